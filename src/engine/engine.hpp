@@ -1,0 +1,92 @@
+// The engine layer on SDL2: window, frame pacing, input, drawing, text, sound and capture.
+// This page is the whole public API; each group is implemented in a .cpp of its own name.
+#pragma once
+
+#include <string>
+
+#include "engine/camera.hpp"
+#include "engine/error.hpp"
+#include "engine/sound.hpp"
+#include "engine/texture.hpp"
+#include "engine/types.hpp"
+#include "engine/window.hpp"
+
+namespace engine {
+
+// ---- Window and frame (window.cpp) ---------------------------------------------------
+bool isWindowReady();          ///< a Window is open
+bool windowShouldClose();      ///< the close button was used, or the exit key went down
+void setExitKey(int key);      ///< key that requests closing; 0 means none, 256 is Escape
+void setTargetFps(int fps);    ///< frame rate that endDrawing paces to; 0 means unpaced
+float frameTime();             ///< duration of the last whole frame, in seconds
+int screenWidth();             ///< width of the window's drawing area in pixels
+int screenHeight();            ///< height of the window's drawing area in pixels
+void beginDrawing();           ///< starts a frame
+void endDrawing();             ///< presents, handles capture keys, waits out the frame, then polls events
+void pollEvents();             ///< reads SDL's event queue into the input state (endDrawing calls it)
+
+// ---- Audio (audio.cpp) ------------------------------------------------------------------
+bool isAudioDeviceReady();     ///< an AudioDevice is open
+
+// ---- Keyboard, mouse and gamepads (input.cpp) -------------------------------------------
+// Keys are addressed by these codes and read by physical position.
+enum Key : int {
+    KEY_NULL = 0,
+    KEY_SPACE = 32,
+    KEY_A = 65, KEY_D = 68, KEY_S = 83, KEY_W = 87,
+    KEY_ESCAPE = 256, KEY_ENTER = 257,
+    KEY_RIGHT = 262, KEY_LEFT = 263, KEY_DOWN = 264, KEY_UP = 265,
+    KEY_F12 = 301,
+    KEY_LEFT_CONTROL = 341, KEY_RIGHT_CONTROL = 345,
+};
+// Gamepad buttons, by the numbers the game uses.
+enum GamepadButton : int {
+    GAMEPAD_BUTTON_LEFT_FACE_UP = 1,
+    GAMEPAD_BUTTON_LEFT_FACE_RIGHT = 2,
+    GAMEPAD_BUTTON_LEFT_FACE_DOWN = 3,
+    GAMEPAD_BUTTON_LEFT_FACE_LEFT = 4,
+    GAMEPAD_BUTTON_LEFT_TRIGGER_1 = 9,
+    GAMEPAD_BUTTON_RIGHT_TRIGGER_1 = 11,
+    GAMEPAD_BUTTON_LEFT_THUMB = 16,
+};
+bool isKeyDown(int key);                          ///< the key is held now
+bool isKeyPressed(int key);                       ///< the key went down in this frame's events (repeats ignored)
+bool isGamepadAvailable(int gamepad);             ///< a controller is connected in slot `gamepad`
+bool isGamepadButtonDown(int gamepad, int button);  ///< false for a missing gamepad or unknown button
+Vector2 mousePosition();                          ///< pointer position in window pixels
+bool isMouseLeftDown();                           ///< left button held now
+bool isMouseLeftReleased();                       ///< left button went up in this frame's events
+
+// ---- Drawing (draw.cpp) -----------------------------------------------------------------
+void clearBackground(Color color);                ///< fills the whole window, whatever the camera
+void beginMode2D(const Camera2D& camera);         ///< everything drawn until endMode2D goes through the camera
+void endMode2D();                                 ///< back to screen coordinates
+void drawRectangle(Rectangle rect, Color color);  ///< filled rectangle (through the camera when active)
+void drawRectangleLines(Rectangle rect, float thickness, Color color);  ///< outline drawn inside rect
+void drawTextureRec(const Texture& texture, Rectangle source, Vector2 position, Color tint);  ///< part of a texture; negative source width mirrors
+void drawTextureV(const Texture& texture, Vector2 position, Color tint);  ///< whole texture at its top-left corner
+void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, Vector2 origin,
+                      float rotation, float scale, Color tint);  ///< fills dest, repeating the texture from source
+bool readPixels(int x, int y, int width, int height, void* rgba);  ///< copies drawn pixels (RGBA8) before present
+
+// ---- Text (text.cpp) -------------------------------------------------------------------
+// A typeface; the default is DejaVu Sans, built into the program.
+struct Font {
+    const unsigned char* data = nullptr;  ///< TrueType bytes
+    unsigned long size = 0;               ///< byte count
+};
+Font defaultFont();                                                  ///< the built-in font
+Vector2 measureText(Font font, const std::string& text, float size, float spacing);  ///< height = size; width = advances + spacing between glyphs
+void drawText(const std::string& text, int x, int y, int size, Color color);         ///< default font, spacing size/10
+void drawTextEx(Font font, const std::string& text, Vector2 position, float size, float spacing, Color color);  ///< top-left at position
+void drawTextPro(Font font, const std::string& text, Vector2 position, Vector2 origin, float rotation,
+                 float size, float spacing, Color color);  ///< origin within the text lands on position, turned about it
+
+// ---- Helpers (format.cpp) --------------------------------------------------------------
+std::string textFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));  ///< printf, cut at 1023 characters
+std::string directoryPath(const std::string& path);  ///< "Data/Level 1.tmj" -> "./Data", "map.tmj" -> "./", "/a/b/c" -> "/a/b"
+
+// ---- Log (log.cpp) ----------------------------------------------------------------------
+void logInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));  ///< "INFO: ..." line on stderr
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+// A picture loaded into the renderer; owns its GPU texture.
+#pragma once
+
+#include <string>
+
+struct SDL_Texture;
+
+namespace engine {
+
+// An image file uploaded to the renderer. Movable, not copyable; released when destroyed.
+class Texture {
+public:
+    explicit Texture(const std::string& file);  ///< loads PNG/JPEG; throws EngineError "Failed to load Texture from file: %s"
+    ~Texture();                                  ///< releases the GPU texture
+    Texture(Texture&& other) noexcept;           ///< takes over the other's texture
+    Texture& operator=(Texture&& other) noexcept;  ///< releases own texture, takes the other's
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int width() const { return width_; }    ///< width in pixels
+    int height() const { return height_; }  ///< height in pixels
+    SDL_Texture* handle() const { return handle_; }  ///< the renderer's texture, for the drawing code
+
+    static int liveCount();  ///< how many textures exist right now (leak checks)
+
+private:
+    SDL_Texture* handle_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::string file_;
+};
+
+}  // namespace engine

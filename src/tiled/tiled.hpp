@@ -1,0 +1,142 @@
+// A reader for maps saved by the Tiled editor in its JSON format (.tmj/.json, optionally
+// LZMA-compressed whole). Needs no window. This page is the whole public API.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tiled {
+
+struct Vec2f { float x = 0.0f, y = 0.0f; };  ///< pixels, or a factor pair
+struct Vec2i { int x = 0, y = 0; };          ///< tiles or pixels
+struct IntRect { int x = 0, y = 0, width = 0, height = 0; };  ///< a cell within an image
+
+// How reading went. Failures of the file as a whole land here; bad layer content throws.
+enum class ParseStatus { OK, FileNotFound, InvalidJson, MissingData, DecompressionFailed };
+
+// Layer kinds, numbered as the game reports them.
+enum class LayerType : unsigned { Undefined = 0, TileLayer = 1, ObjectGroup = 2, ImageLayer = 3, Group = 4 };
+
+class Tileset;
+
+// One tile of a tile set: the cell of the set's image, or an image of its own.
+class Tile {
+public:
+    std::uint32_t id() const { return id_; }                       ///< local id within its tile set
+    const Tileset& tileset() const { return *tileset_; }           ///< the set it belongs to
+    const std::filesystem::path& image() const { return image_; }  ///< own image (collections), else empty
+    IntRect drawingRect() const { return drawingRect_; }           ///< where in its image the tile is
+
+private:
+    friend class Reader;
+    std::uint32_t id_ = 0;
+    const Tileset* tileset_ = nullptr;
+    std::filesystem::path image_;
+    IntRect drawingRect_;
+};
+
+// A tile set: a grid image cut into tiles, or a collection of separate images.
+class Tileset {
+public:
+    std::uint32_t firstGid() const { return firstGid_; }                ///< gid of its tile 0
+    const std::string& name() const { return name_; }                    ///< as named in the editor
+    const std::filesystem::path& imagePath() const { return imagePath_; }  ///< the grid image, as written; empty for collections
+    Vec2i imageSize() const { return imageSize_; }                       ///< "imagewidth", "imageheight"
+    Vec2i tileSize() const { return tileSize_; }                         ///< "tilewidth", "tileheight"
+    int margin() const { return margin_; }                               ///< pixels around the grid
+    int spacing() const { return spacing_; }                             ///< pixels between cells
+    int columns() const { return columns_; }                             ///< cells per row of the image
+    int tileCount() const { return tileCount_; }                         ///< number of tiles
+    const std::vector<Tile>& tiles() const { return tiles_; }            ///< every tile, in id order
+    const Tile* tile(std::uint32_t id) const;                            ///< the tile with that local id, or null
+
+private:
+    friend class Reader;
+    std::uint32_t firstGid_ = 1;
+    std::string name_;
+    std::filesystem::path imagePath_;
+    Vec2i imageSize_, tileSize_;
+    int margin_ = 0, spacing_ = 0, columns_ = 0, tileCount_ = 0;
+    std::vector<Tile> tiles_;
+};
+
+// A non-empty cell of a tile layer. Its position is (column * map tile width, row * map tile height).
+class TileObject {
+public:
+    int column() const { return column_; }                          ///< map-wide column, may be negative
+    int row() const { return row_; }                                ///< map-wide row, may be negative
+    const Tile& tile() const { return *tile_; }                     ///< the tile shown (flip bits dropped)
+    IntRect drawingRect() const { return tile_->drawingRect(); }    ///< shorthand for tile().drawingRect()
+
+private:
+    friend class Reader;
+    std::int32_t column_ = 0;
+    std::int32_t row_ = 0;
+    const Tile* tile_ = nullptr;
+};
+
+// A layer: tiles, an image, objects, or a group of further layers.
+class Layer {
+public:
+    LayerType type() const { return type_; }                    ///< kind from "type"
+    const std::string& name() const { return name_; }           ///< "name"
+    Vec2f offset() const { return offset_; }                    ///< "offsetx", "offsety"
+    Vec2f parallax() const { return parallax_; }                ///< "parallaxx", "parallaxy"; (1, 1) when absent
+    const std::vector<Layer>& layers() const { return layers_; }  ///< a group's children, in order
+    const std::string& image() const { return image_; }         ///< an image layer's "image", as written
+    bool hasRepeatX() const { return repeatX_; }                ///< image layer "repeatx"
+    bool hasRepeatY() const { return repeatY_; }                ///< image layer "repeaty"
+    // Non-empty cells ordered column-major: all rows of the leftmost column top to bottom, then the next.
+    const std::vector<TileObject>& tileObjects() const { return tileObjects_; }
+
+private:
+    friend class Reader;
+    LayerType type_ = LayerType::Undefined;
+    std::string name_;
+    Vec2f offset_;
+    Vec2f parallax_{1.0f, 1.0f};
+    std::vector<Layer> layers_;
+    std::string image_;
+    bool repeatX_ = false, repeatY_ = false;
+    std::vector<TileObject> tileObjects_;
+};
+
+// A whole map. Check status() before reading anything else.
+class Map {
+public:
+    ParseStatus status() const { return status_; }                     ///< OK, or the kind of failure
+    const std::string& statusMessage() const { return statusMessage_; }  ///< text for a failed status
+    Vec2i size() const { return size_; }                                ///< "width", "height", in tiles
+    Vec2i tileSize() const { return tileSize_; }                        ///< "tilewidth", "tileheight"
+    bool isInfinite() const { return infinite_; }                       ///< "infinite"
+    Vec2f parallaxOrigin() const { return parallaxOrigin_; }            ///< "parallaxoriginx/y"; (0, 0) when absent
+    const std::vector<Layer>& layers() const { return layers_; }        ///< top-level layers, in file order
+    // Tile sets in file order. Held by pointer so that tiles can point at their set.
+    const std::vector<std::unique_ptr<Tileset>>& tilesets() const { return tilesets_; }
+
+private:
+    friend class Reader;
+    ParseStatus status_ = ParseStatus::OK;
+    std::string statusMessage_;
+    Vec2i size_, tileSize_;
+    bool infinite_ = false;
+    Vec2f parallaxOrigin_;
+    std::vector<Layer> layers_;
+    std::vector<std::unique_ptr<Tileset>> tilesets_;
+};
+
+// Reads a map file. A failed read comes back as a map with a failed status:
+//   "File not found: <path with forward slashes>", "Invalid JSON: <reason> at byte <n>",
+//   "Error during decompression", "Missing map data...".
+// Bad layer content (a gid in no tile set, data of the wrong length, a bad base64 digit,
+// an unknown encoding or compression, a TSX tile set) throws std::runtime_error "ERROR: ...".
+// `lzma` decompresses the whole file (LZMA-alone format) before parsing it.
+std::unique_ptr<Map> parse(const std::filesystem::path& file, bool lzma = false);
+
+// Reads a map from JSON text already in memory; `baseDir` resolves external tile sets.
+std::unique_ptr<Map> parseText(const std::string& json, const std::filesystem::path& baseDir);
+
+}  // namespace tiled
