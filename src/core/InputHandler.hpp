@@ -1,0 +1,15 @@
+// Turns this frame's keyboard and gamepad state into commands on a listener.
+#pragma once
+
+#include "core/CommandListener.hpp"
+
+class InputHandler {
+public:
+    int gamepad = 0;  ///< the gamepad whose buttons are read
+
+    InputHandler() = default;
+    ~InputHandler() = default;
+
+    // Calls the commands of this frame, in order: vertical, horizontal, idle, action, back.
+    void handleInput(CommandListener& listener);
+};

@@ -1,0 +1,31 @@
+// State shared between the engine's own .cpp files. Not part of the public API.
+#pragma once
+
+#include <SDL.h>
+
+#include "engine/camera.hpp"
+
+namespace engine::detail {
+
+SDL_Window* sdlWindow();      ///< the open window, or null
+SDL_Renderer* sdlRenderer();  ///< its renderer, or null
+
+// The transform that drawing applies: identity outside beginMode2D/endMode2D.
+bool cameraActive();                 ///< between beginMode2D and endMode2D
+const Camera2D& activeCamera();      ///< the camera of the current 2D mode
+Vector2 toScreen(Vector2 world);     ///< applies the active camera (identity when none)
+
+// Input bookkeeping, fed by pollEvents (input.cpp).
+void resetFrameInput();              ///< forgets this frame's presses and releases
+void handleInputEvent(const SDL_Event& event);  ///< updates key, mouse and gamepad state
+void closeAllGamepads();             ///< on window close
+
+// Capture (capture.cpp), run by endDrawing before presenting.
+void handleCaptureKeys();            ///< F12: screenshot; Control+F12: start/stop the GIF
+void recordFrameIfRecording();       ///< appends the frame about to be shown to the GIF
+void finishRecording();              ///< closes a GIF still open (window closing)
+
+// Text (text.cpp): glyph caches are tied to the renderer.
+void releaseTextCache();             ///< before the renderer goes
+
+}  // namespace engine::detail
