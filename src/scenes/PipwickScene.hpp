@@ -1,0 +1,12 @@
+// The playable level: "Data/Level 1.tmj" under a fixed camera, with Pipwick on the ground line.
+#pragma once
+
+#include "scenes/TileMap2DScene.hpp"
+
+class PipwickScene : public TileMap2DScene {
+public:
+    PipwickScene() = default;      ///< loads nothing; init builds the level
+    ~PipwickScene() override;      ///< releases the map, then the character and the camera
+
+    void init() override;  ///< sets the ground line and camera, loads the map, places the character
+};

@@ -1,0 +1,47 @@
+// A level map made in the Tiled editor, with every image it names loaded up front, drawn
+// layer by layer with offsets and parallax relative to a 2D camera.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/camera.hpp"
+#include "engine/texture.hpp"
+#include "engine/types.hpp"
+#include "tiled/tiled.hpp"
+
+// A parsed map and its texture cache. Read-only once constructed.
+class TileMap2D {
+public:
+    // Parses the map at `path` and loads every image it names; needs an open window.
+    // Throws std::runtime_error "Failed to load tile-map %s. Error: %s" when the map cannot be
+    // read, engine::EngineError when one of its images cannot be loaded.
+    explicit TileMap2D(const std::string& path);
+    virtual ~TileMap2D() = default;
+    TileMap2D(const TileMap2D&) = delete;
+    TileMap2D& operator=(const TileMap2D&) = delete;
+
+    engine::Vector2 getSize() const;  ///< the map's width and height in tiles
+    void update(float frameTime);     ///< per-frame hook; the map has nothing to animate
+    // Draws every layer, bottom first, in world coordinates seen through `camera`; only the
+    // tiles that can touch the camera's view are drawn. Throws std::runtime_error for a
+    // layer kind that cannot be drawn or an image that was not loaded.
+    void draw(const engine::Camera2D& camera, engine::Color tint) const;
+
+private:
+    std::unique_ptr<tiled::Map> map;  ///< the parsed map; never null
+    /// loaded images, keyed by the path exactly as the map file writes it
+    std::unordered_map<std::string, std::shared_ptr<engine::Texture>> textures;
+    engine::Vector2 largestTileSize;  ///< widest and tallest tile image, for culling
+
+    void loadLayerImages(const std::string& directory, const tiled::Layer& layer);  ///< image layers, groups entered
+    void loadTilesetImages(const std::string& directory, const tiled::Tileset& tileset);  ///< a set's image or tile images
+    void loadTexture(const std::string& directory, const std::string& image);  ///< adds one image unless cached
+    const engine::Texture& textureFor(const std::string& key) const;  ///< cached texture or "missing image" error
+    void drawLayer(const tiled::Layer& layer, const engine::Camera2D& camera, engine::Vector2 offset,
+                   engine::Color tint) const;  ///< works out the layer's offset, draws by kind
+    void drawTileLayer(const tiled::Layer& layer, engine::Vector2 offset, const engine::Rectangle& view,
+                       engine::Color tint) const;  ///< tiles that can touch `view`, column by column
+    void drawImageLayer(const tiled::Layer& layer, engine::Vector2 offset, engine::Color tint) const;  ///< once or repeated
+};
