@@ -1,0 +1,80 @@
+#include "core/FrameLoop.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "core/InputHandler.hpp"
+#include "core/Scene.hpp"
+#include "engine/engine.hpp"
+
+namespace {
+
+constexpr int kTargetFps = 60;
+constexpr int kNoExitKey = 0;
+constexpr int kErrorScreenFontSize = 20;
+constexpr int kErrorScreenMargin = 20;
+constexpr int kErrorExitStatus = 1;
+constexpr const char* kUnknownError = "An unknown error occurred.";
+
+// Makes `next` current: it is set up before the old scene is let go.
+void switchTo(std::shared_ptr<Scene>& current, std::shared_ptr<Scene> next) {
+    next->init();
+    next->start();
+    current = std::move(next);
+}
+
+void runScenes(std::shared_ptr<Scene>& current, std::shared_ptr<Scene>& next,
+               const std::function<std::shared_ptr<Scene>()>& makeFirstScene) {
+    InputHandler input;
+    switchTo(current, makeFirstScene());
+    engine::setTargetFps(kTargetFps);
+    engine::setExitKey(kNoExitKey);  // Escape is the game's back command, not a way out
+
+    bool quit = false;
+    while (!quit) {
+        input.handleInput(*current);
+        next = current->update();
+        if (next) switchTo(current, next);
+        quit = engine::windowShouldClose() || current->shouldQuit();
+
+        engine::beginDrawing();
+        current->draw();
+        engine::endDrawing();
+        next.reset();
+    }
+}
+
+}  // namespace
+
+void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene) {
+    std::shared_ptr<Scene> current;
+    std::shared_ptr<Scene> next;
+    // Each handler drops the scenes first, so their textures and sounds are gone before
+    // the error screen takes over; the exception object stays alive while it shows.
+    try {
+        runScenes(current, next, makeFirstScene);
+    } catch (const std::runtime_error& error) {
+        next.reset();
+        current.reset();
+        showErrorScreen(error.what());
+    } catch (const char* message) {
+        next.reset();
+        current.reset();
+        showErrorScreen(message);
+    } catch (...) {
+        next.reset();
+        current.reset();
+        showErrorScreen(kUnknownError);
+    }
+}
+
+void showErrorScreen(const char* message) {
+    engine::setExitKey(engine::KEY_ESCAPE);
+    while (!engine::windowShouldClose()) {
+        engine::beginDrawing();
+        engine::clearBackground(engine::BLACK);
+        engine::drawText(message, kErrorScreenMargin, kErrorScreenMargin, kErrorScreenFontSize, engine::RED);
+        engine::endDrawing();
+    }
+    std::exit(kErrorExitStatus);
+}

@@ -1,0 +1,27 @@
+// Pipwick: open the window and the audio device, then hand over to the frame loop.
+#include <cstdio>
+#include <memory>
+
+#include "core/FrameLoop.hpp"
+#include "engine/engine.hpp"
+#include "scenes/MainMenuScene.hpp"
+
+namespace {
+constexpr int kWindowWidth = 1600;
+constexpr int kWindowHeight = 900;
+constexpr const char* kWindowTitle = "RayLib - Quorvel";
+}  // namespace
+
+int main(int /*argc*/, char** /*argv*/) {
+    try {
+        engine::Window window(kWindowWidth, kWindowHeight, kWindowTitle);
+        engine::AudioDevice audio;
+        runFrameLoop([] { return std::make_shared<MainMenuScene>(); });
+    } catch (const engine::EngineError& error) {
+        // Only the window or the audio device can fail out here; whatever was opened
+        // has been closed by the time we get here.
+        std::fprintf(stderr, "pipwick: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

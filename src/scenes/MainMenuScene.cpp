@@ -1,0 +1,48 @@
+#include "scenes/MainMenuScene.hpp"
+
+#include "engine/engine.hpp"
+#include "gui/button.hpp"
+#include "scenes/PipwickScene.hpp"
+
+namespace {
+constexpr const char* kTitle = "Pipwick";
+constexpr float kTitleSize = 160.0f;
+constexpr float kTitleSpacing = 10.0f;
+constexpr int kButtonTextSize = 40;
+constexpr float kButtonWidth = 280.0f;
+constexpr float kButtonHeight = 70.0f;
+constexpr float kButtonStep = 80.0f;  // top of one button to the top of the next
+
+// The title centred horizontally, its middle a quarter of the way down.
+void drawTitle(int width, int height) {
+    const engine::Font font = engine::defaultFont();
+    const engine::Vector2 size = engine::measureText(font, kTitle, kTitleSize, kTitleSpacing);
+    const engine::Vector2 position{
+        static_cast<float>(static_cast<int>((static_cast<float>(width) - size.x) * 0.5f)),
+        static_cast<float>(static_cast<int>(static_cast<float>(height / 4) - size.y * 0.5f))};
+    engine::drawTextEx(font, kTitle, position, kTitleSize, kTitleSpacing, engine::RED);
+}
+}  // namespace
+
+void MainMenuScene::onBack() { quitRequested = true; }
+
+std::shared_ptr<Scene> MainMenuScene::update() {
+    if (startRequested) return std::make_shared<PipwickScene>();
+    return nullptr;
+}
+
+bool MainMenuScene::shouldQuit() { return quitRequested; }
+
+void MainMenuScene::draw() {
+    Scene::draw();
+    const int width = engine::screenWidth();
+    const int height = engine::screenHeight();
+    drawTitle(width, height);
+
+    gui::setStyle(gui::BUTTON, gui::TEXT_ALIGNMENT, gui::TEXT_ALIGN_CENTER);
+    gui::setStyle(gui::DEFAULT, gui::TEXT_SIZE, kButtonTextSize);
+    const float x = static_cast<float>((width - static_cast<int>(kButtonWidth)) / 2);
+    const float y = static_cast<float>(height / 2);
+    if (gui::button({x, y, kButtonWidth, kButtonHeight}, "Start Game")) startRequested = true;
+    if (gui::button({x, y + kButtonStep, kButtonWidth, kButtonHeight}, "Quit")) quitRequested = true;
+}
