@@ -1,0 +1,34 @@
+#include "scenes/TileMap2DScene.hpp"
+
+#include "actors/TrackingCamera2D.hpp"
+#include "engine/engine.hpp"
+
+TileMap2DScene::TileMap2DScene() = default;
+
+TileMap2DScene::TileMap2DScene(const std::string& path) : tileMap(std::make_shared<TileMap2D>(path)) {}
+
+TileMap2DScene::~TileMap2DScene() {
+    tileMap.reset();  // the map goes before the scene's actors and camera
+}
+
+engine::Vector2 TileMap2DScene::getWorldSize() {
+    return tileMap ? tileMap->getSize() : Scene::getWorldSize();
+}
+
+std::shared_ptr<Scene> TileMap2DScene::update() {
+    const float frameTime = engine::frameTime();
+    if (tileMap) tileMap->update(frameTime);
+    return Scene::update();
+}
+
+void TileMap2DScene::draw() {
+    engine::clearBackground(engine::RAYWHITE);
+    if (camera) engine::beginMode2D(*camera);
+    if (tileMap) {
+        // The map gets a copy of the view only; without a camera, the all-zero default one.
+        const TrackingCamera2D view(camera ? *camera : defaultCamera);
+        tileMap->draw(view, engine::WHITE);
+    }
+    drawActors();
+    if (camera) engine::endMode2D();
+}

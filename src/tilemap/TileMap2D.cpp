@@ -1,0 +1,207 @@
+#include "tilemap/TileMap2D.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/engine.hpp"
+
+namespace {
+
+// Map files whose name ends in this (case matters) are LZMA-compressed whole.
+constexpr std::string_view lzmaSuffix = ".lzma";
+
+// Reads the map file; a failed read comes back as the map's status, not as an exception.
+std::unique_ptr<tiled::Map> loadMap(const std::string& path) {
+    const bool compressed = path.ends_with(lzmaSuffix);
+    return tiled::parse(std::filesystem::path(path), compressed);
+}
+
+// The cache key of a tile: its set's grid image, or the tile's own image in a collection.
+std::string imageKeyOf(const tiled::Tile& tile) {
+    const auto& setImage = tile.tileset().imagePath();
+    return setImage.empty() ? tile.image().string() : setImage.string();
+}
+
+// A grid index for a world coordinate, saturated so that far-away views cannot overflow.
+int gridIndex(double cells) {
+    if (!(cells > static_cast<double>(INT_MIN))) return INT_MIN;
+    if (!(cells < static_cast<double>(INT_MAX))) return INT_MAX;
+    return static_cast<int>(std::floor(cells));
+}
+
+// Column-major order of the tile objects: column first, then row.
+bool comesBefore(const tiled::TileObject& tile, std::pair<int, int> cell) {
+    return std::pair(tile.column(), tile.row()) < cell;
+}
+
+}  // namespace
+
+TileMap2D::TileMap2D(const std::string& path) : map(loadMap(path)) {
+    if (map->status() != tiled::ParseStatus::OK) {
+        throw std::runtime_error(engine::textFormat("Failed to load tile-map %s. Error: %s", path.c_str(),
+                                                    map->statusMessage().c_str()));
+    }
+    const std::string directory = engine::directoryPath(path);
+    for (const auto& layer : map->layers()) loadLayerImages(directory, layer);
+    for (const auto& tileset : map->tilesets()) loadTilesetImages(directory, *tileset);
+}
+
+void TileMap2D::loadLayerImages(const std::string& directory, const tiled::Layer& layer) {
+    if (layer.type() == tiled::LayerType::ImageLayer) {
+        loadTexture(directory, layer.image());
+    } else if (layer.type() == tiled::LayerType::Group) {
+        for (const auto& child : layer.layers()) loadLayerImages(directory, child);
+    }
+}
+
+void TileMap2D::loadTilesetImages(const std::string& directory, const tiled::Tileset& tileset) {
+    const auto grow = [this](float width, float height) {
+        largestTileSize.x = std::max(largestTileSize.x, width);
+        largestTileSize.y = std::max(largestTileSize.y, height);
+    };
+    grow(static_cast<float>(tileset.tileSize().x), static_cast<float>(tileset.tileSize().y));
+    for (const auto& tile : tileset.tiles()) {
+        grow(static_cast<float>(tile.drawingRect().width), static_cast<float>(tile.drawingRect().height));
+    }
+    if (!tileset.imagePath().empty()) {
+        loadTexture(directory, tileset.imagePath().string());
+        return;
+    }
+    for (const auto& tile : tileset.tiles()) {
+        if (!tile.image().empty()) loadTexture(directory, tile.image().string());
+    }
+}
+
+void TileMap2D::loadTexture(const std::string& directory, const std::string& image) {
+    if (textures.contains(image)) return;
+    const std::string file =
+        directory.empty() ? image : engine::textFormat("%s/%s", directory.c_str(), image.c_str());
+    textures[image] = std::make_shared<engine::Texture>(file);
+}
+
+engine::Vector2 TileMap2D::getSize() const {
+    return {static_cast<float>(map->size().x), static_cast<float>(map->size().y)};
+}
+
+void TileMap2D::update(float /*frameTime*/) {}
+
+const engine::Texture& TileMap2D::textureFor(const std::string& key) const {
+    const auto found = textures.find(key);
+    if (found == textures.end()) {
+        throw std::runtime_error(engine::textFormat("ERROR: Tile-map is missing image: %s\n", key.c_str()));
+    }
+    return *found->second;
+}
+
+void TileMap2D::draw(const engine::Camera2D& camera, engine::Color tint) const {
+    for (const auto& layer : map->layers()) drawLayer(layer, camera, {0.0f, 0.0f}, tint);
+}
+
+void TileMap2D::drawLayer(const tiled::Layer& layer, const engine::Camera2D& camera, engine::Vector2 offset,
+                          engine::Color tint) const {
+    const int width = engine::screenWidth();
+    const int height = engine::screenHeight();
+    const tiled::Vec2f origin = map->parallaxOrigin();
+    const engine::Vector2 originOnScreen = engine::worldToScreen({origin.x, origin.y}, camera);
+    // How far the parallax origin sits from the middle of the screen, in screen pixels; a
+    // layer moves back by (1 - factor) of that.
+    const engine::Vector2 drift{originOnScreen.x - static_cast<float>(width / 2),
+                                originOnScreen.y - static_cast<float>(height / 2)};
+    const engine::Vector2 layerOffset{
+        (offset.x + layer.offset().x) - drift.x * (1.0f - layer.parallax().x),
+        (offset.y + layer.offset().y) - drift.y * (1.0f - layer.parallax().y)};
+
+    switch (layer.type()) {
+    case tiled::LayerType::TileLayer: {
+        // The all-zero stand-in camera of a scene without one reads as the screen itself here,
+        // which is where such a scene draws.
+        engine::Rectangle view = engine::visibleWorldRect(camera, width, height);
+        // A tile is drawn from its grid corner and may be as large as the largest tile image.
+        view.x -= largestTileSize.x;
+        view.y -= largestTileSize.y;
+        view.width += 2.0f * largestTileSize.x;
+        view.height += 2.0f * largestTileSize.y;
+        drawTileLayer(layer, layerOffset, view, tint);
+        break;
+    }
+    case tiled::LayerType::ImageLayer:
+        drawImageLayer(layer, layerOffset, tint);
+        break;
+    case tiled::LayerType::Group:
+        for (const auto& child : layer.layers()) drawLayer(child, camera, layerOffset, tint);
+        break;
+    default:
+        throw std::runtime_error(
+            engine::textFormat("ERROR: Unsupported Tileson layer type %u", static_cast<unsigned>(layer.type())));
+    }
+}
+
+void TileMap2D::drawTileLayer(const tiled::Layer& layer, engine::Vector2 offset, const engine::Rectangle& view,
+                              engine::Color tint) const {
+    const auto& tiles = layer.tileObjects();
+    const tiled::Vec2i grid = map->tileSize();
+    if (tiles.empty() || grid.x <= 0 || grid.y <= 0) return;
+
+    const auto drawTile = [&](const tiled::TileObject& object) {
+        const tiled::IntRect cell = object.drawingRect();
+        const engine::Rectangle source{static_cast<float>(cell.x), static_cast<float>(cell.y),
+                                       static_cast<float>(cell.width), static_cast<float>(cell.height)};
+        const engine::Vector2 position{offset.x + static_cast<float>(object.column()) * static_cast<float>(grid.x),
+                                       offset.y + static_cast<float>(object.row()) * static_cast<float>(grid.y)};
+        engine::drawTextureRec(textureFor(imageKeyOf(object.tile())), source, position, tint);
+    };
+
+    // The grid cells whose corner lies in the view; the objects are sorted column by column,
+    // so each column's run is found by binary search and empty columns are skipped.
+    const int firstColumn = gridIndex((static_cast<double>(view.x) - offset.x) / grid.x);
+    const int lastColumn = gridIndex((static_cast<double>(view.x) + view.width - offset.x) / grid.x);
+    const int firstRow = gridIndex((static_cast<double>(view.y) - offset.y) / grid.y);
+    const int lastRow = gridIndex((static_cast<double>(view.y) + view.height - offset.y) / grid.y);
+    if (firstRow > lastRow) return;
+
+    auto next = tiles.begin();
+    int column = std::max(firstColumn, tiles.front().column());
+    while (column <= lastColumn) {
+        next = std::lower_bound(next, tiles.end(), std::pair(column, firstRow), comesBefore);
+        if (next == tiles.end() || next->column() > lastColumn) return;
+        if (next->column() != column) {  // no visible cell left in this column: jump ahead
+            column = next->column();
+            continue;
+        }
+        for (; next != tiles.end() && next->column() == column && next->row() <= lastRow; ++next) drawTile(*next);
+        if (column == INT_MAX) return;
+        ++column;
+    }
+}
+
+void TileMap2D::drawImageLayer(const tiled::Layer& layer, engine::Vector2 offset, engine::Color tint) const {
+    const engine::Texture& texture = textureFor(layer.image());
+    const bool repeatX = layer.hasRepeatX();
+    const bool repeatY = layer.hasRepeatY();
+    if (!repeatX && !repeatY) {
+        engine::drawTextureV(texture, offset, tint);
+        return;
+    }
+    const auto textureWidth = static_cast<float>(texture.width());
+    const auto textureHeight = static_cast<float>(texture.height());
+    const auto width = static_cast<float>(engine::screenWidth());
+    const auto height = static_cast<float>(engine::screenHeight());
+    // A repeating layer fills a band as long as the screen from world x 0 (or y 0); its
+    // offset scrolls the picture inside the band instead of moving the band.
+    engine::Rectangle source{0.0f, 0.0f, textureWidth, textureHeight};
+    engine::Rectangle destination{offset.x, offset.y, textureWidth, textureHeight};
+    if (repeatX) {
+        source.x = -offset.x;
+        destination.x = 0.0f;
+        destination.width = width;
+    }
+    if (repeatY) {
+        source.y = -offset.y;
+        destination.y = 0.0f;
+        destination.height = height;
+    }
+    engine::drawTextureTiled(texture, source, destination, {0.0f, 0.0f}, 0.0f, 1.0f, tint);
+}
