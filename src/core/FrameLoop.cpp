@@ -49,22 +49,27 @@ void runScenes(std::shared_ptr<Scene>& current, std::shared_ptr<Scene>& next,
 void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene) {
     std::shared_ptr<Scene> current;
     std::shared_ptr<Scene> next;
-    // Each handler drops the scenes first, so their textures and sounds are gone before
-    // the error screen takes over; the exception object stays alive while it shows.
     try {
         runScenes(current, next, makeFirstScene);
-    } catch (const std::runtime_error& error) {
-        next.reset();
-        current.reset();
-        showErrorScreen(error.what());
-    } catch (const char* message) {
-        next.reset();
-        current.reset();
-        showErrorScreen(message);
     } catch (...) {
+        // Drop the scenes first, so their textures and sounds are gone before the error
+        // screen takes over; the exception itself stays alive while the screen shows it.
+        const std::exception_ptr error = std::current_exception();
         next.reset();
         current.reset();
-        showErrorScreen(kUnknownError);
+        showErrorScreen(describeError(error));
+    }
+}
+
+const char* describeError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::runtime_error& runtimeError) {
+        return runtimeError.what();
+    } catch (const char* message) {
+        return message;
+    } catch (...) {
+        return kUnknownError;
     }
 }
 

@@ -1,6 +1,7 @@
 // The frame loop and the error screen: everything between opening and closing the window.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -10,6 +11,11 @@ class Scene;
 // it leads to until the window closes or a scene asks to quit. Any exception ends play on
 // the error screen, which exits with status 1. Needs an open window.
 void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene);
+
+// The text the error screen shows for an exception caught by the frame loop: a runtime
+// error's what(), a thrown C string itself, or a fixed text for anything else. The
+// pointer stays valid while `error` is alive.
+const char* describeError(const std::exception_ptr& error);
 
 // Shows `message` in red on black until the window is closed, then exits with status 1.
 [[noreturn]] void showErrorScreen(const char* message);

@@ -1,0 +1,137 @@
+// The frame loop's order of calls, its scene switch and its three error handlers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/FrameLoop.hpp"
+#include "core/Scene.hpp"
+#include "engine/engine.hpp"
+#include "support/sdl_events.hpp"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A scene that writes every call it gets into a shared log. It hands over to `next`
+// in its first update, and asks to quit from its `quitAfterUpdates`-th update on.
+struct RecordingScene : Scene {
+    std::string name;
+    Log& log;
+    std::shared_ptr<Scene> next;
+    int quitAfterUpdates = 1;
+    int updates = 0;
+
+    RecordingScene(std::string n, Log& l) : name(std::move(n)), log(l) {}
+    ~RecordingScene() override { log.push_back(name + ":destroyed"); }
+
+    void note(const char* what) { log.push_back(name + ":" + what); }
+    void onUp() override { note("up"); }
+    void onIdle() override { note("idle"); }
+    void onBack() override { note("back"); }
+    void init() override { note("init"); }
+    void start() override { note("start"); }
+    std::shared_ptr<Scene> update() override {
+        note("update");
+        ++updates;
+        return std::exchange(next, nullptr);
+    }
+    bool shouldQuit() override {
+        note("shouldQuit");
+        return updates >= quitAfterUpdates;
+    }
+    void draw() override { note("draw"); }
+};
+
+class FrameLoopTest : public ::testing::Test {
+protected:
+    engine::Window window{640, 360, "frame loop"};
+};
+
+TEST_F(FrameLoopTest, SwitchSetsUpTheNewSceneBeforeTheOldOneGoes) {
+    Log log;
+    runFrameLoop([&log] {
+        auto first = std::make_shared<RecordingScene>("A", log);
+        auto second = std::make_shared<RecordingScene>("B", log);
+        second->quitAfterUpdates = 1;
+        first->next = second;
+        first->quitAfterUpdates = 99;
+        return first;
+    });
+    const Log expected = {
+        "A:init", "A:start",
+        // frame 1: A gets the commands and the update, B takes over and is drawn un-updated
+        "A:idle", "A:update", "B:init", "B:start", "A:destroyed", "B:shouldQuit", "B:draw",
+        // frame 2: B's own first frame; it asks to quit, and is still drawn
+        "B:idle", "B:update", "B:shouldQuit", "B:draw",
+        "B:destroyed",
+    };
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(FrameLoopTest, WindowCloseEndsTheLoopAfterTheFrameIsDrawn) {
+    Log log;
+    testing_support::pushQuit();
+    testing_support::nextFrame();
+    runFrameLoop([&log] {
+        auto scene = std::make_shared<RecordingScene>("A", log);
+        scene->quitAfterUpdates = 99;
+        return scene;
+    });
+    // The close request short-cuts the scene's own quit question.
+    EXPECT_EQ(log, (Log{"A:init", "A:start", "A:idle", "A:update", "A:draw", "A:destroyed"}));
+}
+
+struct ErrorCase {
+    const char* name;
+    void (*raise)();
+    std::string text;
+};
+
+TEST(DescribeErrorTest, EachKindOfFailureHasItsText) {
+    const std::vector<ErrorCase> cases = {
+        {"runtime error", [] { throw std::runtime_error("Failed to load tile-map x. Error: y"); },
+         "Failed to load tile-map x. Error: y"},
+        {"engine error", [] { throw engine::EngineError("Failed to load Texture from file: a.png"); },
+         "Failed to load Texture from file: a.png"},
+        {"bare C string", [] { throw "not a base64 digit"; }, "not a base64 digit"},
+        {"logic error", [] { throw std::out_of_range("index"); }, "An unknown error occurred."},
+        {"bad alloc", [] { throw std::bad_alloc(); }, "An unknown error occurred."},
+        {"not an exception", [] { throw 42; }, "An unknown error occurred."},
+    };
+    for (const auto& c : cases) {
+        std::exception_ptr error;
+        try {
+            c.raise();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        EXPECT_EQ(std::string(describeError(error)), c.text) << c.name;
+    }
+}
+
+// A scene that fails in its update. When it is destroyed it says so and closes the
+// window: if the error screen came up before the scene was released, it would never end.
+struct FailingScene : Scene {
+    std::shared_ptr<Scene> update() override { throw std::runtime_error("broken level"); }
+    ~FailingScene() override {
+        std::fputs("failing scene released\n", stderr);
+        testing_support::pushQuit();
+    }
+};
+
+TEST(FrameLoopDeathTest, AFailureReleasesTheScenesThenShowsTheErrorScreenAndExitsWithOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            engine::Window window(640, 360, "error");
+            runFrameLoop([] { return std::make_shared<FailingScene>(); });
+        },
+        ::testing::ExitedWithCode(1), "failing scene released");
+}
+
+}  // namespace

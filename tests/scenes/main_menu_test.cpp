@@ -1,0 +1,184 @@
+// The main menu: its title and buttons where a player expects them, clicks and Escape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "scenes/MainMenuScene.hpp"
+#include "scenes/PipwickScene.hpp"
+#include "support/sdl_events.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+
+class MainMenuTest : public ::testing::Test {
+protected:
+    engine::Window window{kWidth, kHeight, "menu"};
+    MainMenuScene menu;
+
+    // Draws one frame of the menu and returns its pixels (RGBA, row by row).
+    std::vector<std::uint8_t> drawFrame() {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+        engine::beginDrawing();
+        menu.draw();
+        EXPECT_TRUE(engine::readPixels(0, 0, kWidth, kHeight, pixels.data()));
+        engine::endDrawing();
+        return pixels;
+    }
+
+    static engine::Color at(const std::vector<std::uint8_t>& p, int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+        return {p[i], p[i + 1], p[i + 2], p[i + 3]};
+    }
+
+    // Presses and releases the left button at (x, y), one frame each, drawing each frame.
+    void clickAt(int x, int y) {
+        pushMouseMotion(x, y);
+        pushMouseButton(x, y, true);
+        nextFrame();
+        drawFrame();
+        pushMouseButton(x, y, false);
+        nextFrame();
+        drawFrame();
+    }
+};
+
+bool isTitleRed(engine::Color c) { return c.r > 180 && c.g < 120 && c.b < 120; }
+
+TEST_F(MainMenuTest, TitleIsCentredOnTheUpperQuarterLine) {
+    const auto pixels = drawFrame();
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight / 2; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (isTitleRed(at(pixels, x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "no red title drawn";
+    EXPECT_NEAR((left + right) / 2.0, 800.0, 6.0);
+    // Glyphs sit inside a box as tall as the font size; the box's middle is at y 225.
+    EXPECT_GT(bottom - top, 80);
+    EXPECT_NEAR((top + bottom) / 2.0, 225.0, 30.0);
+    EXPECT_GT(top, 225 - 80);
+    EXPECT_LT(bottom, 225 + 80);
+}
+
+TEST_F(MainMenuTest, ButtonsAreWhereTheLayoutPutsThem) {
+    pushMouseMotion(5, 5);  // keep the pointer off the buttons
+    nextFrame();
+    const auto pixels = drawFrame();
+    const engine::Color border{0x83, 0x83, 0x83, 255};
+    const engine::Color base{0xc9, 0xc9, 0xc9, 255};
+    for (int top : {450, 530}) {
+        EXPECT_EQ(at(pixels, 660, top), border) << "top-left corner of the button at " << top;
+        EXPECT_EQ(at(pixels, 660 + 279, top + 69), border) << "bottom-right corner at " << top;
+        EXPECT_EQ(at(pixels, 665, top + 5), base) << "inside the button at " << top;
+        EXPECT_EQ(at(pixels, 659, top + 5), engine::RAYWHITE) << "left of the button at " << top;
+        EXPECT_EQ(at(pixels, 660 + 280, top + 5), engine::RAYWHITE) << "right of the button at " << top;
+    }
+    EXPECT_EQ(at(pixels, 700, 525), engine::RAYWHITE) << "the gap between the buttons";
+}
+
+TEST_F(MainMenuTest, HoveringChangesTheButtonsLook) {
+    pushMouseMotion(800, 485);
+    nextFrame();
+    const auto hovered = drawFrame();
+    EXPECT_EQ(at(hovered, 665, 455), (engine::Color{0xc9, 0xef, 0xfe, 255}));
+    EXPECT_EQ(at(hovered, 665, 535), (engine::Color{0xc9, 0xc9, 0xc9, 255})) << "Quit is not hovered";
+    pushMouseButton(800, 485, true);
+    nextFrame();
+    const auto pressed = drawFrame();
+    EXPECT_EQ(at(pressed, 665, 455), (engine::Color{0x97, 0xe8, 0xff, 255}));
+    pushMouseButton(800, 485, false);
+    nextFrame();
+}
+
+TEST_F(MainMenuTest, StartGameClickLeadsToANewLevel) {
+    EXPECT_EQ(menu.update(), nullptr);
+    clickAt(800, 485);
+    EXPECT_TRUE(menu.startRequested);
+    EXPECT_FALSE(menu.shouldQuit());
+    auto first = menu.update();
+    auto second = menu.update();
+    EXPECT_NE(std::dynamic_pointer_cast<PipwickScene>(first), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<PipwickScene>(second), nullptr);
+    EXPECT_NE(first, second);
+}
+
+TEST_F(MainMenuTest, QuitClickAndEscapeBothAskToQuit) {
+    clickAt(800, 565);
+    EXPECT_TRUE(menu.quitRequested);
+    EXPECT_TRUE(menu.shouldQuit());
+    EXPECT_EQ(menu.update(), nullptr);
+
+    MainMenuScene other;
+    other.onBack();
+    EXPECT_TRUE(other.shouldQuit());
+}
+
+TEST_F(MainMenuTest, PressOutsideReleaseInsideIsStillAClickButMovesAwayAreNot) {
+    // A release over the button counts, wherever the press began.
+    pushMouseMotion(100, 100);
+    pushMouseButton(100, 100, true);
+    nextFrame();
+    drawFrame();
+    pushMouseMotion(800, 485);
+    pushMouseButton(800, 485, false);
+    nextFrame();
+    drawFrame();
+    EXPECT_TRUE(menu.startRequested);
+
+    MainMenuScene other;
+    pushMouseMotion(800, 565);
+    pushMouseButton(800, 565, true);
+    nextFrame();
+    pushMouseMotion(100, 100);
+    pushMouseButton(100, 100, false);
+    nextFrame();
+    engine::beginDrawing();
+    other.draw();
+    engine::endDrawing();
+    EXPECT_FALSE(other.quitRequested);
+}
+
+TEST_F(MainMenuTest, DirectionAndActionCommandsDoNothing) {
+    menu.onUp();
+    menu.onDown();
+    menu.onLeft();
+    menu.onRight();
+    menu.onIdle();
+    menu.onAction();
+    EXPECT_FALSE(menu.startRequested);
+    EXPECT_FALSE(menu.quitRequested);
+    EXPECT_EQ(menu.update(), nullptr);
+}
+
+}  // namespace
+
+// The layout follows the window: odd sizes truncate toward zero.
+TEST(MainMenuLayoutTest, OddWindowSizeTruncates) {
+    engine::Window window(1601, 901, "menu");
+    MainMenuScene menu;
+    pushMouseMotion(5, 5);
+    nextFrame();
+    std::vector<std::uint8_t> pixels(1601u * 901u * 4u);
+    engine::beginDrawing();
+    menu.draw();
+    ASSERT_TRUE(engine::readPixels(0, 0, 1601, 901, pixels.data()));
+    engine::endDrawing();
+    auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 1601 + x) * 4;
+        return engine::Color{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    };
+    EXPECT_EQ(at(660, 450), (engine::Color{0x83, 0x83, 0x83, 255}));
+    EXPECT_EQ(at(660, 530), (engine::Color{0x83, 0x83, 0x83, 255}));
+    EXPECT_EQ(at(659, 450), engine::RAYWHITE);
+}
