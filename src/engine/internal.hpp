@@ -9,6 +9,8 @@ namespace engine::detail {
 
 SDL_Window* sdlWindow();      ///< the open window, or null
 SDL_Renderer* sdlRenderer();  ///< its renderer, or null
+void requestClose();          ///< makes windowShouldClose() answer true (close button, exit key)
+int exitKey();                ///< the key set by setExitKey; 0 when none
 
 // The transform that drawing applies: identity outside beginMode2D/endMode2D.
 bool cameraActive();                 ///< between beginMode2D and endMode2D
@@ -19,6 +21,7 @@ Vector2 toScreen(Vector2 world);     ///< applies the active camera (identity wh
 void resetFrameInput();              ///< forgets this frame's presses and releases
 void handleInputEvent(const SDL_Event& event);  ///< updates key, mouse and gamepad state
 void closeAllGamepads();             ///< on window close
+void forgetHeldInput();              ///< on window close: no key or mouse button stays held
 
 // Capture (capture.cpp), run by endDrawing before presenting.
 void handleCaptureKeys();            ///< F12: screenshot; Control+F12: start/stop the GIF

@@ -1,0 +1,51 @@
+// The audio output device, opened through SDL_mixer with MP3 and OGG decoding.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "engine/engine.hpp"
+
+namespace engine {
+namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr int kOutputChannels = 2;        // stereo
+constexpr int kChunkSamples = 1024;       // about 23 ms of latency at 44.1 kHz
+constexpr int kDecoders = MIX_INIT_MP3 | MIX_INIT_OGG;
+
+bool deviceOpen = false;
+
+}  // namespace
+
+AudioDevice::AudioDevice() {
+    if (deviceOpen || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        throw EngineError("Failed to initialize AudioDevice");
+    }
+    const int decoders = Mix_Init(kDecoders);
+    if ((decoders & kDecoders) != kDecoders) logInfo("AUDIO: Some decoders are missing: %s", Mix_GetError());
+    if (Mix_OpenAudio(kSampleRate, MIX_DEFAULT_FORMAT, kOutputChannels, kChunkSamples) != 0) {
+        logInfo("AUDIO: Could not open the device: %s", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw EngineError("Failed to initialize AudioDevice");
+    }
+    deviceOpen = true;
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    logInfo("AUDIO: Device opened: driver %s, %d Hz, %d channels", SDL_GetCurrentAudioDriver(),
+            frequency, channels);
+}
+
+AudioDevice::~AudioDevice() {
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    deviceOpen = false;
+    logInfo("AUDIO: Device closed");
+}
+
+bool isAudioDeviceReady() { return deviceOpen; }
+
+}  // namespace engine

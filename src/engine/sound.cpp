@@ -1,0 +1,96 @@
+// Sound effects over SDL_mixer: each sound plays on a mixer channel of its own.
+#include "engine/sound.hpp"
+
+#include <SDL_mixer.h>
+
+#include <set>
+#include <utility>
+
+#include "engine/engine.hpp"
+
+namespace engine {
+namespace {
+
+int liveSounds = 0;
+// Channels held by living sounds. A sound that owns its channel cuts itself off when played
+// again, instead of piling up copies of itself, and never steals another sound's channel.
+std::set<int> channelsInUse;
+
+int takeChannel() {
+    int channel = 0;
+    while (channelsInUse.count(channel) != 0) ++channel;
+    channelsInUse.insert(channel);
+    return channel;
+}
+
+void giveBackChannel(int channel) { channelsInUse.erase(channel); }
+
+// The mixer starts with a handful of channels (and again after the device reopens).
+void ensureMixerHas(int channel) {
+    if (Mix_AllocateChannels(-1) <= channel) Mix_AllocateChannels(channel + 1);
+}
+
+int bytesPerSample(Uint16 format) { return SDL_AUDIO_BITSIZE(format) / 8; }
+
+}  // namespace
+
+Sound::Sound(const std::string& file) : file_(file) {
+    chunk_ = isAudioDeviceReady() ? Mix_LoadWAV(file.c_str()) : nullptr;
+    if (chunk_ == nullptr) {
+        logInfo("SOUND: Could not load %s: %s", file.c_str(), Mix_GetError());
+        throw EngineError(textFormat("Failed to load Sound from file: %s", file.c_str()));
+    }
+    channel_ = takeChannel();
+    ++liveSounds;
+    logInfo("SOUND: Loaded %s (%u bytes, %.3f s, channel %d)", file_.c_str(), chunk_->alen,
+            durationSeconds(), channel_);
+}
+
+Sound::~Sound() {
+    if (chunk_ == nullptr) return;
+    if (isAudioDeviceReady() && channel_ < Mix_AllocateChannels(-1)) Mix_HaltChannel(channel_);
+    logInfo("SOUND: Released %s (%u bytes)", file_.c_str(), chunk_->alen);
+    Mix_FreeChunk(chunk_);
+    giveBackChannel(channel_);
+    --liveSounds;
+}
+
+Sound::Sound(Sound&& other) noexcept
+    : chunk_(std::exchange(other.chunk_, nullptr)),
+      channel_(std::exchange(other.channel_, -1)),
+      playCount_(other.playCount_),
+      file_(std::move(other.file_)) {}
+
+Sound& Sound::operator=(Sound&& other) noexcept {
+    if (this != &other) {
+        Sound released(std::move(*this));
+        chunk_ = std::exchange(other.chunk_, nullptr);
+        channel_ = std::exchange(other.channel_, -1);
+        playCount_ = other.playCount_;
+        file_ = std::move(other.file_);
+    }
+    return *this;
+}
+
+void Sound::play() {
+    if (chunk_ == nullptr || !isAudioDeviceReady()) return;
+    ensureMixerHas(channel_);
+    // Playing on a busy channel stops what it was playing: the sound starts over.
+    if (Mix_PlayChannel(channel_, chunk_, 0) < 0) {
+        logInfo("SOUND: Could not play %s: %s", file_.c_str(), Mix_GetError());
+    }
+    ++playCount_;
+}
+
+float Sound::durationSeconds() const {
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (chunk_ == nullptr || Mix_QuerySpec(&frequency, &format, &channels) == 0) return 0.0f;
+    const int bytesPerSecond = frequency * channels * bytesPerSample(format);
+    return bytesPerSecond > 0 ? static_cast<float>(chunk_->alen) / bytesPerSecond : 0.0f;
+}
+
+int Sound::liveCount() { return liveSounds; }
+
+}  // namespace engine
