@@ -17,7 +17,8 @@ RATE = "44100"
 
 
 def sox(*args):
-    subprocess.run(["sox", *args], check=True)
+    # -R: the same "random" noise on every run, so the files only change when this script does.
+    subprocess.run(["sox", "-R", *args], check=True)
 
 
 def burst(path, seconds, low_hz, high_hz, attack, fade, gain_db, delay=0.0):
