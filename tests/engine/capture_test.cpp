@@ -1,0 +1,170 @@
+// Capture keys: F12 screenshots and Control+F12 GIF recordings, written to the working directory.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/internal.hpp"
+#include "support/sdl_events.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+// Runs each test in a fresh, empty working directory, removed afterwards.
+class InTemporaryDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pipwick-capture-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(directory_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(directory_);
+    }
+
+private:
+    fs::path directory_;
+    fs::path previous_;
+};
+
+class CaptureTest : public InTemporaryDirectory {
+protected:
+    engine::Window window{kWidth, kHeight, "capture test"};
+};
+
+// Draws a frame of one colour and ends it, as the game's loop does.
+void frame(SDL_Color colour) {
+    engine::beginDrawing();
+    SDL_SetRenderDrawColor(engine::detail::sdlRenderer(), colour.r, colour.g, colour.b, 255);
+    SDL_RenderClear(engine::detail::sdlRenderer());
+    engine::endDrawing();
+}
+
+// F12 goes down and up; the next frame to end acts on it.
+void tapF12() {
+    pushKey(SDL_SCANCODE_F12, true);
+    pushKey(SDL_SCANCODE_F12, false);
+    nextFrame();
+}
+
+constexpr SDL_Color kTeal{0, 128, 128, 255};
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(CaptureTest, F12WritesNumberedScreenshotsOfTheFrame) {
+    tapF12();
+    frame(kTeal);
+    tapF12();
+    frame(kTeal);
+    frame(kTeal);  // no key this frame: nothing more is written
+
+    EXPECT_TRUE(fs::exists("screenshot000.png"));
+    EXPECT_TRUE(fs::exists("screenshot001.png"));
+    EXPECT_FALSE(fs::exists("screenshot002.png"));
+
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(IMG_Load("screenshot001.png"), SDL_FreeSurface);
+    ASSERT_NE(shot, nullptr) << IMG_GetError();
+    EXPECT_EQ(shot->w, kWidth);
+    EXPECT_EQ(shot->h, kHeight);
+    Uint32 pixel = 0;
+    SDL_LockSurface(shot.get());
+    std::memcpy(&pixel, static_cast<const Uint8*>(shot->pixels) + shot->pitch * (kHeight / 2) +
+                            shot->format->BytesPerPixel * (kWidth / 2), shot->format->BytesPerPixel);
+    SDL_UnlockSurface(shot.get());
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(pixel, shot->format, &r, &g, &b);
+    EXPECT_EQ(r, kTeal.r);
+    EXPECT_EQ(g, kTeal.g);
+    EXPECT_EQ(b, kTeal.b);
+}
+
+TEST_F(CaptureTest, ExistingScreenshotIsKeptAndTheNextFreeNumberTaken) {
+    const std::string earlier = "an earlier capture";
+    std::ofstream("screenshot000.png") << earlier;
+
+    tapF12();
+    frame(kTeal);
+    tapF12();
+    frame(kTeal);
+
+    EXPECT_EQ(contents("screenshot000.png"), earlier);
+    EXPECT_TRUE(fs::exists("screenshot001.png"));
+    EXPECT_TRUE(fs::exists("screenshot002.png"));
+}
+
+TEST_F(CaptureTest, ControlF12RecordsAGifUntilPressedAgain) {
+    constexpr int kFps = 60;
+    constexpr int kRecordedFrames = 12;
+    engine::setTargetFps(kFps);
+    std::ofstream("screenrec000.gif") << "an earlier recording";
+
+    pushKey(SDL_SCANCODE_LCTRL, true);
+    tapF12();
+    for (int i = 0; i < kRecordedFrames; ++i) frame(SDL_Color{Uint8(i * 20), 0, 255, 255});
+    tapF12();
+    frame(kTeal);
+    pushKey(SDL_SCANCODE_LCTRL, false);
+    nextFrame();
+
+    EXPECT_EQ(contents("screenrec000.gif"), "an earlier recording");
+    ASSERT_TRUE(fs::exists("screenrec001.gif"));
+    EXPECT_EQ(contents("screenrec001.gif").substr(0, 6), "GIF89a");
+    EXPECT_FALSE(fs::exists("screenshot000.png")) << "Control+F12 must not also take a screenshot";
+
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName("screenrec001.gif", &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SWidth, kWidth);
+    EXPECT_EQ(gif->SHeight, kHeight);
+    EXPECT_GE(gif->ImageCount, 2);
+    EXPECT_LE(gif->ImageCount, kRecordedFrames);
+    // Played back, the GIF lasts as long as the frames did (1/60 s each), within a frame or two.
+    int totalCentiseconds = 0;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        EXPECT_GE(control.DelayTime, 2) << "viewers slow shorter delays down";
+        totalCentiseconds += control.DelayTime;
+    }
+    EXPECT_NEAR(totalCentiseconds, kRecordedFrames * 100 / kFps, 4);
+    DGifCloseFile(gif, &error);
+}
+
+TEST_F(InTemporaryDirectory, RecordingStillRunningWhenTheWindowClosesIsFinished) {
+    {
+        engine::Window window{kWidth, kHeight, "capture test"};
+        engine::setTargetFps(60);
+        pushKey(SDL_SCANCODE_RCTRL, true);
+        tapF12();
+        for (int i = 0; i < 3; ++i) frame(kTeal);
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName("screenrec000.gif", &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_GE(gif->ImageCount, 1);
+    DGifCloseFile(gif, &error);
+}
+
+}  // namespace
