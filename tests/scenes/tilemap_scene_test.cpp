@@ -1,0 +1,143 @@
+// The tile-map scene: its world size, and what it draws where, with and without a camera
+// and a map; the map always goes under the actors.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "actors/TrackingCamera2D.hpp"
+#include "engine/engine.hpp"
+#include "scenes/TileMap2DScene.hpp"
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+// scene_map.tmj: 30 x 25 tiles of 16 pixels, parallax origin (100, 50); a red tile with factor
+// 0.5 in cell (10, 6), a blue tile with factor 1 in cell (25, 19).
+const std::string kMapFile = "tests/scenes/fixtures/scene_map.tmj";
+constexpr engine::Color kRed{255, 0, 0, 255};
+constexpr engine::Color kBlue{0, 0, 255, 255};
+constexpr engine::Color kGreen{0, 255, 0, 255};
+constexpr float kSquareSize = 8.0f;
+
+// An actor that shows itself as a small green square with its top-left corner at its position.
+struct Square : Actor {
+    void draw() override { engine::drawRectangle({position.x, position.y, kSquareSize, kSquareSize}, kGreen); }
+};
+
+class TileMap2DSceneTest : public ::testing::Test {
+protected:
+    engine::Window window{kWidth, kHeight, "tile-map scene"};
+
+    // Draws one frame of the scene and returns its pixels (RGBA, row by row).
+    static std::vector<std::uint8_t> drawFrame(Scene& scene) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
+        engine::beginDrawing();
+        scene.draw();
+        EXPECT_TRUE(engine::readPixels(0, 0, kWidth, kHeight, pixels.data()));
+        engine::endDrawing();
+        return pixels;
+    }
+
+    static engine::Color at(const std::vector<std::uint8_t>& p, int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+        return {p[i], p[i + 1], p[i + 2], p[i + 3]};
+    }
+
+    static std::shared_ptr<Square> addSquare(Scene& scene, engine::Vector2 position) {
+        auto square = std::make_shared<Square>();
+        square->position = position;
+        scene.actors.push_back(square);
+        return square;
+    }
+};
+
+TEST_F(TileMap2DSceneTest, WorldSizeIsTheScreenUntilAMapIsSetThenTheMapInTiles) {
+    TileMap2DScene scene;
+    EXPECT_EQ(scene.getWorldSize(), (engine::Vector2{kWidth, kHeight}));
+    scene.tileMap = std::make_shared<TileMap2D>(kMapFile);
+    EXPECT_EQ(scene.getWorldSize(), (engine::Vector2{30, 25}));
+    EXPECT_EQ(TileMap2DScene(kMapFile).getWorldSize(), (engine::Vector2{30, 25}));
+}
+
+TEST_F(TileMap2DSceneTest, PathConstructorPassesTheLoaderFailureOn) {
+    EXPECT_THROW(
+        {
+            try {
+                TileMap2DScene scene("tests/scenes/fixtures/absent.tmj");
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(),
+                             "Failed to load tile-map tests/scenes/fixtures/absent.tmj. Error: File not found: "
+                             "tests/scenes/fixtures/absent.tmj");
+                throw;
+            }
+        },
+        std::runtime_error);
+}
+
+// Without a camera the map sees the all-zero default view: the parallax origin then sits at
+// the screen's corner, (800, 450) from its middle, so factor 0.5 moves the red tile by
+// (400, 225). A view that kept world and screen equal would put the origin at (100, 50)
+// and the tile at (510, 296) instead.
+TEST_F(TileMap2DSceneTest, WithoutCameraTheMapGetsTheDefaultCamerasView) {
+    TileMap2DScene scene(kMapFile);
+    addSquare(scene, {700, 700});
+    const auto frame = drawFrame(scene);
+    EXPECT_EQ(at(frame, 560, 321), kRed);
+    EXPECT_EQ(at(frame, 575, 336), kRed);
+    EXPECT_EQ(at(frame, 559, 321), engine::RAYWHITE);
+    EXPECT_EQ(at(frame, 400, 304), kBlue) << "factor 1 stays on its grid cell";
+    EXPECT_EQ(at(frame, 700, 700), kGreen) << "actors in screen coordinates";
+}
+
+TEST_F(TileMap2DSceneTest, MapAndActorsGoThroughTheScenesCamera) {
+    TileMap2DScene scene(kMapFile);
+    scene.camera = std::make_shared<TrackingCamera2D>(engine::Vector2{800, 450}, engine::Vector2{1000, 650}, 0.0f, 1.0f);
+    // The square covers the top-left corner of the blue tile at world (400, 304).
+    addSquare(scene, {400, 304});
+    const auto frame = drawFrame(scene);
+    EXPECT_EQ(at(frame, 200, 104), kGreen) << "the actor is drawn over the map";
+    EXPECT_EQ(at(frame, 210, 114), kBlue) << "the rest of the tile, through the camera";
+    // Origin (100, 50) appears at (-100, -150), 900 and 600 from the middle: half of that.
+    EXPECT_EQ(at(frame, 410, 196), kRed);
+    EXPECT_EQ(at(frame, 409, 196), engine::RAYWHITE);
+    EXPECT_EQ(at(frame, 5, 5), engine::RAYWHITE) << "background";
+}
+
+TEST_F(TileMap2DSceneTest, WithoutMapOnlyBackgroundAndActorsAreDrawn) {
+    TileMap2DScene scene;
+    addSquare(scene, {1000, 650});
+    auto frame = drawFrame(scene);
+    EXPECT_EQ(at(frame, 1000, 650), kGreen) << "no camera: screen coordinates";
+    EXPECT_EQ(at(frame, 800, 450), engine::RAYWHITE);
+
+    scene.camera = std::make_shared<TrackingCamera2D>(engine::Vector2{800, 450}, engine::Vector2{1000, 650}, 0.0f, 1.0f);
+    frame = drawFrame(scene);
+    EXPECT_EQ(at(frame, 800, 450), kGreen) << "through the camera";
+    EXPECT_EQ(at(frame, 1000, 650), engine::RAYWHITE);
+}
+
+TEST_F(TileMap2DSceneTest, UpdateRunsTheSceneStepAndTheWayBackToTheMenu) {
+    TileMap2DScene scene(kMapFile);
+    const auto square = addSquare(scene, {100, 100});  // far above the ground line
+    EXPECT_EQ(scene.update(), nullptr);
+    EXPECT_EQ(square->velocity.y, 1.0f) << "gravity was applied";
+    scene.onBack();
+    EXPECT_NE(scene.update(), nullptr);
+    EXPECT_FALSE(scene.backRequested);
+}
+
+TEST_F(TileMap2DSceneTest, ReleasingTheSceneReleasesItsMapsTextures) {
+    const int before = engine::Texture::liveCount();
+    {
+        TileMap2DScene scene(kMapFile);
+        EXPECT_EQ(engine::Texture::liveCount(), before + 1);
+    }
+    EXPECT_EQ(engine::Texture::liveCount(), before);
+}
+
+}  // namespace

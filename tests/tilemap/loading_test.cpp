@@ -1,0 +1,126 @@
+// Loading a map: which file is decompressed, the failure texts, and which images the
+// texture cache loads (each once, including image layers inside groups).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "frame_capture.hpp"
+#include "tilemap/TileMap2D.hpp"
+
+using namespace tilemap_test;
+
+namespace {
+
+// The message of the exception of type E that constructing a map from `path` raises.
+template <typename E>
+std::string loadFailure(const std::string& path) {
+    try {
+        TileMap2D map(path);
+    } catch (const E& error) {
+        return error.what();
+    }
+    return "(no exception)";
+}
+
+// Runs the test's body with the working directory changed, and restores it after.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& dir) : previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(previous); }
+
+private:
+    std::filesystem::path previous;
+};
+
+class TileMapLoading : public HeadlessWindowTest {};
+
+TEST_F(TileMapLoading, OnlyAnExactLzmaSuffixDecompresses) {
+    struct Case {
+        const char* file;
+        const char* why;
+    };
+    const Case readable[] = {
+        {"compressed.tmj.lzma", "compressed, ends in .lzma"},
+        {"bare/.lzma", "the bare five-letter name"},
+        {"plain.tmj.LZMA", "capitals: read as plain JSON"},
+    };
+    for (const Case& c : readable) {
+        SCOPED_TRACE(c.why);
+        TileMap2D map(fixture(c.file));
+        EXPECT_EQ(map.getSize(), (engine::Vector2{40, 25}));
+    }
+    // Plain JSON behind the suffix goes through the decompressor and fails there.
+    const std::string plainJson = fixture("not-compressed.lzma");
+    EXPECT_EQ(loadFailure<std::runtime_error>(plainJson),
+              "Failed to load tile-map " + plainJson + ". Error: Error during decompression");
+}
+
+TEST_F(TileMapLoading, MissingFileNamesThePathTwiceAndLoadsNothing) {
+    const int texturesBefore = engine::Texture::liveCount();
+    const std::string path = fixture("no such map.tmj");
+    EXPECT_EQ(loadFailure<std::runtime_error>(path),
+              "Failed to load tile-map " + path + ". Error: File not found: " + path);
+    EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
+}
+
+TEST_F(TileMapLoading, EachDistinctImageIsLoadedOnceAndReleasedWithTheMap) {
+    struct Case {
+        const char* file;
+        int textures;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"shared_image.tmj", 1, "two tile sets naming one image"},
+        {"set_image_beside_tiles.tmj", 1, "a set's image wins over its tiles' own (absent) images"},
+        {"collection.tmj", 2, "a collection: one per tile with an image, none for the tile without"},
+        {"group_image.tmj", 1, "an image layer two groups deep, named again at the top level"},
+        {"no_layers.tmj", 1, "just the tile set"},
+    };
+    const int texturesBefore = engine::Texture::liveCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        {
+            TileMap2D map(fixture(c.file));
+            EXPECT_EQ(engine::Texture::liveCount() - texturesBefore, c.textures);
+        }
+        EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
+    }
+}
+
+TEST_F(TileMapLoading, ImageFailuresNameTheJoinedFileAndLeaveNothingLoaded) {
+    struct Case {
+        const char* file;
+        const char* missing;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"empty_image_layer.tmj", "", "an empty image name leaves the bare directory and a slash"},
+        {"load_order.tmj", "absent-in-group.png", "groups are entered before the next top-level layer"},
+        {"set_before_layer.tmj", "absent-top.png", "image layers load before tile sets"},
+        {"second_image_missing.tmj", "absent-set.png", "the image loaded before the failure is released"},
+    };
+    const int texturesBefore = engine::Texture::liveCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(loadFailure<engine::EngineError>(fixture(c.file)),
+                  std::string("Failed to load Texture from file: ./tests/tilemap/fixtures/") + c.missing);
+        EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
+    }
+}
+
+TEST_F(TileMapLoading, MapWithoutDirectoryLoadsImagesFromDotSlashSlash) {
+    const WorkingDirectory inFixtures(fixture(""));
+    EXPECT_EQ(loadFailure<engine::EngineError>("nodir.tmj"), "Failed to load Texture from file: .//absent.png");
+}
+
+TEST_F(TileMapLoading, SizeIsCountedInTilesNotPixels) {
+    TileMap2D map(fixture("size40x25.tmj"));  // tiles of 32 x 8 pixels
+    EXPECT_EQ(map.getSize(), (engine::Vector2{40, 25}));
+}
+
+}  // namespace
