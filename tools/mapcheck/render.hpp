@@ -1,0 +1,10 @@
+// The map checker's preview: a whole map drawn by the game's own drawing code into a PNG.
+#pragma once
+
+#include <string>
+
+// Draws the map at `mapPath` through a camera at the world's origin (offset and target (0, 0),
+// zoom 1) into `pngPath`, one image pixel per world pixel, as large as the map in pixels, over
+// the game's background colour. Runs headless. Throws std::runtime_error (or the game's own
+// map and texture errors) with the text to show.
+void renderMapPreview(const std::string& mapPath, const std::string& pngPath);
