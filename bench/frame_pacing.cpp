@@ -15,6 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFps = 60;
 constexpr int kFrames = 600;
+constexpr int kWarmUpFrames = 30;  // first frames pay for driver start-up; they are not measured
 constexpr double kTargetMs = 1000.0 / kFps;
 
 double cpuSeconds() {
@@ -42,15 +43,16 @@ int main() {
     std::vector<double> reportedMs;
     reportedMs.reserve(kFrames);
 
-    engine::beginDrawing();
-    engine::clearBackground(engine::RAYWHITE);
-    engine::endDrawing();  // the schedule starts here
-    frameEnds.push_back(Clock::now());
-    const double cpuStart = cpuSeconds();
-    for (int frame = 0; frame < kFrames; ++frame) {
+    auto idleFrame = [] {
         engine::beginDrawing();
         engine::clearBackground(engine::RAYWHITE);
         engine::endDrawing();
+    };
+    for (int frame = 0; frame < kWarmUpFrames; ++frame) idleFrame();
+    frameEnds.push_back(Clock::now());
+    const double cpuStart = cpuSeconds();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        idleFrame();
         frameEnds.push_back(Clock::now());
         reportedMs.push_back(engine::frameTime() * 1000.0);
     }
