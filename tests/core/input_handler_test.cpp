@@ -105,6 +105,9 @@ TEST_F(InputHandlerTest, EscapeNeverClosesTheWindowWithoutAnExitKey) {
 class VirtualGamepad {
 public:
     VirtualGamepad() {
+        // A headless window never has keyboard focus, and SDL keeps controller presses
+        // from unfocused windows unless told otherwise; a player's window has focus.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         SDL_VirtualJoystickDesc desc{};
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
