@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
-  libgif-dev libsimdjson-dev liblzma-dev zlib1g-dev libzstd-dev
+  libgif-dev libsimdjson-dev nlohmann-json3-dev liblzma-dev zlib1g-dev libzstd-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick tiled

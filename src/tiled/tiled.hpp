@@ -27,7 +27,7 @@ class Tile {
 public:
     std::uint32_t id() const { return id_; }                       ///< local id within its tile set
     const Tileset& tileset() const { return *tileset_; }           ///< the set it belongs to
-    const std::filesystem::path& image() const { return image_; }  ///< own image (collections), else empty
+    const std::filesystem::path& image() const { return image_; }  ///< own image as written (collections), else empty
     IntRect drawingRect() const { return drawingRect_; }           ///< where in its image the tile is
 
 private:

@@ -1,0 +1,93 @@
+#include "map_text.hpp"
+
+#include <lzma.h>
+
+#include <fstream>
+#include <memory>
+
+namespace tiled::detail {
+namespace {
+
+// A hostile file must not be able to make the decoder take more than this.
+constexpr std::uint64_t lzmaMemoryLimit = 256ull << 20;
+// Larger than any map the editor writes by far; stops a small file from inflating without end.
+constexpr std::size_t maxDecompressedBytes = 1ull << 30;
+constexpr std::size_t decodeChunkBytes = 1 << 20;
+
+std::optional<std::string> readBytes(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(size, '\0');
+    if (!in || !in.read(bytes.data(), std::streamsize(size))) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// An LZMA decoder that ends itself, whatever way it is left.
+class LzmaDecoder {
+public:
+    LzmaDecoder() { ready_ = lzma_alone_decoder(&stream_, lzmaMemoryLimit) == LZMA_OK; }
+    ~LzmaDecoder() { lzma_end(&stream_); }
+    LzmaDecoder(const LzmaDecoder&) = delete;
+    LzmaDecoder& operator=(const LzmaDecoder&) = delete;
+
+    // The whole decompressed text, or nothing on any decoder error or oversized output.
+    std::optional<std::string> decode(const std::string& in) {
+        if (!ready_) {
+            return std::nullopt;
+        }
+        std::string out;
+        stream_.next_in = reinterpret_cast<const std::uint8_t*>(in.data());
+        stream_.avail_in = in.size();
+        for (;;) {
+            const std::size_t used = out.size();
+            if (used >= maxDecompressedBytes) {
+                return std::nullopt;
+            }
+            out.resize(used + decodeChunkBytes);
+            stream_.next_out = reinterpret_cast<std::uint8_t*>(out.data() + used);
+            stream_.avail_out = decodeChunkBytes;
+            const lzma_ret status = lzma_code(&stream_, LZMA_FINISH);
+            out.resize(out.size() - stream_.avail_out);
+            if (status == LZMA_STREAM_END) {
+                return out;
+            }
+            if (status != LZMA_OK) {
+                return std::nullopt;
+            }
+        }
+    }
+
+private:
+    lzma_stream stream_ = LZMA_STREAM_INIT;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+std::optional<simdjson::padded_string> readTextFile(const std::filesystem::path& file) {
+    auto bytes = readBytes(file);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return simdjson::padded_string(*bytes);
+}
+
+std::optional<simdjson::padded_string> readLzmaFile(const std::filesystem::path& file) {
+    const auto packed = readBytes(file);
+    if (!packed) {
+        return std::nullopt;
+    }
+    auto text = LzmaDecoder().decode(*packed);
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    return simdjson::padded_string(*text);
+}
+
+}  // namespace tiled::detail

@@ -1,0 +1,574 @@
+#include "reader.hpp"
+
+#include "map_text.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <stdexcept>
+
+namespace tiled {
+namespace {
+
+using json::Fields;
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+// The top four bits of a global tile id are flip and rotation flags; tiles are drawn unflipped.
+constexpr std::uint32_t flipFlags = 0xF0000000u;
+// Caps that keep a small hostile file from claiming gigabytes; far above any real level.
+constexpr std::size_t maxCellsPerMap = std::size_t(1) << 25;
+constexpr std::size_t maxTilesPerMap = std::size_t(1) << 20;
+
+[[noreturn]] void fail(const std::string& text) { throw std::runtime_error("ERROR: " + text); }
+
+std::string inQuotes(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+std::string cellText(std::int64_t column, std::int64_t row) {
+    return "(" + std::to_string(column) + ", " + std::to_string(row) + ")";
+}
+
+object asObject(element value, const std::string& what) {
+    object members;
+    if (value.get_object().get(members) != simdjson::SUCCESS) {
+        fail(what + " is not a JSON object");
+    }
+    return members;
+}
+
+int requirePositive(const Fields& fields, std::string_view key) {
+    const int value = fields.integerOr(key, 0);
+    if (value <= 0) {
+        fields.fail(key, "a whole number above 0");
+    }
+    return value;
+}
+
+int requireNonNegative(const Fields& fields, std::string_view key, int fallback) {
+    const int value = fields.integerOr(key, fallback);
+    if (value < 0) {
+        fields.fail(key, "a whole number, 0 or more");
+    }
+    return value;
+}
+
+// An image path from a tile set: external tile sets name images relative to their own file.
+std::filesystem::path imagePathIn(const std::filesystem::path& imageDir, std::string_view image) {
+    return imageDir.empty() ? std::filesystem::path(image) : imageDir / image;
+}
+
+bool hasMapData(object root) {
+    for (const char* key : {"width", "height", "tilewidth", "tileheight"}) {
+        element value;
+        if (root.at_key(key).get(value) != simdjson::SUCCESS || !value.is_number()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+LayerType layerTypeNamed(std::string_view name) {
+    if (name == "tilelayer") return LayerType::TileLayer;
+    if (name == "objectgroup") return LayerType::ObjectGroup;
+    if (name == "imagelayer") return LayerType::ImageLayer;
+    if (name == "group") return LayerType::Group;
+    return LayerType::Undefined;
+}
+
+}  // namespace
+
+// Finds the tile of a global id: the tile set with the highest first gid at or below it.
+class TileLookup {
+public:
+    explicit TileLookup(const std::vector<std::unique_ptr<Tileset>>& tilesets) {
+        for (const auto& tileset : tilesets) {
+            sets_.push_back(tileset.get());
+        }
+        std::sort(sets_.begin(), sets_.end(),
+                  [](const Tileset* a, const Tileset* b) { return a->firstGid() < b->firstGid(); });
+    }
+
+    // The tile shown for `gid` (flags already masked), or null.
+    const Tile* find(std::uint32_t gid) const {
+        const Tileset* set = setFor(gid);
+        return set ? set->tile(gid - set->firstGid()) : nullptr;
+    }
+
+    // The tile set whose range `gid` falls into, if any.
+    const Tileset* setFor(std::uint32_t gid) const {
+        if (last_ && gid >= last_->firstGid() && gid < lastEnd_) {
+            return last_;
+        }
+        auto after = std::upper_bound(sets_.begin(), sets_.end(), gid,
+                                      [](std::uint32_t g, const Tileset* s) { return g < s->firstGid(); });
+        if (after == sets_.begin()) {
+            return nullptr;
+        }
+        last_ = *(after - 1);
+        lastEnd_ = after == sets_.end() ? std::numeric_limits<std::uint32_t>::max() : (*after)->firstGid();
+        return last_;
+    }
+
+private:
+    std::vector<const Tileset*> sets_;
+    mutable const Tileset* last_ = nullptr;
+    mutable std::uint32_t lastEnd_ = 0;
+};
+
+const Tile* Tileset::tile(std::uint32_t id) const {
+    if (id < tiles_.size() && tiles_[id].id() == id) {
+        return &tiles_[id];
+    }
+    auto found = std::lower_bound(tiles_.begin(), tiles_.end(), id,
+                                  [](const Tile& t, std::uint32_t wanted) { return t.id() < wanted; });
+    return found != tiles_.end() && found->id() == id ? &*found : nullptr;
+}
+
+std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
+    auto map = std::make_unique<Map>();
+    {
+        simdjson::dom::parser parser;
+        element root;
+        if (const auto error = parser.parse(text).get(root)) {
+            return failed(ParseStatus::InvalidJson, "Invalid JSON: " + detail::describeJsonError(text, error));
+        }
+        object members;
+        if (root.get_object().get(members) != simdjson::SUCCESS || !hasMapData(members)) {
+            return failed(ParseStatus::MissingData, "Missing map data...");
+        }
+        readMap(Fields(members, "Map"), *map);
+    }
+    // The parsed JSON and the text are gone; the decoded ids are all that is left of them.
+    text = simdjson::padded_string();
+    placeTiles(*map);
+    return map;
+}
+
+void Reader::readMap(const Fields& fields, Map& map) {
+    map.size_ = {requireNonNegative(fields, "width", 0), requireNonNegative(fields, "height", 0)};
+    map.tileSize_ = {requireNonNegative(fields, "tilewidth", 0), requireNonNegative(fields, "tileheight", 0)};
+    map.infinite_ = fields.booleanOr("infinite", false);
+    map.parallaxOrigin_ = {float(fields.numberOr("parallaxoriginx", 0.0)),
+                           float(fields.numberOr("parallaxoriginy", 0.0))};
+    readTilesets(fields, map);
+    readLayers(fields, map.layers_);
+}
+
+// ---- tile sets --------------------------------------------------------------------------------
+
+void Reader::readTilesets(const Fields& fields, Map& map) {
+    const auto entries = fields.arrayIfAny("tilesets");
+    if (!entries) {
+        return;
+    }
+    for (element entry : *entries) {
+        map.tilesets_.push_back(readTileset(entry, map.tilesets_.size()));
+    }
+    std::vector<const Tileset*> byGid;
+    for (const auto& tileset : map.tilesets_) {
+        byGid.push_back(tileset.get());
+    }
+    std::sort(byGid.begin(), byGid.end(), [](auto* a, auto* b) { return a->firstGid() < b->firstGid(); });
+    for (std::size_t i = 1; i < byGid.size(); ++i) {
+        if (byGid[i]->firstGid() == byGid[i - 1]->firstGid()) {
+            fail("Tile sets " + inQuotes(byGid[i - 1]->name()) + " and " + inQuotes(byGid[i]->name()) +
+                 " share firstgid " + std::to_string(byGid[i]->firstGid()));
+        }
+    }
+}
+
+std::unique_ptr<Tileset> Reader::readTileset(element entry, std::size_t index) {
+    const std::string owner = "Tile set " + std::to_string(index + 1);
+    const Fields fields(asObject(entry, owner), owner);
+    const auto firstGid = fields.integer("firstgid");
+    if (!firstGid || *firstGid < 1 || *firstGid >= std::int64_t(flipFlags)) {
+        fields.fail("firstgid", "a tile id from 1 up");
+    }
+    if (const auto source = fields.find("source")) {
+        std::string_view sourceText;
+        if (source->get_string().get(sourceText) != simdjson::SUCCESS) {
+            fields.fail("source", "a string");
+        }
+        return readExternalTileset(std::filesystem::path(sourceText), std::uint32_t(*firstGid));
+    }
+    auto tileset = std::make_unique<Tileset>();
+    tileset->firstGid_ = std::uint32_t(*firstGid);
+    tileset->name_ = fields.textOr("name", "");
+    readTilesetBody(Fields(asObject(entry, owner), "Tile set " + inQuotes(tileset->name_)), *tileset, {});
+    return tileset;
+}
+
+std::unique_ptr<Tileset> Reader::readExternalTileset(const std::filesystem::path& source, std::uint32_t firstGid) {
+    const std::string owner = "Tile set " + inQuotes(source.generic_string());
+    std::string extension = source.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (extension == ".tsx") {
+        fail(owner + " is a TSX (XML) file, which this reader cannot read; export the tile set "
+                     "as JSON (.tsj) from the Tiled editor and let the map use that file");
+    }
+    const std::filesystem::path file = baseDir_ / source;
+    const auto text = detail::readTextFile(file);
+    if (!text) {
+        fail("Tile set file not found: " + file.generic_string());
+    }
+    simdjson::dom::parser parser;
+    element root;
+    if (const auto error = parser.parse(*text).get(root)) {
+        fail(owner + " is not valid JSON: " + detail::describeJsonError(*text, error));
+    }
+    auto tileset = std::make_unique<Tileset>();
+    tileset->firstGid_ = firstGid;
+    const Fields fields(asObject(root, owner), owner);
+    tileset->name_ = fields.textOr("name", "");
+    readTilesetBody(fields, *tileset, source.parent_path());
+    return tileset;
+}
+
+void Reader::readTilesetBody(const Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir) {
+    const std::string_view image = fields.textOr("image", "");
+    tileset.imageSize_ = {requireNonNegative(fields, "imagewidth", 0), requireNonNegative(fields, "imageheight", 0)};
+    tileset.margin_ = requireNonNegative(fields, "margin", 0);
+    tileset.spacing_ = requireNonNegative(fields, "spacing", 0);
+    tileset.columns_ = requireNonNegative(fields, "columns", 0);
+    tileset.tileCount_ = requireNonNegative(fields, "tilecount", 0);
+    if (image.empty()) {
+        tileset.tileSize_ = {requireNonNegative(fields, "tilewidth", 0), requireNonNegative(fields, "tileheight", 0)};
+        makeCollectionTiles(fields, tileset, imageDir);
+    } else {
+        tileset.imagePath_ = imagePathIn(imageDir, image);
+        tileset.tileSize_ = {requirePositive(fields, "tilewidth"), requirePositive(fields, "tileheight")};
+        makeGridTiles(fields, tileset, imageDir);
+    }
+}
+
+void Reader::countTiles(const Tileset& tileset, std::size_t count) {
+    tilesMade_ += count;
+    if (count > maxTilesPerMap || tilesMade_ > maxTilesPerMap) {
+        fail("Tile set " + inQuotes(tileset.name_) + " brings the map to more than " +
+             std::to_string(maxTilesPerMap) + " tiles");
+    }
+}
+
+void Reader::makeGridTiles(const Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir) {
+    const std::string owner = "Tile set " + inQuotes(tileset.name_);
+    const std::int64_t stepX = std::int64_t(tileset.tileSize_.x) + tileset.spacing_;
+    const std::int64_t stepY = std::int64_t(tileset.tileSize_.y) + tileset.spacing_;
+    // The editor's own rule for how many cells fit in the image.
+    const auto fitting = [&](int imageExtent, std::int64_t step) {
+        return std::max<std::int64_t>(0, (std::int64_t(imageExtent) - 2 * tileset.margin_ + tileset.spacing_) / step);
+    };
+    if (!fields.has("columns")) {
+        tileset.columns_ = int(fitting(tileset.imageSize_.x, stepX));
+    }
+    if (!fields.has("tilecount")) {
+        tileset.tileCount_ = int(std::min<std::int64_t>(std::numeric_limits<int>::max(),
+                                                        tileset.columns_ * fitting(tileset.imageSize_.y, stepY)));
+    }
+    if (tileset.tileCount_ > 0 && tileset.columns_ <= 0) {
+        fail(owner + " has " + std::to_string(tileset.tileCount_) + " tiles but no columns");
+    }
+    countTiles(tileset, std::size_t(tileset.tileCount_));
+    tileset.tiles_.resize(std::size_t(tileset.tileCount_));
+    for (int id = 0; id < tileset.tileCount_; ++id) {
+        Tile& tile = tileset.tiles_[std::size_t(id)];
+        tile.id_ = std::uint32_t(id);
+        tile.tileset_ = &tileset;
+        const std::int64_t x = tileset.margin_ + (id % tileset.columns_) * stepX;
+        const std::int64_t y = tileset.margin_ + (id / tileset.columns_) * stepY;
+        if (x > std::numeric_limits<int>::max() || y > std::numeric_limits<int>::max()) {
+            fail(owner + ": tile " + std::to_string(id) + " lies beyond any image size");
+        }
+        tile.drawingRect_ = {int(x), int(y), tileset.tileSize_.x, tileset.tileSize_.y};
+    }
+    const auto entries = fields.arrayIfAny("tiles");
+    if (!entries) {
+        return;
+    }
+    for (element entry : *entries) {
+        const Fields tileFields(asObject(entry, owner + " tile"), owner + " tile");
+        const auto id = tileFields.integer("id");
+        if (!id || *id < 0 || *id >= tileset.tileCount_) {
+            fail(owner + " describes a tile whose \"id\" is not one of its " +
+                 std::to_string(tileset.tileCount_) + " tiles");
+        }
+        const std::string_view image = tileFields.textOr("image", "");
+        if (!image.empty()) {
+            tileset.tiles_[std::size_t(*id)].image_ = imagePathIn(imageDir, image);
+        }
+    }
+}
+
+void Reader::makeCollectionTiles(const Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir) {
+    const std::string owner = "Tile set " + inQuotes(tileset.name_);
+    const auto entries = fields.arrayIfAny("tiles");
+    if (!entries) {
+        return;
+    }
+    countTiles(tileset, entries->size());
+    tileset.tiles_.reserve(entries->size());
+    for (element entry : *entries) {
+        const Fields tileFields(asObject(entry, owner + " tile"), owner + " tile");
+        const auto id = tileFields.integer("id");
+        if (!id || *id < 0 || *id >= std::int64_t(flipFlags)) {
+            tileFields.fail("id", "a tile id, 0 or more");
+        }
+        Tile& tile = tileset.tiles_.emplace_back();
+        tile.id_ = std::uint32_t(*id);
+        tile.tileset_ = &tileset;
+        if (const std::string_view image = tileFields.textOr("image", ""); !image.empty()) {
+            tile.image_ = imagePathIn(imageDir, image);
+        }
+        tile.drawingRect_ = {0, 0, requireNonNegative(tileFields, "imagewidth", 0),
+                             requireNonNegative(tileFields, "imageheight", 0)};
+    }
+    std::sort(tileset.tiles_.begin(), tileset.tiles_.end(),
+              [](const Tile& a, const Tile& b) { return a.id() < b.id(); });
+    for (std::size_t i = 1; i < tileset.tiles_.size(); ++i) {
+        if (tileset.tiles_[i].id() == tileset.tiles_[i - 1].id()) {
+            fail(owner + " lists tile " + std::to_string(tileset.tiles_[i].id()) + " twice");
+        }
+    }
+}
+
+// ---- layers -----------------------------------------------------------------------------------
+
+void Reader::readLayers(const Fields& owner, std::vector<Layer>& into) {
+    const auto entries = owner.arrayIfAny("layers");
+    if (!entries) {
+        return;
+    }
+    // Exactly sized, so that the pending tile layers may point into it.
+    into.reserve(entries->size());
+    for (element entry : *entries) {
+        Layer& layer = into.emplace_back();
+        readLayer(asObject(entry, "Layer " + std::to_string(into.size()) + " of " + owner.owner()), layer);
+    }
+}
+
+void Reader::readLayer(object json, Layer& layer) {
+    {
+        const Fields unnamed(json, "A layer");
+        layer.name_ = unnamed.textOr("name", "");
+    }
+    const Fields fields(json, "Layer " + inQuotes(layer.name_));
+    layer.type_ = layerTypeNamed(fields.textOr("type", ""));
+    layer.offset_ = {float(fields.numberOr("offsetx", 0.0)), float(fields.numberOr("offsety", 0.0))};
+    layer.parallax_ = {float(fields.numberOr("parallaxx", 1.0)), float(fields.numberOr("parallaxy", 1.0))};
+    switch (layer.type_) {
+    case LayerType::TileLayer:
+        readTileData(fields, layer);
+        break;
+    case LayerType::ImageLayer:
+        layer.image_ = fields.textOr("image", "");
+        layer.repeatX_ = fields.booleanOr("repeatx", false);
+        layer.repeatY_ = fields.booleanOr("repeaty", false);
+        break;
+    case LayerType::Group:
+        readLayers(fields, layer.layers_);
+        break;
+    default:
+        break;
+    }
+}
+
+Reader::DataFormat Reader::readDataFormat(const Fields& fields) {
+    DataFormat format;
+    const std::string_view encoding = fields.textOr("encoding", "csv");
+    const std::string_view compression = fields.textOr("compression", "");
+    if (encoding == "base64") {
+        format.base64 = true;
+    } else if (encoding != "csv") {
+        fail(fields.owner() + " uses unknown encoding " + inQuotes(encoding));
+    }
+    const auto named = detail::compressionNamed(compression);
+    if (!named) {
+        fail(fields.owner() + " uses unknown compression " + inQuotes(compression));
+    }
+    if (*named != detail::Compression::None && !format.base64) {
+        fail(fields.owner() + " uses compression " + inQuotes(compression) + " without base64 encoding");
+    }
+    format.compression = *named;
+    return format;
+}
+
+void Reader::countCells(const Fields& fields, std::size_t cells) {
+    cellsRead_ += cells;
+    if (cells > maxCellsPerMap || cellsRead_ > maxCellsPerMap) {
+        fail(fields.owner() + " brings the map to more than " + std::to_string(maxCellsPerMap) + " cells");
+    }
+}
+
+void Reader::readTileData(const Fields& fields, Layer& layer) {
+    const DataFormat format = readDataFormat(fields);
+    PendingLayer pending{&layer, {}};
+    if (const auto chunks = fields.arrayIfAny("chunks")) {
+        for (element entry : *chunks) {
+            const Fields chunk(asObject(entry, fields.owner() + " chunk"), fields.owner() + " chunk");
+            CellBlock block;
+            block.column = chunk.integerOr("x", 0);
+            block.row = chunk.integerOr("y", 0);
+            block.width = requireNonNegative(chunk, "width", 0);
+            block.height = requireNonNegative(chunk, "height", 0);
+            block.where = ", chunk at " + cellText(block.column, block.row);
+            const Fields located(asObject(entry, fields.owner() + " chunk"), fields.owner() + block.where);
+            if (std::int64_t(block.column) + block.width > std::numeric_limits<int>::max() ||
+                std::int64_t(block.row) + block.height > std::numeric_limits<int>::max()) {
+                fail(located.owner() + " reaches beyond the largest cell number");
+            }
+            const auto data = located.find("data");
+            if (!data) {
+                fail(located.owner() + " has no \"data\"");
+            }
+            pending.blocks.push_back(readBlock(located, *data, format, std::move(block)));
+        }
+    } else if (const auto data = fields.find("data")) {
+        CellBlock block;
+        block.width = requireNonNegative(fields, "width", 0);
+        block.height = requireNonNegative(fields, "height", 0);
+        pending.blocks.push_back(readBlock(fields, *data, format, std::move(block)));
+    } else {
+        fail(fields.owner() + " has neither \"data\" nor \"chunks\"");
+    }
+    pending_.push_back(std::move(pending));
+}
+
+Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataFormat format, CellBlock block) {
+    const std::size_t expected = std::size_t(block.width) * std::size_t(block.height);
+    countCells(fields, expected);
+    const std::string size = std::to_string(block.width) + " x " + std::to_string(block.height) + " = " +
+                             std::to_string(expected) + " cells";
+    const std::string kind = block.where.empty() ? "the layer is " : "the chunk is ";
+    if (!format.base64) {
+        array items;
+        if (data.get_array().get(items) != simdjson::SUCCESS) {
+            fail(fields.owner() + ": \"data\" must be an array of tile ids (or set \"encoding\": \"base64\")");
+        }
+        if (items.size() != expected) {
+            fail(fields.owner() + ": tile data holds " + std::to_string(items.size()) + " tile ids, but " +
+                 kind + size);
+        }
+        readCsvIds(fields, items, block);
+        return block;
+    }
+    std::string_view text;
+    if (data.get_string().get(text) != simdjson::SUCCESS) {
+        fail(fields.owner() + ": \"data\" must be base64 text");
+    }
+    try {
+        block.gids = detail::decodeGids(text, format.compression, expected);
+    } catch (const detail::DataError& error) {
+        fail(fields.owner() + ": " + error.what());
+    }
+    if (block.gids.count != expected) {
+        const std::string found = block.gids.count > expected ? "more than " + std::to_string(expected)
+                                                              : std::to_string(block.gids.count);
+        fail(fields.owner() + ": tile data holds " + found + " tile ids, but " + kind + size);
+    }
+    return block;
+}
+
+void Reader::readCsvIds(const Fields& fields, array items, CellBlock& block) {
+    block.gids.ids = std::make_unique_for_overwrite<std::uint32_t[]>(items.size());
+    block.gids.count = items.size();
+    std::uint32_t* out = block.gids.ids.get();
+    std::size_t index = 0;
+    for (element item : items) {
+        std::int64_t gid = -1;
+        if (item.get_int64().get(gid) != simdjson::SUCCESS || gid < 0 ||
+            gid > std::int64_t(std::numeric_limits<std::uint32_t>::max())) {
+            fail(fields.owner() + ": tile data item " + std::to_string(index) +
+                 " is not a tile id (a whole number from 0 to 4294967295)");
+        }
+        out[index++] = std::uint32_t(gid);
+    }
+}
+
+// ---- tile objects -----------------------------------------------------------------------------
+
+void Reader::placeBlock(const Layer& layer, CellBlock& block, const TileLookup& lookup,
+                        std::vector<TileObject>& out) {
+    const std::uint32_t* ids = block.gids.ids.get();
+    const auto width = std::size_t(block.width);
+    for (int column = 0; column < block.width; ++column) {
+        for (int row = 0; row < block.height; ++row) {
+            const std::uint32_t gid = ids[std::size_t(row) * width + std::size_t(column)] & ~flipFlags;
+            if (gid == 0) {
+                continue;
+            }
+            const Tile* tile = lookup.find(gid);
+            if (!tile) {
+                std::string text = "Layer " + inQuotes(layer.name_) + block.where + ": cell " +
+                                   cellText(block.column + column, block.row + row) + " holds tile id " +
+                                   std::to_string(gid) + ", which belongs to no tile set";
+                if (const Tileset* near = lookup.setFor(gid)) {
+                    text += " (tile set " + inQuotes(near->name()) + " starts at " +
+                            std::to_string(near->firstGid()) + " and has " + std::to_string(near->tiles().size()) +
+                            " tiles)";
+                }
+                fail(text);
+            }
+            TileObject& object = out.emplace_back();
+            object.column_ = block.column + column;
+            object.row_ = block.row + row;
+            object.tile_ = tile;
+        }
+    }
+    block.gids = {};
+}
+
+void Reader::placeTiles(const Map& map) {
+    const TileLookup lookup(map.tilesets_);
+    for (PendingLayer& pending : pending_) {
+        Layer& layer = *pending.layer;
+        std::size_t filled = 0;
+        for (const CellBlock& block : pending.blocks) {
+            const std::uint32_t* ids = block.gids.ids.get();
+            filled += std::size_t(std::count_if(ids, ids + block.gids.count,
+                                                [](std::uint32_t gid) { return (gid & ~flipFlags) != 0; }));
+        }
+        layer.tileObjects_.reserve(filled);
+        for (CellBlock& block : pending.blocks) {
+            placeBlock(layer, block, lookup, layer.tileObjects_);
+        }
+        if (pending.blocks.size() > 1) {
+            auto& objects = layer.tileObjects_;
+            const auto before = [](const TileObject& a, const TileObject& b) {
+                return a.column_ != b.column_ ? a.column_ < b.column_ : a.row_ < b.row_;
+            };
+            std::sort(objects.begin(), objects.end(), before);
+            const auto same = std::adjacent_find(objects.begin(), objects.end(), [](auto& a, auto& b) {
+                return a.column_ == b.column_ && a.row_ == b.row_;
+            });
+            if (same != objects.end()) {
+                fail("Layer " + inQuotes(layer.name_) + ": chunks overlap at cell " + cellText(same->column_, same->row_));
+            }
+        }
+    }
+    pending_.clear();
+}
+
+std::unique_ptr<Map> Reader::failed(ParseStatus status, std::string message) {
+    auto map = std::make_unique<Map>();
+    map->status_ = status;
+    map->statusMessage_ = std::move(message);
+    return map;
+}
+
+// ---- entry points -----------------------------------------------------------------------------
+
+std::unique_ptr<Map> parse(const std::filesystem::path& file, bool lzma) {
+    auto text = lzma ? detail::readLzmaFile(file) : detail::readTextFile(file);
+    if (!text) {
+        return lzma ? Reader::failed(ParseStatus::DecompressionFailed, "Error during decompression")
+                    : Reader::failed(ParseStatus::FileNotFound, "File not found: " + file.generic_string());
+    }
+    return Reader(file.parent_path()).read(std::move(*text));
+}
+
+std::unique_ptr<Map> parseText(const std::string& json, const std::filesystem::path& baseDir) {
+    return Reader(baseDir).read(simdjson::padded_string(json));
+}
+
+}  // namespace tiled

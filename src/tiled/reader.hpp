@@ -1,0 +1,77 @@
+// The reader behind tiled::parse and tiled::parseText: turns a map's JSON text into the model of
+// tiled.hpp. It reads the document (map members, tile sets, layers, encoded tile data) while the
+// parsed JSON is alive, lets the JSON go, and only then makes the tile objects, so the two
+// biggest things never sit in memory at once.
+#pragma once
+
+#include "json_fields.hpp"
+#include "tile_data.hpp"
+#include "tiled.hpp"
+
+#include <simdjson.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tiled {
+
+class TileLookup;
+
+class Reader {
+public:
+    explicit Reader(std::filesystem::path baseDir) : baseDir_(std::move(baseDir)) {}
+
+    // The map in `text`. Whole-file failures come back as a status; bad content throws "ERROR: ...".
+    std::unique_ptr<Map> read(simdjson::padded_string text);
+    // A map that only carries a failed status and its message.
+    static std::unique_ptr<Map> failed(ParseStatus status, std::string message);
+
+private:
+    // Decoded global ids of one rectangle of cells: a finite layer's data, or one chunk.
+    struct CellBlock {
+        int column = 0, row = 0;    ///< map-wide cell of the block's top-left corner
+        int width = 0, height = 0;  ///< in cells
+        detail::GidBuffer gids;     ///< width * height ids, row by row
+        std::string where;          ///< ", chunk at (x, y)" for chunks, for error texts
+    };
+    // How a tile layer's data is written: a JSON array (CSV) or base64 text, maybe compressed.
+    struct DataFormat {
+        bool base64 = false;
+        detail::Compression compression = detail::Compression::None;
+    };
+    // A tile layer whose tile objects are still to be made.
+    struct PendingLayer {
+        Layer* layer = nullptr;
+        std::vector<CellBlock> blocks;
+    };
+
+    void readMap(const json::Fields& fields, Map& map);
+    void readTilesets(const json::Fields& fields, Map& map);
+    std::unique_ptr<Tileset> readTileset(simdjson::dom::element entry, std::size_t index);
+    std::unique_ptr<Tileset> readExternalTileset(const std::filesystem::path& source, std::uint32_t firstGid);
+    void readTilesetBody(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
+    void makeGridTiles(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
+    void makeCollectionTiles(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
+    void countTiles(const Tileset& tileset, std::size_t count);
+
+    void readLayers(const json::Fields& owner, std::vector<Layer>& into);
+    void readLayer(simdjson::dom::object json, Layer& layer);
+    void readTileData(const json::Fields& fields, Layer& layer);
+    static DataFormat readDataFormat(const json::Fields& fields);
+    CellBlock readBlock(const json::Fields& fields, simdjson::dom::element data, DataFormat format, CellBlock block);
+    static void readCsvIds(const json::Fields& fields, simdjson::dom::array items, CellBlock& block);
+    void countCells(const json::Fields& fields, std::size_t cells);
+
+    void placeTiles(const Map& map);
+    static void placeBlock(const Layer& layer, CellBlock& block, const TileLookup& lookup,
+                           std::vector<TileObject>& out);
+
+    std::filesystem::path baseDir_;
+    std::vector<PendingLayer> pending_;
+    std::size_t cellsRead_ = 0;
+    std::size_t tilesMade_ = 0;
+};
+
+}  // namespace tiled

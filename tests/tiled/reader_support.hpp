@@ -1,0 +1,55 @@
+// Helpers shared by the map reader's tests: where the fixtures are, a compact view of a layer's
+// cells, and a small map text built around one layer.
+#pragma once
+
+#include "tiled/tiled.hpp"
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tiled_test {
+
+// A fixture of tests/tiled/fixtures.
+inline std::filesystem::path fixture(const std::string& name) {
+    return std::filesystem::path(PIPWICK_TEST_DATA) / "fixtures" / name;
+}
+
+// One non-empty cell as the reader reports it; gid is the tile's global id without flags.
+struct Cell {
+    int column, row;
+    unsigned gid;
+    bool operator==(const Cell&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Cell& c) {
+    return out << "(" << c.column << ", " << c.row << ": " << c.gid << ")";
+}
+
+// The cells of a tile layer, in the reader's order.
+inline std::vector<Cell> cellsOf(const tiled::Layer& layer) {
+    std::vector<Cell> cells;
+    for (const auto& object : layer.tileObjects()) {
+        cells.push_back({object.column(), object.row(), object.tile().tileset().firstGid() + object.tile().id()});
+    }
+    return cells;
+}
+
+// The 16 x 16 grid tile set of the fixtures: 73 x 37 image, margin 1, spacing 2, 8 tiles.
+inline const std::string terrainTileset =
+    R"({"firstgid":1,"name":"terrain","image":"terrain.png","imagewidth":73,"imageheight":37,)"
+    R"("margin":1,"spacing":2,"columns":4,"tilecount":8,"tilewidth":16,"tileheight":16})";
+
+// A 4 x 3 map with the given layer objects and tile sets.
+inline std::string mapText(const std::string& layers, const std::string& tilesets = terrainTileset) {
+    return R"({"width":4,"height":3,"tilewidth":16,"tileheight":16,"infinite":false,"layers":[)" + layers +
+           R"(],"tilesets":[)" + tilesets + "]}";
+}
+
+// A tile layer called "ground" of the 4 x 3 map with the given data members.
+inline std::string groundLayer(const std::string& dataMembers) {
+    return R"({"name":"ground","type":"tilelayer","width":4,"height":3,)" + dataMembers + "}";
+}
+
+}  // namespace tiled_test

@@ -1,0 +1,99 @@
+// The reader against the Tiled editor itself: the editor exports TMX fixtures holding one set of
+// cells in each of its layer formats, and the reader must find those cells in every export.
+#include "reader_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace {
+
+using tiled_test::Cell;
+
+// Cells of the TMX fixtures (written by fixtures/make_fixtures.py), column by column.
+const std::vector<Cell> tmxCells = {{0, 0, 1}, {0, 2, 6}, {1, 0, 2}, {1, 1, 4}, {2, 1, 5}, {3, 0, 3}, {3, 2, 8}};
+// Where the infinite fixture moves its top-left cell.
+constexpr int infiniteShiftX = -2, infiniteShiftY = -1;
+
+bool editorInstalled() {
+    return std::system("command -v " PIPWICK_TILED_EDITOR " >/dev/null 2>&1") == 0;
+}
+
+// A folder of its own for this test process, removed at the end.
+class ExportFolder {
+public:
+    ExportFolder()
+        : path_(std::filesystem::temp_directory_path() / ("pipwick-tiled-export-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~ExportFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Exports `tmx` with the editor, headless, as a JSON map; returns the exported file.
+std::filesystem::path exportWithEditor(const std::filesystem::path& tmx, const std::filesystem::path& folder) {
+    const auto out = folder / tmx.filename().replace_extension(".tmj");
+    const std::string command = "QT_QPA_PLATFORM=offscreen " PIPWICK_TILED_EDITOR " --export-map json '" +
+                                tmx.string() + "' '" + out.string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return out;
+}
+
+// A TMX fixture and a piece of text that shows its export kept the fixture's layer format.
+struct ExportCase {
+    const char* name;
+    const char* formatMark;
+};
+
+std::string textOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class EditorExport : public testing::TestWithParam<ExportCase> {};
+
+TEST_P(EditorExport, ReaderFindsTheSameCells) {
+    if (!editorInstalled()) {
+        GTEST_SKIP() << "the Tiled editor is not installed";
+    }
+    const ExportFolder folder;
+    const std::string name = GetParam().name;
+    const auto exported = exportWithEditor(tiled_test::fixture("tmx/" + name + ".tmx"), folder.path());
+    EXPECT_NE(textOf(exported).find(GetParam().formatMark), std::string::npos)
+        << "the editor changed the layer format of " << name;
+    const auto map = tiled::parse(exported);
+    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_EQ(map->layers().size(), 1u);
+
+    std::vector<Cell> expected = tmxCells;
+    if (name == "cells_infinite") {
+        EXPECT_TRUE(map->isInfinite());
+        for (Cell& cell : expected) {
+            cell.column += infiniteShiftX;
+            cell.row += infiniteShiftY;
+        }
+    }
+    EXPECT_EQ(tiled_test::cellsOf(map->layers()[0]), expected);
+    ASSERT_EQ(map->tilesets().size(), 1u);
+    EXPECT_EQ(map->tilesets()[0]->tiles().size(), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EditorExport,
+                         testing::Values(ExportCase{"cells_csv", R"("data":[1, 2)"},
+                                         ExportCase{"cells_base64", R"("compression":"")"},
+                                         ExportCase{"cells_base64_zlib", R"("compression":"zlib")"},
+                                         ExportCase{"cells_base64_gzip", R"("compression":"gzip")"},
+                                         ExportCase{"cells_base64_zstd", R"("compression":"zstd")"},
+                                         ExportCase{"cells_infinite", R"("chunks":[)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

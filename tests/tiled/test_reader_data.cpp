@@ -1,0 +1,88 @@
+// Tile layer data in every format the editor writes, read into cells ordered column by column.
+#include "reader_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tiled_test::Cell;
+using tiled_test::cellsOf;
+using tiled_test::fixture;
+
+// The fixture map's cells, column by column; flip flags on gids 5 and 8 are masked off.
+const std::vector<Cell> fixtureCells = {{0, 0, 1}, {0, 2, 6}, {1, 0, 2}, {1, 1, 4},
+                                        {2, 1, 5}, {3, 0, 3}, {3, 2, 8}};
+
+class EveryDataFormat : public testing::TestWithParam<const char*> {};
+
+TEST_P(EveryDataFormat, GivesTheSameCellsColumnByColumn) {
+    const std::string name = GetParam();
+    const auto map = tiled::parse(fixture(name), name.ends_with(".lzma"));
+    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_EQ(map->layers().size(), 1u);
+    EXPECT_EQ(cellsOf(map->layers()[0]), fixtureCells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryDataFormat,
+                         testing::Values("data_csv.tmj", "data_base64.tmj", "data_base64_zlib.tmj",
+                                         "data_base64_gzip.tmj", "data_base64_zstd.tmj", "data_csv.tmj.lzma"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST(TileData, FlippedCellsShowTheUnflippedTile) {
+    // Every flag bit at once, over gid 3: horizontal, vertical, diagonal and the hexagonal turn.
+    const auto map = tiled::parseText(
+        tiled_test::mapText(tiled_test::groundLayer(R"("data":[4026531843,0,0,0, 0,0,0,0, 0,0,0,0])")), {});
+    const auto& objects = map->layers()[0].tileObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].tile().id(), 2u);
+    EXPECT_EQ(&objects[0].tile(), map->tilesets()[0]->tile(2));
+}
+
+TEST(TileData, FullLayerIsOrderedColumnMajor) {
+    // Row-major data 1..12: reading column by column gives 1, 5, 9, 2, 6, 10, ...
+    const auto map = tiled::parseText(
+        tiled_test::mapText(tiled_test::groundLayer(R"("data":[1,2,3,4, 5,6,7,8, 1,2,3,4])")), {});
+    std::vector<Cell> expected;
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            expected.push_back({column, row, unsigned((row * 4 + column) % 8 + 1)});
+        }
+    }
+    EXPECT_EQ(cellsOf(map->layers()[0]), expected);
+}
+
+TEST(TileData, ChunksUseMapWideNegativeCellsInColumnOrder) {
+    const auto map = tiled::parse(fixture("chunks_negative.tmj"));
+    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    EXPECT_TRUE(map->isInfinite());
+    // Chunks at (-2,-2) [1 0 / 0 2], (0,-2) [3 0 / 0 4h], (-2,0) [0 5 / 6 0].
+    const std::vector<Cell> expected = {{-2, -2, 1}, {-2, 1, 6}, {-1, -1, 2}, {-1, 0, 5}, {0, -2, 3}, {1, -1, 4}};
+    EXPECT_EQ(cellsOf(map->layers()[0]), expected);
+}
+
+TEST(TileData, Base64ChunksOfAnInfiniteMap) {
+    // Base64 of ids 0, 2 and 1, 0 in two 2 x 1 chunks, the second one left of the first.
+    const std::string layer =
+        R"({"name":"ground","type":"tilelayer","encoding":"base64","chunks":[)"
+        R"({"x":0,"y":-5,"width":2,"height":1,"data":"AAAAAAIAAAA="},)"
+        R"({"x":-2,"y":-5,"width":2,"height":1,"data":"AQAAAAAAAAA="}]})";
+    const auto map = tiled::parseText(tiled_test::mapText(layer), {});
+    const std::vector<Cell> expected = {{-2, -5, 1}, {1, -5, 2}};
+    EXPECT_EQ(cellsOf(map->layers()[0]), expected);
+}
+
+TEST(TileData, EmptyLayersAndEmptyCellsMakeNoObjects) {
+    const auto map = tiled::parseText(
+        tiled_test::mapText(tiled_test::groundLayer(R"("data":[0,0,0,0, 0,0,0,0, 0,0,0,0])") + "," +
+                            R"({"name":"none","type":"tilelayer","width":0,"height":0,"data":[]})"),
+        {});
+    ASSERT_EQ(map->layers().size(), 2u);
+    EXPECT_TRUE(map->layers()[0].tileObjects().empty());
+    EXPECT_TRUE(map->layers()[1].tileObjects().empty());
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// What the reader says about maps it cannot load: a failed status for the file as a whole, an
+// "ERROR: " exception naming the layer (and cell or chunk) for bad content.
+#include "reader_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using tiled_test::groundLayer;
+using tiled_test::mapText;
+
+struct StatusCase {
+    const char* name;
+    std::string text;
+    tiled::ParseStatus status;
+    std::string message;
+};
+
+class StatusOfABadText : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusOfABadText, IsReportedWithItsText) {
+    const auto map = tiled::parseText(GetParam().text, {});
+    EXPECT_EQ(map->status(), GetParam().status);
+    EXPECT_EQ(map->statusMessage(), GetParam().message);
+    EXPECT_TRUE(map->layers().empty());
+}
+
+const std::string improperStructure =
+    "The JSON document has an improper structure: missing or superfluous commas, braces, missing keys, etc.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StatusOfABadText,
+    testing::Values(
+        StatusCase{"TrailingComma", R"({"width": 4,})", tiled::ParseStatus::InvalidJson,
+                   "Invalid JSON: " + improperStructure + " at byte 12"},
+        StatusCase{"CutShort", R"({"width": [1, 2)", tiled::ParseStatus::InvalidJson,
+                   "Invalid JSON: " + improperStructure + " at byte 15"},
+        StatusCase{"UnclosedString", "{\"name\": \"abc", tiled::ParseStatus::InvalidJson,
+                   "Invalid JSON: A string is opened, but never closed. at byte 13"},
+        StatusCase{"Empty", "", tiled::ParseStatus::InvalidJson, "Invalid JSON: Empty: no JSON found at byte 0"},
+        StatusCase{"NoTileHeight", R"({"width":4,"height":3,"tilewidth":16,"layers":[]})",
+                   tiled::ParseStatus::MissingData, "Missing map data..."},
+        StatusCase{"WidthAsText", R"({"width":"4","height":3,"tilewidth":16,"tileheight":16})",
+                   tiled::ParseStatus::MissingData, "Missing map data..."},
+        StatusCase{"NotAnObject", "[1, 2, 3]", tiled::ParseStatus::MissingData, "Missing map data..."}),
+    [](const auto& info) { return info.param.name; });
+
+struct ContentCase {
+    const char* name;
+    std::string text;
+    std::string error;
+};
+
+class BadMapContent : public testing::TestWithParam<ContentCase> {};
+
+TEST_P(BadMapContent, ThrowsItsErrorText) {
+    try {
+        tiled::parseText(GetParam().text, tiled_test::fixture(""));
+        FAIL() << "no error for " << GetParam().text;
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().error);
+    }
+}
+
+// A terrain-only layer of 4 x 3 cells whose second cell holds `gid`.
+std::string gidLayer(const std::string& gid) {
+    return groundLayer(R"("data":[1,)" + gid + ",0,0, 0,0,0,0, 0,0,0,0]");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, BadMapContent,
+    testing::Values(
+        ContentCase{"GidBeyondTileCount", mapText(gidLayer("9")),
+                    "ERROR: Layer 'ground': cell (1, 0) holds tile id 9, which belongs to no tile set "
+                    "(tile set 'terrain' starts at 1 and has 8 tiles)"},
+        ContentCase{"GidBeyondTileCountWithFlags", mapText(gidLayer("2147483657")),
+                    "ERROR: Layer 'ground': cell (1, 0) holds tile id 9, which belongs to no tile set "
+                    "(tile set 'terrain' starts at 1 and has 8 tiles)"},
+        ContentCase{"GidWithoutTileSets", mapText(gidLayer("2"), ""),
+                    "ERROR: Layer 'ground': cell (0, 0) holds tile id 1, which belongs to no tile set"},
+        ContentCase{"GidInAGapOfACollection",
+                    mapText(gidLayer("2"), R"({"firstgid":1,"name":"props","tiles":[{"id":0,"image":"a.png"},)"
+                                           R"({"id":2,"image":"c.png"}]})"),
+                    "ERROR: Layer 'ground': cell (1, 0) holds tile id 2, which belongs to no tile set "
+                    "(tile set 'props' starts at 1 and has 2 tiles)"},
+        ContentCase{"CsvTooShort", mapText(groundLayer(R"("data":[1,1,1,1, 1,1,1,1, 1,1,1])")),
+                    "ERROR: Layer 'ground': tile data holds 11 tile ids, but the layer is 4 x 3 = 12 cells"},
+        ContentCase{"Base64TooShort",
+                    mapText(groundLayer(R"("encoding":"base64","data":"AQAAAAEAAAABAAAAAQAAAAEAAAABAAAAAQAAAAEAAAABAAAAAQAAAAEAAAA=")")),
+                    "ERROR: Layer 'ground': tile data holds 11 tile ids, but the layer is 4 x 3 = 12 cells"},
+        ContentCase{"ZlibTooLong",
+                    mapText(groundLayer(R"("encoding":"base64","compression":"zlib","data":"eJxjZGBgYCQRAwABoAAO")")),
+                    "ERROR: Layer 'ground': tile data holds more than 12 tile ids, but the layer is 4 x 3 = 12 cells"},
+        ContentCase{"ZstdTooLong",
+                    mapText(groundLayer(R"("encoding":"base64","compression":"zstd","data":"KLUv/QRYVQAAIAEAAAABAB05IiViFSM=")")),
+                    "ERROR: Layer 'ground': tile data holds more than 12 tile ids, but the layer is 4 x 3 = 12 cells"},
+        ContentCase{"ChunkTooShort",
+                    mapText(R"({"name":"ground","type":"tilelayer","chunks":[)"
+                            R"({"x":-16,"y":0,"width":2,"height":2,"data":[1,1,1]}]})"),
+                    "ERROR: Layer 'ground', chunk at (-16, 0): tile data holds 3 tile ids, but the chunk is "
+                    "2 x 2 = 4 cells"},
+        ContentCase{"GidInAChunk",
+                    mapText(R"({"name":"ground","type":"tilelayer","encoding":"base64","chunks":[)"
+                            R"({"x":-4,"y":-1,"width":3,"height":1,"data":"AQAAAAEAAAAgAAAA"}]})"),
+                    "ERROR: Layer 'ground', chunk at (-4, -1): cell (-2, -1) holds tile id 32, which belongs to "
+                    "no tile set (tile set 'terrain' starts at 1 and has 8 tiles)"},
+        ContentCase{"OverlappingChunks",
+                    mapText(R"({"name":"ground","type":"tilelayer","chunks":[)"
+                            R"({"x":0,"y":0,"width":2,"height":1,"data":[1,1]},)"
+                            R"({"x":1,"y":0,"width":2,"height":1,"data":[2,2]}]})"),
+                    "ERROR: Layer 'ground': chunks overlap at cell (1, 0)"},
+        ContentCase{"BadBase64Digit", mapText(groundLayer(R"("encoding":"base64","data":"AQAA!AAA")")),
+                    "ERROR: Layer 'ground': tile data is not valid base64: '!' at offset 4"},
+        ContentCase{"Base64LineBreak", mapText(groundLayer(R"("encoding":"base64","data":"AQAA\nAAAA")")),
+                    "ERROR: Layer 'ground': tile data is not valid base64: byte 0x0A at offset 4"},
+        ContentCase{"Base64NotWholeIds", mapText(groundLayer(R"("encoding":"base64","data":"AQAAAAI=")")),
+                    "ERROR: Layer 'ground': tile data is 5 bytes long, not a whole number of 4-byte tile ids"},
+        ContentCase{"NotZlib",
+                    mapText(groundLayer(R"("encoding":"base64","compression":"zlib","data":"aGVsbG8gd29ybGQh")")),
+                    "ERROR: Layer 'ground': compressed tile data is corrupt or cut short (zlib: incorrect header check)"},
+        ContentCase{"ZlibCutShort",
+                    mapText(groundLayer(R"("encoding":"base64","compression":"zlib","data":"eJxjZGBgYCQB")")),
+                    "ERROR: Layer 'ground': compressed tile data is corrupt or cut short (zlib: unexpected end of data)"},
+        ContentCase{"NotZstd",
+                    mapText(groundLayer(R"("encoding":"base64","compression":"zstd","data":"aGVsbG8gd29ybGQh")")),
+                    "ERROR: Layer 'ground': compressed tile data is corrupt (zstd: Src size is incorrect)"},
+        ContentCase{"UnknownEncoding", mapText(groundLayer(R"("encoding":"base32","data":"AAAA")")),
+                    "ERROR: Layer 'ground' uses unknown encoding 'base32'"},
+        ContentCase{"UnknownCompression",
+                    mapText(groundLayer(R"("encoding":"base64","compression":"lz4","data":"AAAA")")),
+                    "ERROR: Layer 'ground' uses unknown compression 'lz4'"},
+        ContentCase{"CompressedCsv", mapText(groundLayer(R"("compression":"zlib","data":[1])")),
+                    "ERROR: Layer 'ground' uses compression 'zlib' without base64 encoding"},
+        ContentCase{"CsvItemNotATileId", mapText(groundLayer(R"("data":[1,1,-1,1, 1,1,1,1, 1,1,1,1])")),
+                    "ERROR: Layer 'ground': tile data item 2 is not a tile id (a whole number from 0 to 4294967295)"},
+        ContentCase{"Base64DataAsArray", mapText(groundLayer(R"("encoding":"base64","data":[1])")),
+                    "ERROR: Layer 'ground': \"data\" must be base64 text"},
+        ContentCase{"NoData", mapText(R"({"name":"ground","type":"tilelayer","width":4,"height":3})"),
+                    "ERROR: Layer 'ground' has neither \"data\" nor \"chunks\""},
+        ContentCase{"MistypedOffset", mapText(R"({"name":"sky","type":"imagelayer","offsetx":"3"})"),
+                    "ERROR: Layer 'sky': \"offsetx\" must be a number"},
+        ContentCase{"TsxTileSet", mapText("", R"({"firstgid":1,"source":"tilesets/terrain.tsx"})"),
+                    "ERROR: Tile set 'tilesets/terrain.tsx' is a TSX (XML) file, which this reader cannot read; "
+                    "export the tile set as JSON (.tsj) from the Tiled editor and let the map use that file"},
+        ContentCase{"MissingTileSetFile", mapText("", R"({"firstgid":1,"source":"tilesets/nowhere.tsj"})"),
+                    "ERROR: Tile set file not found: " + tiled_test::fixture("tilesets/nowhere.tsj").generic_string()},
+        ContentCase{"TileSetWithoutFirstGid", mapText("", R"({"name":"x","image":"x.png","tilewidth":8,"tileheight":8})"),
+                    "ERROR: Tile set 1: \"firstgid\" must be a tile id from 1 up"},
+        ContentCase{"SharedFirstGid", mapText("", tiled_test::terrainTileset + "," + tiled_test::terrainTileset),
+                    "ERROR: Tile sets 'terrain' and 'terrain' share firstgid 1"},
+        ContentCase{"GridWithoutColumns",
+                    mapText("", R"({"firstgid":1,"name":"flat","image":"f.png","tilecount":4,"columns":0,)"
+                                R"("tilewidth":8,"tileheight":8})"),
+                    "ERROR: Tile set 'flat' has 4 tiles but no columns"},
+        ContentCase{"HugeTileSet",
+                    mapText("", R"({"firstgid":1,"name":"huge","image":"h.png","tilecount":2000000000,"columns":1,)"
+                                R"("tilewidth":8,"tileheight":8})"),
+                    "ERROR: Tile set 'huge' brings the map to more than 1048576 tiles"},
+        ContentCase{"HugeLayer",
+                    mapText(R"({"name":"vast","type":"tilelayer","width":100000,"height":100000,)"
+                            R"("encoding":"base64","compression":"zstd","data":"AAAA"})"),
+                    "ERROR: Layer 'vast' brings the map to more than 33554432 cells"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

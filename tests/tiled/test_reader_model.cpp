@@ -1,0 +1,142 @@
+// The map model the game draws from: map members, layers of every kind, and tile sets with the
+// drawing rectangles of their tiles.
+#include "reader_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tiled::IntRect;
+using tiled::LayerType;
+using tiled_test::fixture;
+
+void expectRect(const IntRect& rect, IntRect expected) {
+    EXPECT_EQ(rect.x, expected.x);
+    EXPECT_EQ(rect.y, expected.y);
+    EXPECT_EQ(rect.width, expected.width);
+    EXPECT_EQ(rect.height, expected.height);
+}
+
+TEST(MapModel, LayersOfEveryKindWithOffsetsParallaxAndGroups) {
+    const auto map = tiled::parse(fixture("layers.tmj"));
+    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    EXPECT_EQ(map->size().x, 2);
+    EXPECT_EQ(map->size().y, 2);
+    EXPECT_EQ(map->tileSize().x, 32);
+    EXPECT_EQ(map->tileSize().y, 16);
+    EXPECT_FALSE(map->isInfinite());
+    EXPECT_FLOAT_EQ(map->parallaxOrigin().x, 120.0f);
+    EXPECT_FLOAT_EQ(map->parallaxOrigin().y, -40.5f);
+
+    const auto& layers = map->layers();
+    ASSERT_EQ(layers.size(), 4u);
+    const auto& sky = layers[0];
+    EXPECT_EQ(sky.type(), LayerType::ImageLayer);
+    EXPECT_EQ(sky.name(), "sky");
+    EXPECT_EQ(sky.image(), "sky.png");
+    EXPECT_FLOAT_EQ(sky.offset().x, 3.0f);
+    EXPECT_FLOAT_EQ(sky.offset().y, -4.5f);
+    EXPECT_FLOAT_EQ(sky.parallax().x, 0.25f);
+    EXPECT_FLOAT_EQ(sky.parallax().y, 0.0f);
+    EXPECT_TRUE(sky.hasRepeatX());
+    EXPECT_FALSE(sky.hasRepeatY());
+
+    const auto& scenery = layers[1];
+    EXPECT_EQ(scenery.type(), LayerType::Group);
+    EXPECT_FLOAT_EQ(scenery.offset().x, 10.0f);
+    EXPECT_FLOAT_EQ(scenery.parallax().x, 0.5f);
+    EXPECT_FLOAT_EQ(scenery.parallax().y, 1.0f) << "absent parallax is 1";
+    ASSERT_EQ(scenery.layers().size(), 2u);
+    EXPECT_EQ(scenery.layers()[0].image(), "./hills.png") << "image text as written";
+    EXPECT_TRUE(scenery.layers()[0].hasRepeatY());
+    const auto& inner = scenery.layers()[1];
+    EXPECT_EQ(inner.type(), LayerType::Group);
+    ASSERT_EQ(inner.layers().size(), 1u);
+    const std::vector<tiled_test::Cell> ground = {{0, 1, 1}, {1, 0, 1}};
+    EXPECT_EQ(tiled_test::cellsOf(inner.layers()[0]), ground);
+
+    EXPECT_EQ(layers[2].type(), LayerType::ObjectGroup);
+    EXPECT_EQ(layers[3].type(), LayerType::Undefined);
+    EXPECT_EQ(static_cast<unsigned>(layers[3].type()), 0u);
+}
+
+TEST(MapModel, AbsentParallaxOriginIsZero) {
+    const auto map = tiled::parseText(tiled_test::mapText(""), {});
+    EXPECT_FLOAT_EQ(map->parallaxOrigin().x, 0.0f);
+    EXPECT_FLOAT_EQ(map->parallaxOrigin().y, 0.0f);
+}
+
+TEST(Tilesets, GridTilesAreCutWithMarginAndSpacing) {
+    const auto map = tiled::parse(fixture("data_csv.tmj"));
+    const auto& terrain = *map->tilesets()[0];
+    EXPECT_EQ(terrain.name(), "terrain");
+    EXPECT_EQ(terrain.imagePath(), "terrain.png");
+    EXPECT_EQ(terrain.imageSize().x, 73);
+    EXPECT_EQ(terrain.margin(), 1);
+    EXPECT_EQ(terrain.spacing(), 2);
+    EXPECT_EQ(terrain.columns(), 4);
+    ASSERT_EQ(terrain.tiles().size(), 8u);
+    expectRect(terrain.tiles()[0].drawingRect(), {1, 1, 16, 16});
+    expectRect(terrain.tiles()[3].drawingRect(), {55, 1, 16, 16});
+    expectRect(terrain.tiles()[5].drawingRect(), {19, 19, 16, 16});
+    expectRect(terrain.tiles()[7].drawingRect(), {55, 19, 16, 16});
+    for (const auto& tile : terrain.tiles()) {
+        EXPECT_EQ(&tile.tileset(), &terrain);
+        EXPECT_TRUE(tile.image().empty());
+    }
+    // The flipped cell (2, 1) shows tile 4 at its grid place.
+    const auto& objects = map->layers()[0].tileObjects();
+    expectRect(objects[4].drawingRect(), {1, 19, 16, 16});
+}
+
+TEST(Tilesets, MissingColumnsAndCountFollowTheImage) {
+    const auto map = tiled::parseText(
+        tiled_test::mapText("", R"({"firstgid":1,"name":"t","image":"t.png","imagewidth":73,"imageheight":37,)"
+                                R"("margin":1,"spacing":2,"tilewidth":16,"tileheight":16})"),
+        {});
+    EXPECT_EQ(map->tilesets()[0]->columns(), 4);
+    EXPECT_EQ(map->tilesets()[0]->tileCount(), 8);
+}
+
+TEST(Tilesets, ImageCollectionTilesCarryTheirOwnImages) {
+    const auto map = tiled::parse(fixture("collection.tmj"));
+    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    const auto& props = *map->tilesets()[0];
+    EXPECT_TRUE(props.imagePath().empty());
+    ASSERT_EQ(props.tiles().size(), 2u);
+    EXPECT_EQ(props.tiles()[0].id(), 0u) << "tiles in id order";
+    EXPECT_EQ(props.tiles()[0].image(), "props/barrel.png");
+    expectRect(props.tiles()[0].drawingRect(), {0, 0, 20, 30});
+    EXPECT_EQ(props.tiles()[1].id(), 3u);
+    EXPECT_EQ(props.tiles()[1].image(), "props/tree.png");
+    expectRect(props.tiles()[1].drawingRect(), {0, 0, 64, 96});
+    EXPECT_EQ(props.tile(3), &props.tiles()[1]);
+    EXPECT_EQ(props.tile(1), nullptr);
+
+    const auto& objects = map->layers()[0].tileObjects();
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[0].tile().image(), "props/barrel.png");
+    EXPECT_EQ(objects[1].tile().image(), "props/tree.png");
+    // A grid tile set keeps a tile's own image as written, but cuts the tile from its grid.
+    EXPECT_EQ(&objects[2].tile().tileset(), map->tilesets()[1].get());
+    EXPECT_EQ(objects[2].tile().image(), "special.png");
+    expectRect(objects[2].drawingRect(), {16, 0, 16, 16});
+}
+
+TEST(Tilesets, ExternalJsonTileSetTakesItsFirstGidFromTheMap) {
+    const auto map = tiled::parse(fixture("external_tileset.tmj"));
+    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_EQ(map->tilesets().size(), 2u);
+    const auto& terrain = *map->tilesets()[0];
+    EXPECT_EQ(terrain.firstGid(), 5u);
+    EXPECT_EQ(terrain.name(), "terrain");
+    EXPECT_EQ(terrain.tiles().size(), 8u);
+    expectRect(terrain.tiles()[7].drawingRect(), {55, 19, 16, 16});
+    // The tile set's file names its image relative to itself; the map sees it from its own folder.
+    EXPECT_EQ(terrain.imagePath(), "tilesets/../terrain.png");
+    const std::vector<tiled_test::Cell> cells = {{0, 0, 1}, {2, 0, 12}};
+    EXPECT_EQ(tiled_test::cellsOf(map->layers()[0]), cells);
+    EXPECT_EQ(&map->layers()[0].tileObjects()[1].tile().tileset(), &terrain);
+}
+
+}  // namespace
