@@ -77,7 +77,12 @@ void waitOutFrame() {
 }  // namespace
 
 Window::Window(int width, int height, const std::string& title) {
-    if (state.window != nullptr || SDL_InitSubSystem(kSubsystems) != 0) {
+    if (state.window != nullptr) {
+        logInfo("WINDOW: Could not open: a window is already open");
+        throw EngineError("Failed to create Window");
+    }
+    if (SDL_InitSubSystem(kSubsystems) != 0) {
+        logInfo("WINDOW: Could not start video: %s", SDL_GetError());
         throw EngineError("Failed to create Window");
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
