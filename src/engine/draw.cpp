@@ -1,0 +1,197 @@
+// Drawing: clearing, the camera's 2D mode, rectangles and textures, reading pixels back.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/internal.hpp"
+#include "engine/quad_batch.hpp"
+
+namespace engine {
+namespace {
+
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+constexpr int kBytesPerPixel = 4;
+// Pieces of a tiled fill shorter than this (in texture pixels) are rounding left-overs.
+constexpr double kTileEpsilon = 1e-6;
+
+// The camera of the current 2D mode, with its turn worked out once rather than per vertex.
+struct CameraMode {
+    bool active = false;
+    Camera2D camera;
+    double cos = 1.0;
+    double sin = 0.0;
+};
+
+CameraMode mode;
+
+// Reused between calls so that drawing thousands of tiles a frame allocates nothing.
+detail::QuadBatch& batch() {
+    static detail::QuadBatch quads;
+    return quads;
+}
+
+// One piece of one axis of a tiled fill: a stretch of the destination that shows one unbroken
+// run of texture pixels.
+struct TileSpan {
+    double dest;         // start within the destination, destination pixels
+    double destLength;   // length in destination pixels
+    double texture;      // first texture pixel shown, in [0, texture size)
+    double textureLength;  // length in texture pixels
+};
+
+double wrap(double value, double period) {
+    const double r = std::fmod(value, period);
+    return r < 0 ? r + period : r;
+}
+
+// Adds the piece of a span that shows texture pixels [start, end). SDL's software renderer copies
+// upright quads from whole-pixel source rectangles, so a piece that begins or ends inside a texel
+// is cut there, and the part-texel shows that texel whole, squeezed: the same colour that nearest
+// sampling gives it.
+void addWholeTexels(std::vector<TileSpan>& spans, double dest, double start, double end, double scale) {
+    const double firstEdge = std::ceil(start - kTileEpsilon);
+    const double lastEdge = std::floor(end + kTileEpsilon);
+    if (firstEdge > lastEdge) {
+        spans.push_back({dest, (end - start) * scale, std::floor(start), 1});
+        return;
+    }
+    if (firstEdge - start > kTileEpsilon) {
+        spans.push_back({dest, (firstEdge - start) * scale, std::floor(start), 1});
+    }
+    if (lastEdge - firstEdge > kTileEpsilon) {
+        spans.push_back({dest + (firstEdge - start) * scale, (lastEdge - firstEdge) * scale, firstEdge,
+                         lastEdge - firstEdge});
+    }
+    if (end - lastEdge > kTileEpsilon) {
+        spans.push_back({dest + (lastEdge - start) * scale, (end - lastEdge) * scale, lastEdge, 1});
+    }
+}
+
+// Cuts one axis of a tiled fill into spans. Each period of `period` texture pixels starts at
+// `sourceStart` and wraps at the texture's edge, so destination pixel u shows texture pixel
+// (sourceStart + u / scale mod period) mod textureSize.
+std::vector<TileSpan> tileSpans(double destLength, double sourceStart, double period,
+                                double textureSize, double scale) {
+    std::vector<TileSpan> spans;
+    if (destLength <= 0 || period <= 0 || textureSize <= 0 || scale <= 0) return spans;
+    double dest = 0;
+    while (destLength - dest > kTileEpsilon * scale) {
+        double texture = wrap(sourceStart, textureSize);
+        for (double run = 0; period - run > kTileEpsilon && destLength - dest > kTileEpsilon * scale;) {
+            const double length =
+                std::min({textureSize - texture, period - run, (destLength - dest) / scale});
+            addWholeTexels(spans, dest, texture, texture + length, scale);
+            run += length;
+            dest += length * scale;
+            texture += length;
+            if (textureSize - texture <= kTileEpsilon) texture = 0;
+        }
+    }
+    return spans;
+}
+
+void drawPart(const Texture& texture, Rectangle source, const detail::Placement& placement,
+              Rectangle local, Color tint) {
+    if (texture.handle() == nullptr) return;
+    batch().add(placement, local,
+                detail::textureWindow(source, texture.width(), texture.height()), tint);
+    batch().submit(texture.handle());
+}
+
+}  // namespace
+
+namespace detail {
+
+bool cameraActive() { return mode.active; }
+const Camera2D& activeCamera() { return mode.camera; }
+
+// The same transform as worldToScreen, with the rotation's sine and cosine cached.
+Vector2 toScreen(Vector2 world) {
+    if (!mode.active) return world;
+    const Camera2D& c = mode.camera;
+    const double dx = (world.x - c.target.x) * c.zoom;
+    const double dy = (world.y - c.target.y) * c.zoom;
+    return {static_cast<float>(dx * mode.cos - dy * mode.sin + c.offset.x),
+            static_cast<float>(dx * mode.sin + dy * mode.cos + c.offset.y)};
+}
+
+}  // namespace detail
+
+void clearBackground(Color color) {
+    SDL_Renderer* renderer = detail::sdlRenderer();
+    if (renderer == nullptr) return;
+    SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderClear(renderer);
+}
+
+void beginMode2D(const Camera2D& camera) {
+    mode.active = true;
+    mode.camera = camera;
+    mode.cos = std::cos(camera.rotation * kRadiansPerDegree);
+    mode.sin = std::sin(camera.rotation * kRadiansPerDegree);
+}
+
+void endMode2D() { mode.active = false; }
+
+void drawRectangle(Rectangle rect, Color color) {
+    batch().add(detail::Placement({rect.x, rect.y}), {0, 0, rect.width, rect.height}, {}, color);
+    batch().submit(nullptr);
+}
+
+void drawRectangleLines(Rectangle rect, float thickness, Color color) {
+    const float t = std::clamp(thickness, 0.0f, std::min(rect.width, rect.height) / 2);
+    const float innerHeight = rect.height - 2 * t;
+    const detail::Placement placement({rect.x, rect.y});
+    batch().add(placement, {0, 0, rect.width, t}, {}, color);
+    batch().add(placement, {0, rect.height - t, rect.width, t}, {}, color);
+    batch().add(placement, {0, t, t, innerHeight}, {}, color);
+    batch().add(placement, {rect.width - t, t, t, innerHeight}, {}, color);
+    batch().submit(nullptr);
+}
+
+void drawTextureRec(const Texture& texture, Rectangle source, Vector2 position, Color tint) {
+    drawPart(texture, source, detail::Placement(position),
+             {0, 0, std::fabs(source.width), std::fabs(source.height)}, tint);
+}
+
+void drawTextureV(const Texture& texture, Vector2 position, Color tint) {
+    const auto w = static_cast<float>(texture.width());
+    const auto h = static_cast<float>(texture.height());
+    drawPart(texture, {0, 0, w, h}, detail::Placement(position), {0, 0, w, h}, tint);
+}
+
+// Sub-quads rather than texture wrapping, so it behaves the same on every renderer.
+void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, Vector2 origin,
+                      float rotation, float scale, Color tint) {
+    if (texture.handle() == nullptr) return;
+    const auto columns = tileSpans(dest.width, source.x, std::fabs(source.width), texture.width(), scale);
+    const auto rows = tileSpans(dest.height, source.y, std::fabs(source.height), texture.height(), scale);
+    const detail::Placement placement({dest.x, dest.y}, origin, rotation);
+    for (const TileSpan& row : rows) {
+        for (const TileSpan& column : columns) {
+            const Rectangle part{static_cast<float>(column.texture), static_cast<float>(row.texture),
+                                 static_cast<float>(column.textureLength),
+                                 static_cast<float>(row.textureLength)};
+            const Rectangle local{static_cast<float>(column.dest), static_cast<float>(row.dest),
+                                  static_cast<float>(column.destLength),
+                                  static_cast<float>(row.destLength)};
+            batch().add(placement, local,
+                        detail::textureWindow(part, texture.width(), texture.height()), tint);
+        }
+    }
+    batch().submit(texture.handle());
+}
+
+bool readPixels(int x, int y, int width, int height, void* rgba) {
+    SDL_Renderer* renderer = detail::sdlRenderer();
+    if (renderer == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
+    const SDL_Rect area{x, y, width, height};
+    return SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_RGBA32, rgba,
+                                width * kBytesPerPixel) == 0;
+}
+
+}  // namespace engine

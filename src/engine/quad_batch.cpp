@@ -1,0 +1,106 @@
+// Quad placement and submission shared by the texture and text drawing.
+#include "engine/quad_batch.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "engine/internal.hpp"
+
+namespace engine::detail {
+namespace {
+
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+// Two triangles per quad, corners numbered clockwise from the top-left.
+constexpr int kQuadCorners[] = {0, 1, 2, 0, 2, 3};
+
+// SDL's software renderer redraws two triangles that share a diagonal of an axis-aligned
+// rectangle as a plain rectangle copy, which is exact when the picture stands upright but loses a
+// turn (a quarter turn comes out mirrored and stretched). Turned quads therefore get triangles of
+// their own, which every renderer draws as given.
+bool standsUpright(const SDL_Vertex (&v)[4]) {
+    return v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y &&
+           v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x &&
+           v[1].position.x > v[0].position.x && v[3].position.y > v[0].position.y;
+}
+
+// A pixel belongs to a shape when its centre lies inside, as on the GPU; the software renderer
+// instead truncates a rectangle's position and size, leaving gaps between neighbours at
+// fractional positions. Moving an upright quad's edges to the pixel edges that the centre rule
+// picks gives every renderer the same pixels. Returns false when the quad covers no pixel centre.
+bool snapToPixelCentres(SDL_Vertex (&v)[4]) {
+    const auto edge = [](float x) { return std::ceil(x - 0.5f); };
+    const float left = edge(v[0].position.x), right = edge(v[1].position.x);
+    const float top = edge(v[0].position.y), bottom = edge(v[3].position.y);
+    if (right <= left || bottom <= top) return false;
+    v[0].position = {left, top};
+    v[1].position = {right, top};
+    v[2].position = {right, bottom};
+    v[3].position = {left, bottom};
+    return true;
+}
+
+}  // namespace
+
+Placement::Placement(Vector2 anchor, Vector2 origin, float rotation)
+    : anchor_(anchor),
+      origin_(origin),
+      cos_(std::cos(rotation * kRadiansPerDegree)),
+      sin_(std::sin(rotation * kRadiansPerDegree)) {}
+
+Placement::Placement(Vector2 anchor) : anchor_(anchor), origin_{} {}
+
+Vector2 Placement::toWorld(Vector2 local) const {
+    const Vector2 d = local - origin_;
+    return {static_cast<float>(anchor_.x + d.x * cos_ - d.y * sin_),
+            static_cast<float>(anchor_.y + d.x * sin_ + d.y * cos_)};
+}
+
+TextureWindow textureWindow(Rectangle source, int textureWidth, int textureHeight) {
+    const float w = static_cast<float>(textureWidth);
+    const float h = static_cast<float>(textureHeight);
+    TextureWindow window{source.x / w, source.y / h, (source.x + std::fabs(source.width)) / w,
+                         (source.y + std::fabs(source.height)) / h};
+    if (source.width < 0) std::swap(window.u0, window.u1);
+    if (source.height < 0) std::swap(window.v0, window.v1);
+    return window;
+}
+
+void QuadBatch::add(const Placement& placement, Rectangle local, TextureWindow window, Color tint) {
+    const Vector2 corners[] = {{local.x, local.y},
+                               {local.x + local.width, local.y},
+                               {local.x + local.width, local.y + local.height},
+                               {local.x, local.y + local.height}};
+    const SDL_FPoint uvs[] = {{window.u0, window.v0}, {window.u1, window.v0},
+                              {window.u1, window.v1}, {window.u0, window.v1}};
+    const SDL_Color colour{tint.r, tint.g, tint.b, tint.a};
+    SDL_Vertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 screen = toScreen(placement.toWorld(corners[i]));
+        quad[i] = {{screen.x, screen.y}, colour, uvs[i]};
+    }
+    if (standsUpright(quad)) {
+        if (!snapToPixelCentres(quad)) return;
+        const int first = static_cast<int>(vertices_.size());
+        vertices_.insert(vertices_.end(), quad, quad + 4);
+        for (int corner : kQuadCorners) indices_.push_back(first + corner);
+        return;
+    }
+    for (int corner : kQuadCorners) {
+        indices_.push_back(static_cast<int>(vertices_.size()));
+        vertices_.push_back(quad[corner]);
+    }
+}
+
+void QuadBatch::submit(SDL_Texture* texture) {
+    SDL_Renderer* renderer = sdlRenderer();
+    if (renderer != nullptr && !indices_.empty()) {
+        if (texture == nullptr) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(renderer, texture, vertices_.data(), static_cast<int>(vertices_.size()),
+                           indices_.data(), static_cast<int>(indices_.size()));
+    }
+    vertices_.clear();
+    indices_.clear();
+}
+
+}  // namespace engine::detail

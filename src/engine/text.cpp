@@ -1,0 +1,240 @@
+// Text: the built-in DejaVu Sans rendered by SDL_ttf, glyph by glyph, cached per pixel size.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/internal.hpp"
+#include "engine/quad_batch.hpp"
+
+extern "C" {
+extern const unsigned char engine_default_font_data[];   ///< DejaVu Sans, embedded at build time
+extern const unsigned long long engine_default_font_size;  ///< its byte count
+}
+
+namespace engine {
+namespace {
+
+// Lines of a text are this many text sizes apart.
+constexpr float kLineAdvance = 1.5f;
+constexpr Uint32 kReplacementCodepoint = '?';
+constexpr Uint32 kLineFeed = '\n';
+// Glyphs are rendered white and coloured per draw through the vertex colour.
+constexpr SDL_Color kGlyphWhite{255, 255, 255, 255};
+
+struct TextureDeleter {
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+struct FontDeleter {
+    void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+};
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+
+// One character at one pixel size. Measuring needs only its metrics; its picture is rendered
+// the first time it is drawn, since that needs the window's renderer.
+struct Glyph {
+    Uint32 codepoint = 0;
+    int advance = 0;    // pen movement in pixels
+    int left = 0;       // picture's left edge relative to the pen (negative for overhangs)
+    bool blank = true;  // nothing to draw (a space)
+    bool rendered = false;
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture;
+    int width = 0;      // picture size in pixels
+    int height = 0;
+};
+
+// A typeface opened at the point size whose line height is closest to a pixel size.
+class SizedFont {
+public:
+    SizedFont(const Font& font, int pixelSize);
+    bool valid() const { return font_ != nullptr; }
+    float lineHeight() const { return static_cast<float>(TTF_FontHeight(font_.get())); }
+    Glyph& glyph(Uint32 codepoint);               ///< metrics, cached
+    SDL_Texture* picture(Glyph& glyph);           ///< rendered on first use; null when blank
+
+private:
+    std::unique_ptr<TTF_Font, FontDeleter> font_;
+    std::unordered_map<Uint32, Glyph> glyphs_;
+};
+
+// SDL_ttf is started on first use and stopped with the cache.
+bool ttfStarted = false;
+std::map<std::pair<const unsigned char*, int>, std::unique_ptr<SizedFont>> fonts;
+
+TTF_Font* openFont(const Font& font, int pointSize) {
+    SDL_RWops* bytes = SDL_RWFromConstMem(font.data, static_cast<int>(font.size));
+    return bytes ? TTF_OpenFontRW(bytes, 1, pointSize) : nullptr;
+}
+
+// Line height grows by about 1.17 pixels per point, so start from the proportional guess and
+// step to the neighbour whose height is nearest.
+int pointSizeForLineHeight(TTF_Font* font, int pixelSize) {
+    const auto heightAt = [font](int points) {
+        TTF_SetFontSize(font, points);
+        return TTF_FontHeight(font);
+    };
+    const int probe = heightAt(pixelSize);
+    int points = std::max(1, static_cast<int>(std::lround(double(pixelSize) * pixelSize / std::max(probe, 1))));
+    while (points > 1 && heightAt(points) > pixelSize) --points;
+    while (heightAt(points + 1) <= pixelSize) ++points;
+    const int below = heightAt(points);
+    const int above = heightAt(points + 1);
+    return (above - pixelSize < pixelSize - below) ? points + 1 : points;
+}
+
+SizedFont::SizedFont(const Font& font, int pixelSize) : font_(openFont(font, pixelSize)) {
+    if (!font_) {
+        logInfo("TEXT: could not open font: %s", TTF_GetError());
+        return;
+    }
+    TTF_SetFontSize(font_.get(), pointSizeForLineHeight(font_.get(), pixelSize));
+    TTF_SetFontKerning(font_.get(), 0);
+}
+
+Glyph& SizedFont::glyph(Uint32 codepoint) {
+    auto found = glyphs_.find(codepoint);
+    if (found != glyphs_.end()) return found->second;
+    Glyph glyph;
+    glyph.codepoint = codepoint;
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    if (TTF_GlyphMetrics32(font_.get(), codepoint, &minX, &maxX, &minY, &maxY, &glyph.advance) == 0) {
+        glyph.left = std::min(0, minX);
+        glyph.blank = maxX <= minX;
+    }
+    return glyphs_.emplace(codepoint, std::move(glyph)).first->second;
+}
+
+// Anti-aliased coverage in the alpha channel over white; linear sampling keeps the edges smooth
+// when the camera scales the text.
+SDL_Texture* SizedFont::picture(Glyph& glyph) {
+    if (glyph.blank) return nullptr;
+    if (!glyph.rendered) {
+        glyph.rendered = true;
+        const std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
+            TTF_RenderGlyph32_Blended(font_.get(), glyph.codepoint, kGlyphWhite));
+        if (surface) {
+            glyph.texture.reset(SDL_CreateTextureFromSurface(detail::sdlRenderer(), surface.get()));
+            glyph.width = surface->w;
+            glyph.height = surface->h;
+        }
+        if (glyph.texture) {
+            SDL_SetTextureBlendMode(glyph.texture.get(), SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(glyph.texture.get(), SDL_ScaleModeLinear);
+        }
+    }
+    return glyph.texture.get();
+}
+
+// The font for `font` at `size` pixels, opened on first use; null when text cannot be drawn.
+SizedFont* sizedFont(Font font, float size) {
+    if (font.data == nullptr) font = defaultFont();
+    const int pixelSize = static_cast<int>(std::lround(size));
+    if (pixelSize < 1) return nullptr;
+    if (!ttfStarted) {
+        if (TTF_Init() != 0) return nullptr;
+        ttfStarted = true;
+    }
+    auto& slot = fonts[{font.data, pixelSize}];
+    if (!slot) slot = std::make_unique<SizedFont>(font, pixelSize);
+    return slot->valid() ? slot.get() : nullptr;
+}
+
+// UTF-8 to code points; a malformed byte reads as '?' so a bad string still shows.
+std::vector<Uint32> decodeUtf8(const std::string& text) {
+    std::vector<Uint32> codepoints;
+    codepoints.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        Uint32 codepoint = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+        bool ok = extra >= 0 && i + extra < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            ok = (next >> 6) == 0x2;
+            codepoint = (codepoint << 6) | (next & 0x3F);
+        }
+        codepoints.push_back(ok ? codepoint : kReplacementCodepoint);
+        i += ok ? extra + 1 : 1;
+    }
+    return codepoints;
+}
+
+// Walks a text glyph by glyph: calls visit(glyph, x, y) with each glyph's pen position in
+// pixels from the text's top-left, and returns the size of the text's box.
+template <typename Visit>
+Vector2 layOut(SizedFont& font, const std::vector<Uint32>& codepoints, float size, float spacing, Visit visit) {
+    const float scale = size / font.lineHeight();
+    float widest = 0, x = 0, y = 0;
+    int onLine = 0;
+    for (Uint32 codepoint : codepoints) {
+        if (codepoint == kLineFeed) {
+            widest = std::max(widest, x);
+            x = 0;
+            y += size * kLineAdvance;
+            onLine = 0;
+            continue;
+        }
+        if (onLine++ > 0) x += spacing;
+        Glyph& glyph = font.glyph(codepoint);
+        visit(glyph, x, y, scale);
+        x += glyph.advance * scale;
+    }
+    return {std::max(widest, x), y + size};
+}
+
+}  // namespace
+
+Font defaultFont() {
+    return {engine_default_font_data, static_cast<unsigned long>(engine_default_font_size)};
+}
+
+Vector2 measureText(Font font, const std::string& text, float size, float spacing) {
+    SizedFont* sized = sizedFont(font, size);
+    if (sized == nullptr) return {0, size};
+    return layOut(*sized, decodeUtf8(text), size, spacing, [](Glyph&, float, float, float) {});
+}
+
+void drawText(const std::string& text, int x, int y, int size, Color color) {
+    constexpr int kSpacingDivisor = 10;  // spacing grows with the size, a tenth of it
+    drawTextEx(defaultFont(), text, {static_cast<float>(x), static_cast<float>(y)},
+               static_cast<float>(size), static_cast<float>(size / kSpacingDivisor), color);
+}
+
+void drawTextEx(Font font, const std::string& text, Vector2 position, float size, float spacing, Color color) {
+    drawTextPro(font, text, position, {0, 0}, 0.0f, size, spacing, color);
+}
+
+void drawTextPro(Font font, const std::string& text, Vector2 position, Vector2 origin, float rotation,
+                 float size, float spacing, Color color) {
+    SizedFont* sized = sizedFont(font, size);
+    if (sized == nullptr || detail::sdlRenderer() == nullptr) return;
+    const detail::Placement placement(position, origin, rotation);
+    static detail::QuadBatch quads;  // reused: text is drawn every frame
+    layOut(*sized, decodeUtf8(text), size, spacing, [&](Glyph& glyph, float x, float y, float scale) {
+        SDL_Texture* picture = sized->picture(glyph);
+        if (picture == nullptr) return;
+        quads.add(placement, {x + glyph.left * scale, y, glyph.width * scale, glyph.height * scale}, {}, color);
+        quads.submit(picture);
+    });
+}
+
+namespace detail {
+
+void releaseTextCache() {
+    fonts.clear();
+    if (ttfStarted) TTF_Quit();
+    ttfStarted = false;
+}
+
+}  // namespace detail
+}  // namespace engine
