@@ -9,7 +9,6 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "engine/engine.hpp"
 #include "engine/internal.hpp"
@@ -149,34 +148,48 @@ SizedFont* sizedFont(Font font, float size) {
     return slot->valid() ? slot.get() : nullptr;
 }
 
-// UTF-8 to code points; a malformed byte reads as '?' so a bad string still shows.
-std::vector<Uint32> decodeUtf8(const std::string& text) {
-    std::vector<Uint32> codepoints;
-    codepoints.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        Uint32 codepoint = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
-        bool ok = extra >= 0 && i + extra < text.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            ok = (next >> 6) == 0x2;
-            codepoint = (codepoint << 6) | (next & 0x3F);
+// Reads the UTF-8 character that starts at text[at] and moves `at` past it. A malformed byte
+// reads as '?' on its own, so a damaged string still shows.
+Uint32 nextCodepoint(const std::string& text, std::size_t& at) {
+    struct Lead {
+        unsigned char mask, tag, payload;
+        int continuations;
+    };
+    constexpr Lead kLeads[] = {{0x80, 0x00, 0x7F, 0}, {0xE0, 0xC0, 0x1F, 1}, {0xF0, 0xE0, 0x0F, 2}, {0xF8, 0xF0, 0x07, 3}};
+    constexpr unsigned char kContinuationMask = 0xC0, kContinuationTag = 0x80, kContinuationPayload = 0x3F;
+    constexpr int kBitsPerContinuation = 6;
+
+    const auto byteAt = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byteAt(at);
+    for (const Lead& form : kLeads) {
+        if ((lead & form.mask) != form.tag) continue;
+        if (at + form.continuations >= text.size()) break;
+        Uint32 codepoint = lead & form.payload;
+        for (int k = 1; k <= form.continuations; ++k) {
+            const unsigned char next = byteAt(at + k);
+            if ((next & kContinuationMask) != kContinuationTag) {
+                ++at;
+                return kReplacementCodepoint;
+            }
+            codepoint = (codepoint << kBitsPerContinuation) | (next & kContinuationPayload);
         }
-        codepoints.push_back(ok ? codepoint : kReplacementCodepoint);
-        i += ok ? extra + 1 : 1;
+        at += form.continuations + 1;
+        return codepoint;
     }
-    return codepoints;
+    ++at;
+    return kReplacementCodepoint;
 }
 
-// Walks a text glyph by glyph: calls visit(glyph, x, y) with each glyph's pen position in
-// pixels from the text's top-left, and returns the size of the text's box.
+// Walks a text glyph by glyph: calls visit(glyph, x, y, scale) with each glyph's pen position in
+// pixels from the text's top-left and the glyph's scale, and returns the size of the text's box.
+// Lines are kLineAdvance sizes apart; spacing falls between the characters of a line.
 template <typename Visit>
-Vector2 layOut(SizedFont& font, const std::vector<Uint32>& codepoints, float size, float spacing, Visit visit) {
+Vector2 layOut(SizedFont& font, const std::string& text, float size, float spacing, Visit visit) {
     const float scale = size / font.lineHeight();
     float widest = 0, x = 0, y = 0;
     int onLine = 0;
-    for (Uint32 codepoint : codepoints) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Uint32 codepoint = nextCodepoint(text, at);
         if (codepoint == kLineFeed) {
             widest = std::max(widest, x);
             x = 0;
@@ -201,7 +214,7 @@ Font defaultFont() {
 Vector2 measureText(Font font, const std::string& text, float size, float spacing) {
     SizedFont* sized = sizedFont(font, size);
     if (sized == nullptr) return {0, size};
-    return layOut(*sized, decodeUtf8(text), size, spacing, [](Glyph&, float, float, float) {});
+    return layOut(*sized, text, size, spacing, [](Glyph&, float, float, float) {});
 }
 
 void drawText(const std::string& text, int x, int y, int size, Color color) {
@@ -220,7 +233,7 @@ void drawTextPro(Font font, const std::string& text, Vector2 position, Vector2 o
     if (sized == nullptr || detail::sdlRenderer() == nullptr) return;
     const detail::Placement placement(position, origin, rotation);
     static detail::QuadBatch quads;  // reused: text is drawn every frame
-    layOut(*sized, decodeUtf8(text), size, spacing, [&](Glyph& glyph, float x, float y, float scale) {
+    layOut(*sized, text, size, spacing, [&](Glyph& glyph, float x, float y, float scale) {
         SDL_Texture* picture = sized->picture(glyph);
         if (picture == nullptr) return;
         quads.add(placement, {x + glyph.left * scale, y, glyph.width * scale, glyph.height * scale}, {}, color);

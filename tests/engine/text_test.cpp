@@ -41,6 +41,18 @@ TEST(MeasureText, WidthIsTheSumOfTheGlyphAdvances) {
                 2.0f, 0.1f);
 }
 
+TEST(MeasureText, ReadsUtf8AndLineFeeds) {
+    const float size = 20;
+    const Font font = defaultFont();
+    // "é" is two bytes but one character: no spacing inside it.
+    EXPECT_EQ(measureText(font, "\xC3\xA9", size, 5).x, measureText(font, "\xC3\xA9", size, 0).x);
+    EXPECT_EQ(measureText(font, "a\xFF" "b", size, 2).x, measureText(font, "a?b", size, 2).x);  // a stray byte shows as '?'
+    // A second line starts one and a half sizes lower; the box is as wide as the widest line.
+    const Vector2 twoLines = measureText(font, "Pipwick\nPip", size, 1);
+    EXPECT_EQ(twoLines.y, size * 2.5f);
+    EXPECT_EQ(twoLines.x, measureText(font, "Pipwick", size, 1).x);
+}
+
 // Where drawn red text left its mark: the bounding box of red-ish pixels, and how many pixels are
 // partly covered (anti-aliased edges).
 struct Ink {
