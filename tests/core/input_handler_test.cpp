@@ -8,9 +8,11 @@
 #include "engine/engine.hpp"
 #include "recording_listener.hpp"
 #include "support/sdl_events.hpp"
+#include "support/virtual_gamepad.hpp"
 
 using testing_support::nextFrame;
 using testing_support::pushKey;
+using testing_support::VirtualGamepad;
 
 namespace {
 
@@ -101,40 +103,6 @@ TEST_F(InputHandlerTest, EscapeNeverClosesTheWindowWithoutAnExitKey) {
     nextFrame();
 }
 
-// A virtual controller stands in for a real gamepad; it goes through SDL like one.
-class VirtualGamepad {
-public:
-    VirtualGamepad() {
-        // A headless window never has keyboard focus, and SDL keeps controller presses
-        // from unfocused windows unless told otherwise; a player's window has focus.
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "virtual pad";
-        deviceIndex_ = SDL_JoystickAttachVirtualEx(&desc);
-        joystick_ = SDL_JoystickOpen(deviceIndex_);
-        nextFrame();  // the engine opens the controller when it hears of it
-    }
-    ~VirtualGamepad() {
-        SDL_JoystickClose(joystick_);
-        SDL_JoystickDetachVirtual(deviceIndex_);
-        nextFrame();
-    }
-    bool attached() const { return joystick_ != nullptr; }
-    void set(SDL_GameControllerButton button, bool down) {
-        SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
-        SDL_JoystickUpdate();
-        nextFrame();
-    }
-
-private:
-    int deviceIndex_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
-};
-
 struct PadCase {
     SDL_GameControllerButton button;
     std::vector<std::string> commands;
@@ -143,6 +111,7 @@ struct PadCase {
 TEST_F(InputHandlerTest, GamepadZeroButtonsGiveCommands) {
     VirtualGamepad pad;
     ASSERT_TRUE(pad.attached()) << SDL_GetError();
+    nextFrame();
     const std::vector<PadCase> cases = {
         {SDL_CONTROLLER_BUTTON_DPAD_UP, {"up"}},
         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {"down"}},
@@ -155,18 +124,22 @@ TEST_F(InputHandlerTest, GamepadZeroButtonsGiveCommands) {
     };
     for (const auto& c : cases) {
         pad.set(c.button, true);
+        nextFrame();
         RecordingListener listener;
         input.handleInput(listener);
         EXPECT_EQ(listener.log, c.commands) << SDL_GameControllerGetStringForButton(c.button);
         pad.set(c.button, false);
+        nextFrame();
     }
 }
 
 TEST_F(InputHandlerTest, OnlyGamepadZeroIsRead) {
     VirtualGamepad pad;
     ASSERT_TRUE(pad.attached()) << SDL_GetError();
+    nextFrame();
     input.gamepad = 1;  // no second pad is connected
     pad.set(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    nextFrame();
     RecordingListener listener;
     input.handleInput(listener);
     EXPECT_EQ(listener.log, (std::vector<std::string>{"idle"}));

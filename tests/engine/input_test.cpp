@@ -7,6 +7,7 @@
 
 #include "engine/engine.hpp"
 #include "support/sdl_events.hpp"
+#include "support/virtual_gamepad.hpp"
 
 namespace {
 
@@ -158,39 +159,6 @@ TEST(CloseRequest, OnlyTheExitKeyClosesAndZeroMeansNone) {
             << "exit key " << c.exitKey << ", pushed " << SDL_GetScancodeName(c.pushed);
     }
 }
-
-// A game controller that exists only in SDL: its buttons are set by the test.
-class VirtualGamepad {
-public:
-    VirtualGamepad() {
-        // SDL drops controller presses while no window has keyboard focus, and a window on the
-        // headless video driver never gets focus; a player's window would have it.
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "virtual test pad";
-        deviceIndex_ = SDL_JoystickAttachVirtualEx(&desc);
-        joystick_ = SDL_JoystickOpen(deviceIndex_);
-    }
-    ~VirtualGamepad() {
-        SDL_JoystickClose(joystick_);
-        SDL_JoystickDetachVirtual(deviceIndex_);
-    }
-    VirtualGamepad(const VirtualGamepad&) = delete;
-    VirtualGamepad& operator=(const VirtualGamepad&) = delete;
-
-    bool attached() const { return deviceIndex_ >= 0 && joystick_ != nullptr; }
-    void set(SDL_GameControllerButton button, bool down) {
-        SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
-    }
-
-private:
-    int deviceIndex_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
-};
 
 struct ButtonCase {
     int button;
