@@ -1,6 +1,7 @@
 #include "reader.hpp"
 
 #include "map_text.hpp"
+#include "tile_lookup.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -77,44 +78,6 @@ LayerType layerTypeNamed(std::string_view name) {
 }
 
 }  // namespace
-
-// Finds the tile of a global id: the tile set with the highest first gid at or below it.
-class TileLookup {
-public:
-    explicit TileLookup(const std::vector<std::unique_ptr<Tileset>>& tilesets) {
-        for (const auto& tileset : tilesets) {
-            sets_.push_back(tileset.get());
-        }
-        std::sort(sets_.begin(), sets_.end(),
-                  [](const Tileset* a, const Tileset* b) { return a->firstGid() < b->firstGid(); });
-    }
-
-    // The tile shown for `gid` (flags already masked), or null.
-    const Tile* find(std::uint32_t gid) const {
-        const Tileset* set = setFor(gid);
-        return set ? set->tile(gid - set->firstGid()) : nullptr;
-    }
-
-    // The tile set whose range `gid` falls into, if any.
-    const Tileset* setFor(std::uint32_t gid) const {
-        if (last_ && gid >= last_->firstGid() && gid < lastEnd_) {
-            return last_;
-        }
-        auto after = std::upper_bound(sets_.begin(), sets_.end(), gid,
-                                      [](std::uint32_t g, const Tileset* s) { return g < s->firstGid(); });
-        if (after == sets_.begin()) {
-            return nullptr;
-        }
-        last_ = *(after - 1);
-        lastEnd_ = after == sets_.end() ? std::numeric_limits<std::uint32_t>::max() : (*after)->firstGid();
-        return last_;
-    }
-
-private:
-    std::vector<const Tileset*> sets_;
-    mutable const Tileset* last_ = nullptr;
-    mutable std::uint32_t lastEnd_ = 0;
-};
 
 const Tile* Tileset::tile(std::uint32_t id) const {
     if (id < tiles_.size() && tiles_[id].id() == id) {
@@ -487,32 +450,58 @@ void Reader::readCsvIds(const Fields& fields, array items, CellBlock& block) {
 
 // ---- tile objects -----------------------------------------------------------------------------
 
+void Reader::failOnCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup, int column, int row,
+                        std::uint32_t gid) {
+    std::string text = "Layer " + inQuotes(layer.name_) + block.where + ": cell " +
+                       cellText(std::int64_t(block.column) + column, std::int64_t(block.row) + row) +
+                       " holds tile id " + std::to_string(gid) + ", which belongs to no tile set";
+    if (const Tileset* near = lookup.setFor(gid)) {
+        text += " (tile set " + inQuotes(near->name()) + " starts at " + std::to_string(near->firstGid()) +
+                " and has " + std::to_string(near->tiles().size()) + " tiles)";
+    }
+    fail(text);
+}
+
 void Reader::placeBlock(const Layer& layer, CellBlock& block, const TileLookup& lookup,
                         std::vector<TileObject>& out) {
     const std::uint32_t* ids = block.gids.ids.get();
     const auto width = std::size_t(block.width);
-    for (int column = 0; column < block.width; ++column) {
-        for (int row = 0; row < block.height; ++row) {
-            const std::uint32_t gid = ids[std::size_t(row) * width + std::size_t(column)] & ~flipFlags;
-            if (gid == 0) {
-                continue;
-            }
-            const Tile* tile = lookup.find(gid);
-            if (!tile) {
-                std::string text = "Layer " + inQuotes(layer.name_) + block.where + ": cell " +
-                                   cellText(block.column + column, block.row + row) + " holds tile id " +
-                                   std::to_string(gid) + ", which belongs to no tile set";
-                if (const Tileset* near = lookup.setFor(gid)) {
-                    text += " (tile set " + inQuotes(near->name()) + " starts at " +
-                            std::to_string(near->firstGid()) + " and has " + std::to_string(near->tiles().size()) +
-                            " tiles)";
+    const auto height = std::size_t(block.height);
+    // Where each column's first object goes: the layer's objects run column by column.
+    std::vector<std::size_t> next(width, 0);
+    for (std::size_t row = 0; row < height; ++row) {
+        for (std::size_t column = 0; column < width; ++column) {
+            next[column] += (ids[row * width + column] & ~flipFlags) != 0;
+        }
+    }
+    std::size_t start = out.size();
+    for (std::size_t& slot : next) {
+        const std::size_t count = slot;
+        slot = start;
+        start += count;
+    }
+    out.resize(start);
+    // Strips of columns, read row by row: the ids stay in cache, and each column's objects are
+    // written in order, so the result is column-major without a sort.
+    constexpr std::size_t stripColumns = 32;
+    for (std::size_t first = 0; first < width; first += stripColumns) {
+        const std::size_t last = std::min(width, first + stripColumns);
+        for (std::size_t row = 0; row < height; ++row) {
+            const std::uint32_t* rowIds = ids + row * width;
+            for (std::size_t column = first; column < last; ++column) {
+                const std::uint32_t gid = rowIds[column] & ~flipFlags;
+                if (gid == 0) {
+                    continue;
                 }
-                fail(text);
+                const Tile* tile = lookup.find(gid);
+                if (!tile) {
+                    failOnCell(layer, block, lookup, int(column), int(row), gid);
+                }
+                TileObject& object = out[next[column]++];
+                object.column_ = block.column + int(column);
+                object.row_ = block.row + int(row);
+                object.tile_ = tile;
             }
-            TileObject& object = out.emplace_back();
-            object.column_ = block.column + column;
-            object.row_ = block.row + row;
-            object.tile_ = tile;
         }
     }
     block.gids = {};
@@ -533,20 +522,24 @@ void Reader::placeTiles(const Map& map) {
             placeBlock(layer, block, lookup, layer.tileObjects_);
         }
         if (pending.blocks.size() > 1) {
-            auto& objects = layer.tileObjects_;
-            const auto before = [](const TileObject& a, const TileObject& b) {
-                return a.column_ != b.column_ ? a.column_ < b.column_ : a.row_ < b.row_;
-            };
-            std::sort(objects.begin(), objects.end(), before);
-            const auto same = std::adjacent_find(objects.begin(), objects.end(), [](auto& a, auto& b) {
-                return a.column_ == b.column_ && a.row_ == b.row_;
-            });
-            if (same != objects.end()) {
-                fail("Layer " + inQuotes(layer.name_) + ": chunks overlap at cell " + cellText(same->column_, same->row_));
-            }
+            sortChunkCells(layer);
         }
     }
     pending_.clear();
+}
+
+void Reader::sortChunkCells(Layer& layer) {
+    auto& objects = layer.tileObjects_;
+    const auto before = [](const TileObject& a, const TileObject& b) {
+        return a.column_ != b.column_ ? a.column_ < b.column_ : a.row_ < b.row_;
+    };
+    std::sort(objects.begin(), objects.end(), before);
+    const auto same = std::adjacent_find(objects.begin(), objects.end(), [](const auto& a, const auto& b) {
+        return a.column_ == b.column_ && a.row_ == b.row_;
+    });
+    if (same != objects.end()) {
+        fail("Layer " + inQuotes(layer.name_) + ": chunks overlap at cell " + cellText(same->column_, same->row_));
+    }
 }
 
 std::unique_ptr<Map> Reader::failed(ParseStatus status, std::string message) {

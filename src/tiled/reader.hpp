@@ -67,6 +67,9 @@ private:
     void placeTiles(const Map& map);
     static void placeBlock(const Layer& layer, CellBlock& block, const TileLookup& lookup,
                            std::vector<TileObject>& out);
+    [[noreturn]] static void failOnCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup,
+                                        int column, int row, std::uint32_t gid);
+    static void sortChunkCells(Layer& layer);
 
     std::filesystem::path baseDir_;
     std::vector<PendingLayer> pending_;

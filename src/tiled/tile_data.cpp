@@ -151,8 +151,8 @@ std::string decodeBase64(std::string_view text) {
     while (digits > 0 && text.size() - digits < maxPadding && text[digits - 1] == '=') {
         --digits;
     }
-    std::string bytes;
-    bytes.reserve(digits / digitsPerGroup * 3 + 2);
+    std::string bytes(digits / digitsPerGroup * 3 + 2, '\0');
+    std::size_t written = 0;
     std::uint32_t bits = 0;
     int bitCount = 0;
     for (std::size_t i = 0; i < digits; ++i) {
@@ -165,9 +165,10 @@ std::string decodeBase64(std::string_view text) {
         bitCount += 6;
         if (bitCount >= 8) {
             bitCount -= 8;
-            bytes.push_back(char((bits >> bitCount) & 0xFFu));
+            bytes[written++] = char((bits >> bitCount) & 0xFFu);
         }
     }
+    bytes.resize(written);
     const bool padded = digits != text.size();
     if ((padded && text.size() % digitsPerGroup != 0) || digits % digitsPerGroup == 1) {
         throw DataError("tile data is not valid base64: its length " + std::to_string(text.size()) +

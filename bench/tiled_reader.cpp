@@ -1,0 +1,196 @@
+// How fast the map reader reads big maps, and how much memory it needs at its peak. Maps of
+// 1000 x 1000 and 2000 x 2000 cells are generated in a temporary folder, each with one CSV
+// layer and one base64 zlib layer, every cell filled from two tile sets. Peak memory is the
+// peak resident size (VmHWM) of a fresh child process that reads one map. Prints figures, never fails.
+#include "tiled/tiled.hpp"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int smallSide = 1000;
+constexpr int largeSide = 2000;
+constexpr int tilesPerSet = 64;
+constexpr double goalSmallMs = 150.0;
+constexpr double goalTimeRatio = 4.5;
+constexpr double goalPeakMb = 200.0;
+constexpr const char* peakFlag = "--read-once";
+
+std::string base64(const std::vector<unsigned char>& bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t b0 = bytes[i];
+        const std::uint32_t b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+        const std::uint32_t b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+        const std::uint32_t group = (b0 << 16) | (b1 << 8) | b2;
+        text += digits[(group >> 18) & 63];
+        text += digits[(group >> 12) & 63];
+        text += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? digits[group & 63] : '=';
+    }
+    return text;
+}
+
+// Gids from both tile sets in a repeatable scatter, a few of them flipped.
+std::vector<std::uint32_t> scatteredGids(int side, std::uint32_t seed) {
+    std::vector<std::uint32_t> gids(std::size_t(side) * std::size_t(side));
+    std::uint32_t state = seed;
+    for (auto& gid : gids) {
+        state = state * 1664525u + 1013904223u;
+        gid = 1 + (state >> 16) % (2 * tilesPerSet);
+        if ((state & 0xFF) == 0) gid |= 0x80000000u;
+    }
+    return gids;
+}
+
+std::string zlibBase64(const std::vector<std::uint32_t>& gids) {
+    // Little-endian ids, as the map format stores them (this machine is little-endian).
+    uLongf packedSize = compressBound(uLong(gids.size() * 4));
+    std::vector<unsigned char> packed(packedSize);
+    compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(gids.data()), uLong(gids.size() * 4),
+              Z_DEFAULT_COMPRESSION);
+    packed.resize(packedSize);
+    return base64(packed);
+}
+
+// A folder of generated maps that disappears with the benchmark.
+class Workspace {
+public:
+    Workspace() : dir_(std::filesystem::temp_directory_path() / ("pipwick-bench-tiled-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(dir_);
+    }
+    ~Workspace() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::filesystem::path map(int side) {
+        const auto path = dir_ / ("map" + std::to_string(side) + ".tmj");
+        if (!std::filesystem::exists(path)) write(path, side);
+        return path;
+    }
+
+private:
+    static void write(const std::filesystem::path& path, int side) {
+        std::ofstream out(path, std::ios::binary);
+        const std::string size = R"("width":)" + std::to_string(side) + R"(,"height":)" + std::to_string(side);
+        out << "{" << size << R"(,"tilewidth":16,"tileheight":16,"infinite":false,"type":"map","layers":[)";
+        out << R"({"name":"ground","type":"tilelayer",)" << size << R"(,"data":[)";
+        const auto ground = scatteredGids(side, 1);
+        for (std::size_t i = 0; i < ground.size(); ++i) out << (i ? "," : "") << ground[i];
+        out << R"(]},{"name":"detail","type":"tilelayer",)" << size
+            << R"(,"encoding":"base64","compression":"zlib","data":")" << zlibBase64(scatteredGids(side, 2)) << R"("}],)";
+        out << R"("tilesets":[)";
+        for (int set = 0; set < 2; ++set) {
+            out << (set ? "," : "") << R"({"firstgid":)" << 1 + set * tilesPerSet << R"(,"name":"set)" << set
+                << R"(","image":"set)" << set << R"(.png","imagewidth":128,"imageheight":128,"tilewidth":16,)"
+                << R"("tileheight":16,"columns":8,"tilecount":)" << tilesPerSet << "}";
+        }
+        out << "]}";
+    }
+
+    std::filesystem::path dir_;
+};
+
+Workspace& workspace() {
+    static Workspace shared;
+    return shared;
+}
+
+void BM_ReadMap(benchmark::State& state) {
+    const auto file = workspace().map(int(state.range(0)));
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        const auto map = tiled::parse(file);
+        objects = map->layers()[0].tileObjects().size() + map->layers()[1].tileObjects().size();
+        benchmark::DoNotOptimize(objects);
+    }
+    state.counters["cells"] = double(objects);
+    state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
+}
+BENCHMARK(BM_ReadMap)->Arg(smallSide)->Arg(largeSide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// This process's own peak resident size in kB ("VmHWM" counts only since the last exec).
+long ownPeakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Peak resident size, in MB, of a fresh process that reads `file` once (or nothing when empty).
+double peakMegabytesOfChildReading(const std::string& file) {
+    const std::string command =
+        "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' " + peakFlag + " '" + file + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), &pclose);
+    long kilobytes = -1;
+    if (!child || std::fscanf(child.get(), "%ld", &kilobytes) != 1) return -1.0;
+    constexpr double kilobytesPerMegabyte = 1024.0;
+    return double(kilobytes) / kilobytesPerMegabyte;
+}
+
+// Reporter that remembers times and adds the peak memory and the goals at the end.
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration) milliseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void summarize() {
+        const double small = milliseconds_["BM_ReadMap/" + std::to_string(smallSide) + "/min_time:2.000"];
+        const double large = milliseconds_["BM_ReadMap/" + std::to_string(largeSide) + "/min_time:2.000"];
+        const double baseline = peakMegabytesOfChildReading("");
+        const double peakSmall = peakMegabytesOfChildReading(workspace().map(smallSide).string());
+        const double peakLarge = peakMegabytesOfChildReading(workspace().map(largeSide).string());
+        std::printf("\nmap reader figures (two full layers per map: CSV and base64 zlib)\n");
+        std::printf("  read %dx%d:   %8.1f ms   (goal: under %.0f ms)\n", smallSide, smallSide, small, goalSmallMs);
+        std::printf("  read %dx%d:   %8.1f ms\n", largeSide, largeSide, large);
+        std::printf("  4x the cells:      %8.2f x the time (goal: at most %.1f)\n", small > 0 ? large / small : 0.0,
+                    goalTimeRatio);
+        std::printf("  peak memory %dx%d: %6.1f MB, %dx%d: %6.1f MB (goal: under %.0f MB for the larger;\n"
+                    "                     a process that reads nothing peaks at %.1f MB)\n",
+                    smallSide, smallSide, peakSmall, largeSide, largeSide, peakLarge, goalPeakMb, baseline);
+    }
+
+private:
+    std::map<std::string, double> milliseconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], peakFlag) == 0) {
+        // The child of peakMegabytesOfChildReading: read once and leave.
+        if (argv[2][0] != '\0') {
+            const auto map = tiled::parse(argv[2]);
+            benchmark::DoNotOptimize(map->layers().size());
+        }
+        std::printf("%ld\n", ownPeakKilobytes());
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.summarize();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,61 @@
+// libFuzzer target for the map reader: any text must either load into a consistent map, come
+// back with a failed status and its message, or throw a runtime error whose text starts with
+// "ERROR: ". Anything else (a crash, a sanitizer report, another exception) is a finding.
+#include "tiled/tiled.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// External tile sets named by fuzzed maps resolve here, next to the fixtures.
+const std::filesystem::path tilesetDir = std::filesystem::path(PIPWICK_SOURCE_DIR) / "tests/tiled/fixtures";
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+bool ownsTileset(const tiled::Map& map, const tiled::Tileset& set) {
+    for (const auto& own : map.tilesets()) {
+        if (own.get() == &set) return true;
+    }
+    return false;
+}
+
+// What the game relies on: tiles of the map's own sets, cells column by column, each once.
+void checkLayers(const tiled::Map& map, const std::vector<tiled::Layer>& layers) {
+    for (const auto& layer : layers) {
+        const auto& objects = layer.tileObjects();
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            require(ownsTileset(map, objects[i].tile().tileset()));
+            if (i > 0) {
+                const auto& a = objects[i - 1];
+                const auto& b = objects[i];
+                require(a.column() < b.column() || (a.column() == b.column() && a.row() < b.row()));
+            }
+        }
+        checkLayers(map, layer.layers());
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        const auto map = tiled::parseText(text, tilesetDir);
+        if (map->status() == tiled::ParseStatus::OK) {
+            require(map->statusMessage().empty());
+            checkLayers(*map, map->layers());
+        } else {
+            require(!map->statusMessage().empty());
+        }
+    } catch (const std::runtime_error& error) {
+        require(std::string(error.what()).starts_with("ERROR: "));
+    }
+    return 0;
+}

@@ -1,0 +1,118 @@
+#include "map_report.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace mapcheck {
+namespace {
+
+// The game's rule: a name ending in ".lzma", exactly as written, is an LZMA-compressed map.
+bool isLzmaName(const std::filesystem::path& file) { return file.string().ends_with(".lzma"); }
+
+void addImage(MapReport& report, const std::string& image) {
+    if (std::find(report.images.begin(), report.images.end(), image) == report.images.end()) {
+        report.images.push_back(image);
+    }
+}
+
+void surveyLayers(MapReport& report, const std::vector<tiled::Layer>& layers) {
+    for (const auto& layer : layers) {
+        ++report.layerKinds[layer.type()];
+        report.cells += layer.tileObjects().size();
+        if (layer.type() == tiled::LayerType::ImageLayer) {
+            addImage(report, layer.image());
+        }
+        surveyLayers(report, layer.layers());
+    }
+}
+
+void surveyTilesets(MapReport& report) {
+    for (const auto& tileset : report.map->tilesets()) {
+        // As the game loads them: a grid set's one image, or else each tile's own image.
+        if (!tileset->imagePath().empty()) {
+            addImage(report, tileset->imagePath().string());
+            continue;
+        }
+        for (const auto& tile : tileset->tiles()) {
+            if (!tile.image().empty()) {
+                addImage(report, tile.image().string());
+            }
+        }
+    }
+}
+
+// Images are found as the game finds them: relative to the map's folder.
+void findMissingImages(MapReport& report) {
+    const auto folder = report.file.parent_path();
+    for (const auto& image : report.images) {
+        const auto path = folder / image;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) {
+            report.missing.push_back(path);
+        }
+    }
+}
+
+std::string layerSummary(const std::map<tiled::LayerType, int>& kinds) {
+    static const std::pair<tiled::LayerType, const char*> names[] = {
+        {tiled::LayerType::TileLayer, "tile"},   {tiled::LayerType::ImageLayer, "image"},
+        {tiled::LayerType::Group, "group"},      {tiled::LayerType::ObjectGroup, "object"},
+        {tiled::LayerType::Undefined, "unknown"}};
+    std::string text;
+    for (const auto& [kind, name] : names) {
+        const auto found = kinds.find(kind);
+        if (found != kinds.end()) {
+            text += (text.empty() ? "" : ", ") + std::to_string(found->second) + " " + name;
+        }
+    }
+    return text.empty() ? "none" : text;
+}
+
+template <typename Items, typename Show>
+std::string listed(const Items& items, Show show) {
+    std::string text;
+    for (const auto& item : items) {
+        text += (text.empty() ? "" : ", ") + show(item);
+    }
+    return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
+MapReport checkMap(const std::filesystem::path& file) {
+    MapReport report;
+    report.file = file;
+    try {
+        report.map = tiled::parse(file, isLzmaName(file));
+    } catch (const std::exception& error) {
+        report.error = error.what();
+        return report;
+    }
+    if (report.map->status() != tiled::ParseStatus::OK) {
+        report.error = report.map->statusMessage();
+        report.map.reset();
+        return report;
+    }
+    surveyLayers(report, report.map->layers());
+    report.tilesets = report.map->tilesets().size();
+    surveyTilesets(report);
+    findMissingImages(report);
+    return report;
+}
+
+std::string describe(const MapReport& report) {
+    const std::string head = report.file.generic_string() + ": ";
+    if (!report.error.empty()) {
+        return head + report.error;
+    }
+    std::string line = head + "layers: " + layerSummary(report.layerKinds) +
+                       "; tile sets: " + std::to_string(report.tilesets) +
+                       "; cells: " + std::to_string(report.cells) +
+                       "; images: " + listed(report.images, [](const std::string& s) { return s; });
+    if (!report.missing.empty()) {
+        line += "; missing: " + listed(report.missing, [](const auto& p) { return p.generic_string(); });
+    }
+    return line;
+}
+
+}  // namespace mapcheck

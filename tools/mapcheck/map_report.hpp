@@ -1,0 +1,35 @@
+// What pipwick-mapcheck finds in one map: its layers by kind, tile sets, filled cells and the
+// images it names, with those that are not on disk; or the reason the map does not load.
+#pragma once
+
+#include "tiled/tiled.hpp"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mapcheck {
+
+// One map's findings. `map` stays loaded so that further checks or outputs can use it.
+struct MapReport {
+    std::filesystem::path file;                 ///< the map file as given
+    std::string error;                          ///< why the map did not load; empty when it did
+    std::unique_ptr<tiled::Map> map;            ///< the loaded map, null when `error` is set
+    std::map<tiled::LayerType, int> layerKinds; ///< layers at any depth, counted by kind
+    std::size_t tilesets = 0;                   ///< tile sets of the map
+    std::size_t cells = 0;                      ///< non-empty cells over all tile layers
+    std::vector<std::string> images;            ///< every image named, as written, first mention first
+    std::vector<std::filesystem::path> missing; ///< named images that are not files, resolved
+
+    bool ok() const { return error.empty() && missing.empty(); }  ///< loaded, with every image present
+};
+
+// Reads `file` the way the game does (".lzma" names are decompressed first) and checks it.
+MapReport checkMap(const std::filesystem::path& file);
+
+// The report as one line: "<file>: layers: 2 tile, 1 image; tile sets: 1; cells: 40; images: ...".
+std::string describe(const MapReport& report);
+
+}  // namespace mapcheck
