@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick tiled
-  python3 python3-pil sox libsox-fmt-mp3 lame
+  python3 python3-pil python3-xlib sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev
 )
 

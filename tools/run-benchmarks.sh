@@ -26,6 +26,13 @@ for bench in "$bench_dir"/bench_*; do
   echo
 done
 
+# The real game under its own Xvfb: start-up, level entry, frame cost, memory, pacing.
+# It only reports, and never fails the run.
+echo "=== bench-game"
+"$(dirname "$0")/bench-game.py" "$build_dir" 2> >(grep -v '^INFO: ' >&2) || true
+wait
+echo
+
 if [ "$found" -eq 0 ]; then
   echo "run-benchmarks: no bench_* executables in $bench_dir" >&2
   exit 1

@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""Broken or missing assets, and a missing audio device, as a player meets them.
+
+Each asset case breaks one file in the scratch copy of Data/, clicks "Start Game" and expects
+the error screen: the exact message in red at (20, 20) on black. The message is checked by
+comparing the screenshot with the same text drawn by the engine (error_text_reference), so a
+wrong word fails, not only missing text. Escape (or the close button) must then end the game
+with status 1.
+
+Usage: test_faults.py BINARY SOURCE_DIR CASE REFERENCE_TOOL
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+
+import e2e
+from e2e import Image, ImageChops, check
+
+LEVEL = "Level 1.tmj"
+LEVEL_FAILED = "Failed to load tile-map Data/Level 1.tmj. Error: "
+NOT_AN_IMAGE = b"this is not a PNG file\n"
+NOT_A_SOUND = b"this is not an MP3 file\n" * 8
+TEXT_ORIGIN = (20, 20)
+PIXEL_TOLERANCE = 8  # both pictures come from the same renderer; allow rounding only
+
+
+def remove(name):
+    def apply(session):
+        os.remove(session.data_path(name))
+    return apply
+
+
+def overwrite(name, content):
+    def apply(session):
+        with open(session.data_path(name), "wb") as broken:
+            broken.write(content)
+    return apply
+
+
+def edit_level(change):
+    def apply(session):
+        with open(session.data_path(LEVEL)) as level:
+            data = json.load(level)
+        change(data)
+        with open(session.data_path(LEVEL), "w") as level:
+            json.dump(data, level)
+    return apply
+
+
+def truncate_level(session):
+    path = session.data_path(LEVEL)
+    size = os.path.getsize(path)
+    with open(path, "r+b") as level:
+        level.truncate(size // 2)
+
+
+def add_object_layer(data):
+    data["layers"].append({"type": "objectgroup", "name": "Things", "id": 999, "objects": [],
+                           "opacity": 1, "visible": True, "x": 0, "y": 0, "draworder": "topdown"})
+
+
+def tileset_image(session):
+    """The image of the level's first tile set that lives in the map file itself."""
+    with open(session.data_path(LEVEL)) as level:
+        data = json.load(level)
+    for tileset in data["tilesets"]:
+        if "image" in tileset:
+            return tileset["image"]
+    raise e2e.TestFailure("the level has no tile set with an image")
+
+
+def first_image_layer(session):
+    with open(session.data_path(LEVEL)) as level:
+        data = json.load(level)
+    for layer in data["layers"]:
+        if layer["type"] == "imagelayer":
+            return layer["image"]
+    raise e2e.TestFailure("the level has no top-level image layer")
+
+
+# name -> (how to break the copy, the message shown: a string, or a function of the session
+#          for names found in the level; prefix-only when the tail is the parser's own words)
+FAULTS = {
+    "sprite_sheet_missing": (remove("pipwick.png"), "Failed to load Texture from file: Data/pipwick.png"),
+    "sprite_sheet_broken": (overwrite("pipwick.png", NOT_AN_IMAGE),
+                            "Failed to load Texture from file: Data/pipwick.png"),
+    "footstep_a_missing": (remove("footstep-grass-A.mp3"),
+                           "Failed to load Sound from file: Data/footstep-grass-A.mp3"),
+    "footstep_a_broken": (overwrite("footstep-grass-A.mp3", NOT_A_SOUND),
+                          "Failed to load Sound from file: Data/footstep-grass-A.mp3"),
+    "footstep_b_missing": (remove("footstep-grass-B.mp3"),
+                           "Failed to load Sound from file: Data/footstep-grass-B.mp3"),
+    "footstep_b_broken": (overwrite("footstep-grass-B.mp3", NOT_A_SOUND),
+                          "Failed to load Sound from file: Data/footstep-grass-B.mp3"),
+    "level_missing": (remove(LEVEL), LEVEL_FAILED + "File not found: Data/Level 1.tmj"),
+    "level_invalid_json": (truncate_level, ("prefix", LEVEL_FAILED)),
+    "level_object_layer": (edit_level(add_object_layer), "ERROR: Unsupported Tileson layer type 2"),
+    "tileset_image_missing": (lambda s: os.remove(s.data_path(tileset_image(s))),
+                              lambda s: f"Failed to load Texture from file: ./Data/{tileset_image(s)}"),
+    "image_layer_missing": (lambda s: os.remove(s.data_path(first_image_layer(s))),
+                            lambda s: f"Failed to load Texture from file: ./Data/{first_image_layer(s)}"),
+}
+
+
+def reference_picture(session, tool, message):
+    out = os.path.join(session.workdir, "reference.rgba")
+    result = subprocess.run([tool, out, message], env=session.env(), capture_output=True, text=True,
+                            timeout=e2e.START_TIMEOUT)
+    check(result.returncode == 0, f"error_text_reference failed: {result.stderr.strip()}")
+    with open(out, "rb") as raw:
+        return Image.frombytes("RGBA", e2e.WINDOW_SIZE, raw.read()).convert("RGB")
+
+
+def wait_for_error_screen(session):
+    """Takes screenshots until the picture is the error screen's black."""
+    deadline = time.monotonic() + e2e.EVENT_TIMEOUT
+    while True:
+        shot = session.screenshot()
+        if shot.getpixel((5, 5)) == e2e.BLACK and shot.getpixel((1595, 895)) == e2e.BLACK:
+            return shot
+        check(time.monotonic() < deadline, "the error screen did not appear")
+        time.sleep(0.1)
+
+
+def check_message(shot, reference, kind, message):
+    text = e2e.red_bbox(shot)
+    check(text is not None, "no red text on the error screen")
+    check(abs(text[0] - TEXT_ORIGIN[0]) <= 3 and abs(text[1] - TEXT_ORIGIN[1]) <= 6,
+          f"the text starts at {text[:2]}, not at {TEXT_ORIGIN}")
+    expected = e2e.red_bbox(reference)
+    area = (0, 0, *e2e.WINDOW_SIZE)
+    if kind == "prefix":
+        # Only the columns of the known beginning; the text must go on after it.
+        area = (0, 0, expected[2] - 2, e2e.WINDOW_SIZE[1])
+        check(text[2] > expected[2] + 5, f"the message ends at x {text[2]}, before its beginning does")
+    diff = ImageChops.difference(shot.crop(area), reference.crop(area)).convert("L")
+    wrong = diff.point(lambda v: 255 if v > PIXEL_TOLERANCE else 0).getbbox()
+    if wrong:
+        raise e2e.TestFailure(f"the error screen does not show {message!r}: it differs in {wrong} "
+                              f"(red text in {text}, expected in {expected})")
+    others = ImageChops.difference(shot, Image.new("RGB", shot.size, e2e.BLACK)).getbbox()
+    check(others == text or kind == "prefix" or others[2] <= expected[2] + 1,
+          f"something else is drawn on the error screen: {others}")
+
+
+def check_all_released(session):
+    """The scenes are gone before the error screen: every texture and sound loaded is released."""
+    counts = {pattern: session.count_log(pattern) for pattern in
+              [r"TEXTURE: loaded ", r"TEXTURE: unloaded ", r"SOUND: Loaded ", r"SOUND: Released "]}
+    check(counts[r"TEXTURE: loaded "] == counts[r"TEXTURE: unloaded "] and
+          counts[r"SOUND: Loaded "] == counts[r"SOUND: Released "],
+          f"resources still held on the error screen: {counts}")
+
+
+def run_fault(binary, source_dir, tool, name, leave):
+    breaker, message = FAULTS[name]
+    with e2e.Session(binary, source_dir) as session:
+        kind = "exact"
+        if isinstance(message, tuple):
+            kind, message = message
+        elif callable(message):
+            message = message(session)
+        breaker(session)
+        reference = reference_picture(session, tool, message)
+        session.start_game()
+        session.move_mouse(5, 5)
+        menu = session.screenshot()
+        check(menu.getpixel((5, 5)) == e2e.RAYWHITE, "the menu does not show with the broken asset")
+        session.click(*e2e.centre(e2e.START_BUTTON))
+        shot = wait_for_error_screen(session)
+        check_message(shot, reference, kind, message)
+        check_all_released(session)
+        # Keys that mean something in the level do nothing here; only Escape ends it.
+        session.key("Right", "Up", "space")
+        session.assert_running("the error screen to stay")
+        leave(session)
+        status = session.wait_exit()
+        check(status == 1, f"after the error screen the game ended with status {status}, not 1")
+
+
+def fault_case(name):
+    return lambda binary, source_dir, tool: run_fault(binary, source_dir, tool, name,
+                                                      lambda session: session.key("Escape"))
+
+
+def case_error_screen_close_button(binary, source_dir, tool):
+    run_fault(binary, source_dir, tool, "sprite_sheet_missing", lambda session: session.close_window())
+
+
+def case_no_audio_device(binary, source_dir, tool=None):
+    """No audio device: the message on stderr, status 1, and not one frame presented.
+
+    Presented frames are seen as X damage inside the game's window while it is mapped; the
+    same watch over a normal start must see frames, which shows that the watch works."""
+    from Xlib import X, display
+    from Xlib.ext import damage
+
+    def frames_presented(session, **env):
+        dpy = display.Display(session.xvfb.display)
+        try:
+            root = dpy.screen().root
+            dpy.damage_query_version()
+            root.damage_create(damage.DamageReportRawRectangles)
+            root.change_attributes(event_mask=X.SubstructureNotifyMask)
+            dpy.sync()
+            session.start_game(wait_for_window=False, **env)
+            mapped, frames = set(), 0
+            deadline = time.monotonic() + e2e.START_TIMEOUT
+            while time.monotonic() < deadline and session.game.poll() is None:
+                while dpy.pending_events():
+                    event = dpy.next_event()
+                    if event.type == X.MapNotify:
+                        mapped.add(event.window.id)
+                    elif event.type == X.UnmapNotify:
+                        mapped.discard(event.window.id)
+                    elif event.__class__.__name__ == "DamageNotify" and mapped:
+                        frames += 1
+                if frames >= 3:
+                    break
+                time.sleep(0.002)
+            return frames
+        finally:
+            dpy.close()
+
+    with e2e.Session(binary, source_dir) as session:
+        frames = frames_presented(session, SDL_AUDIODRIVER="nonexistent")
+        status = session.wait_exit()
+        log = session.log_text()
+        check(status == 1, f"without an audio device the game ended with status {status}, not 1")
+        check("pipwick: Failed to initialize AudioDevice" in log.splitlines(),
+              f"no 'pipwick: Failed to initialize AudioDevice' line on stderr:\n{log}")
+        check(frames == 0, f"{frames} frames were presented without an audio device")
+
+        check(frames_presented(session) >= 3, "the frame watch saw no frames of a normal start")
+        session.window = session.wait_for_window()
+        session.key("Escape")
+        check(session.wait_exit() == 0, "Escape did not end the normal start with status 0")
+
+
+CASES = {name: fault_case(name) for name in FAULTS}
+CASES["error_screen_close_button"] = case_error_screen_close_button
+CASES["no_audio_device"] = case_no_audio_device
+
+if __name__ == "__main__":
+    sys.exit(e2e.run_cases(CASES, sys.argv))

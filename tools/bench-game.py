@@ -1,0 +1,277 @@
+#!/usr/bin/python3
+"""Figures for the real game under Xvfb: frame cost, start-up, level entry, memory, pacing.
+
+Usage: tools/bench-game.py [BUILD_DIR]      (make bench runs it; it only reports, never fails)
+
+How each figure is taken, all from outside the process:
+- Frames are seen as X damage events on the game's window: each present is one.
+- Frame cost: CPU time of the game's main thread (/proc/PID/task/PID/schedstat, ns) and of the
+  whole process (/proc/PID/stat) over a few seconds standing in the level, divided by the
+  frames presented meanwhile. It includes the last ~1.5 ms of each frame's wait, which the
+  engine spins rather than sleeps. Measured with "Data/Level 1.tmj" and with a 2000 x 2000 cell
+  version of it (every tile layer grown to 2000 x 2000, the cells outside the original repeating
+  its pattern), put in its place in a scratch copy of Data/.
+- Start-up: from just before the process is started to the first frame presented in its window.
+- Level entry: from the release of the mouse button on "Start Game" (sent with XTEST) to the
+  first presented frame that no longer shows the menu's background.
+- Peak memory: VmHWM in /proc/PID/status after a few seconds in the level.
+- Frame pacing: intervals between presents over several seconds in the level, as seen by an X
+  client (the X server's and this script's scheduling add their own jitter).
+"""
+import json
+import os
+import statistics
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+import e2e  # noqa: E402  (the end-to-end tests' harness: Xvfb, game process, input)
+
+from Xlib import X, display  # noqa: E402
+from Xlib.ext import damage, xtest  # noqa: E402
+
+BIG_MAP_CELLS = 2000
+STARTUP_RUNS = 5
+ENTRY_RUNS = 5
+COST_SECONDS = 5.0
+PACING_SECONDS = 10.0
+FRAME_PERIOD_MS = 1000.0 / 60
+SETTLE_SECONDS = 1.0
+
+
+class FrameWatch:
+    """Damage events on one window (or on any mapped child of the root), with their times."""
+
+    def __init__(self, xdisplay):
+        self.dpy = display.Display(xdisplay)
+        self.dpy.damage_query_version()
+        self.root = self.dpy.screen().root
+
+    def watch_root(self):
+        self.root.damage_create(damage.DamageReportRawRectangles)
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.dpy.sync()
+
+    def watch_window(self, window_id):
+        self.window = self.dpy.create_resource_object("window", int(window_id))
+        self.window.damage_create(damage.DamageReportRawRectangles)
+        self.dpy.sync()
+
+    def next_frame(self, deadline):
+        """Time of the next damage event, or None at the deadline."""
+        while time.monotonic() < deadline:
+            while self.dpy.pending_events():
+                event = self.dpy.next_event()
+                if event.__class__.__name__ == "DamageNotify":
+                    return time.monotonic()
+            time.sleep(0.0002)
+        return None
+
+    def drain(self):
+        while self.dpy.pending_events():
+            self.dpy.next_event()
+
+    def pixel(self, x, y):
+        raw = self.window.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        return raw[2], raw[1], raw[0]
+
+    def close(self):
+        self.dpy.close()
+
+
+def first_frame_after_start(session):
+    """Seconds from process start to its first present, seen as damage while its window is mapped."""
+    watch = FrameWatch(session.xvfb.display)
+    try:
+        watch.watch_root()
+        session.start_game(wait_for_window=False)
+        mapped = set()
+        deadline = time.monotonic() + e2e.START_TIMEOUT
+        while time.monotonic() < deadline:
+            while watch.dpy.pending_events():
+                event = watch.dpy.next_event()
+                if event.type == X.MapNotify:
+                    mapped.add(event.window.id)
+                elif event.type == X.UnmapNotify:
+                    mapped.discard(event.window.id)
+                elif event.__class__.__name__ == "DamageNotify" and mapped:
+                    return time.monotonic() - session.start_time
+            time.sleep(0.0002)
+        return None
+    finally:
+        watch.close()
+
+
+def click_to_level_frame(session, watch):
+    """Seconds from releasing the button over "Start Game" to the first level frame."""
+    session.move_mouse(*e2e.centre(e2e.START_BUTTON))
+    time.sleep(0.1)
+    xtest.fake_input(watch.dpy, X.ButtonPress, 1)
+    watch.dpy.sync()
+    time.sleep(0.05)
+    watch.drain()
+    xtest.fake_input(watch.dpy, X.ButtonRelease, 1)
+    watch.dpy.sync()
+    released = time.monotonic()
+    deadline = released + e2e.EVENT_TIMEOUT
+    while True:
+        presented = watch.next_frame(deadline)
+        if presented is None:
+            return None
+        if watch.pixel(5, 5) != e2e.RAYWHITE:
+            return presented - released
+
+
+def cpu_ns(pid):
+    """(main thread's CPU time, whole process's CPU time), both in nanoseconds."""
+    with open(f"/proc/{pid}/task/{pid}/schedstat") as schedstat:
+        thread = int(schedstat.read().split()[0])
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    ticks = int(fields[11]) + int(fields[12])  # utime + stime
+    return thread, ticks * 1_000_000_000 // os.sysconf("SC_CLK_TCK")
+
+
+def frames_over(watch, seconds):
+    """Present times over `seconds`."""
+    times = []
+    deadline = time.monotonic() + seconds
+    while True:
+        presented = watch.next_frame(deadline)
+        if presented is None:
+            return times
+        times.append(presented)
+
+
+def level_figures(session, label, **env):
+    """Frame cost, peak memory and pacing in the level of the session's Data/."""
+    session.start_game(**env)
+    watch = FrameWatch(session.xvfb.display)
+    try:
+        watch.watch_window(session.window)
+        e2e.start_level(session)
+        time.sleep(SETTLE_SECONDS)
+        watch.drain()
+        pid = session.game.pid
+        thread_before, process_before = cpu_ns(pid)
+        frames = frames_over(watch, COST_SECONDS)
+        thread_after, process_after = cpu_ns(pid)
+        count = max(1, len(frames) - 1)
+        figures = {
+            "frames": len(frames),
+            "thread_ms": (thread_after - thread_before) / count / 1e6,
+            "process_ms": (process_after - process_before) / count / 1e6,
+            "vmhwm_mb": session.proc_status("VmHWM") / 1024,
+        }
+        pacing = frames_over(watch, PACING_SECONDS) if label.startswith("Level 1") else []
+        figures["intervals_ms"] = [(b - a) * 1000 for a, b in zip(pacing, pacing[1:])]
+        session.key("Escape")
+        session.key("Escape")
+        session.wait_exit()
+        return figures
+    finally:
+        watch.close()
+
+
+def grow_tile_layers(layers, columns, rows):
+    for layer in layers:
+        if layer["type"] == "group":
+            grow_tile_layers(layer["layers"], columns, rows)
+        elif layer["type"] == "tilelayer":
+            width, height, data = layer["width"], layer["height"], layer["data"]
+            layer["data"] = [data[(r % height) * width + (c % width)] for r in range(rows) for c in range(columns)]
+            layer["width"], layer["height"] = columns, rows
+
+
+def make_big_level(session):
+    path = session.data_path("Level 1.tmj")
+    with open(path) as level:
+        data = json.load(level)
+    data["width"] = data["height"] = BIG_MAP_CELLS
+    grow_tile_layers(data["layers"], BIG_MAP_CELLS, BIG_MAP_CELLS)
+    with open(path, "w") as level:
+        json.dump(data, level, separators=(",", ":"))
+    return os.path.getsize(path)
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+def report_startup_and_entry(binary):
+    startups, entries = [], []
+    with e2e.Session(binary, ROOT) as session:
+        for _ in range(STARTUP_RUNS):
+            seconds = first_frame_after_start(session)
+            if seconds is not None:
+                startups.append(seconds * 1000)
+            session.window = session.wait_for_window()
+            session.key("Escape")
+            session.wait_exit()
+        session.start_game()
+        watch = FrameWatch(session.xvfb.display)
+        try:
+            watch.watch_window(session.window)
+            for _ in range(ENTRY_RUNS):
+                seconds = click_to_level_frame(session, watch)
+                if seconds is not None:
+                    entries.append(seconds * 1000)
+                e2e.back_to_menu(session)
+        finally:
+            watch.close()
+        session.key("Escape")
+        session.wait_exit()
+    print(f"start-up, process start to first menu frame: median {statistics.median(startups):.1f} ms, "
+          f"max {max(startups):.1f} ms ({len(startups)} runs; target under 300 ms)")
+    print(f"'Start Game' click to first level frame: median {statistics.median(entries):.1f} ms, "
+          f"max {max(entries):.1f} ms ({len(entries)} runs; target under 150 ms)")
+
+
+def report_levels(binary):
+    with e2e.Session(binary, ROOT) as session:
+        small = level_figures(session, "Level 1")
+    with e2e.Session(binary, ROOT) as session:
+        size = make_big_level(session)
+        big = level_figures(session, "big")
+    # For comparison: SDL's software renderer instead of the OpenGL one it picks under Xvfb.
+    with e2e.Session(binary, ROOT) as session:
+        software = level_figures(session, "Level 1, software", SDL_RENDER_DRIVER="software")
+    runs = [("Level 1 (40 x 67 cells)", small),
+            (f"generated {BIG_MAP_CELLS} x {BIG_MAP_CELLS} cells ({size / 1e6:.0f} MB of JSON)", big),
+            ("Level 1, SDL_RENDER_DRIVER=software", software)]
+    for name, figures in runs:
+        print(f"frame cost, {name}: main thread {figures['thread_ms']:.2f} ms, whole process "
+              f"{figures['process_ms']:.2f} ms per frame over {figures['frames']} frames; "
+              f"peak memory VmHWM {figures['vmhwm_mb']:.1f} MB (target under 150 MB)")
+    print(f"big map / Level 1, main thread CPU per frame: {big['thread_ms'] / small['thread_ms']:.2f} "
+          f"(target within 1.3)")
+    for name, figures in [runs[0], runs[2]]:
+        intervals = figures["intervals_ms"]
+        if not intervals:
+            continue
+        deviations = [abs(i - FRAME_PERIOD_MS) for i in intervals]
+        print(f"frame pacing, {name}, {len(intervals)} intervals: median {statistics.median(intervals):.3f} ms "
+              f"(target 16.67 +- 0.2), 99th percentile of |interval - 16.67| {percentile(deviations, 0.99):.3f} ms "
+              f"(target under 1.5), max {max(intervals):.2f} ms")
+
+
+def main():
+    build_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
+    binary = os.path.join(build_dir, "pipwick")
+    if not os.access(binary, os.X_OK):
+        print(f"bench-game: no game at {binary}; build first", file=sys.stderr)
+        return 0
+    print(f"bench-game: {binary} under Xvfb ({os.cpu_count()} CPUs)")
+    try:
+        report_startup_and_entry(binary)
+        report_levels(binary)
+    except (e2e.TestFailure, OSError, ValueError, ZeroDivisionError) as problem:
+        print(f"bench-game: could not finish the measurements: {problem}", file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
