@@ -144,7 +144,9 @@ int screenHeight() {
     return height;
 }
 
-void beginDrawing() {}
+// Every frame starts in screen coordinates, also after a frame that was cut short (an
+// exception thrown while drawing through a camera must not leave the next frame inside it).
+void beginDrawing() { endMode2D(); }
 
 void endDrawing() {
     detail::handleCaptureKeys();
