@@ -16,11 +16,15 @@ How each figure is taken, all from outside the process:
   first presented frame that no longer shows the menu's background.
 - Peak memory: VmHWM in /proc/PID/status after a few seconds in the level.
 - Frame pacing: intervals between presents over several seconds in the level, as seen by an X
-  client (the X server's and this script's scheduling add their own jitter).
+  client. The GL driver's and the X server's work on each present and this script's own
+  scheduling add jitter of their own; the engine's bench_frame_pacing, watched the same way and
+  measured inside its process, shows how much.
 """
 import json
 import os
+import re
 import statistics
+import subprocess
 import sys
 import time
 
@@ -258,6 +262,38 @@ def report_levels(binary):
               f"(target under 1.5), max {max(intervals):.2f} ms")
 
 
+def report_observation_floor(build_dir):
+    """The engine's own pacing benchmark, watched the same way: how much of the jitter above
+    comes from the presenting path (GL driver, X server) and this watch rather than the loop."""
+    pacer = os.path.join(build_dir, "bench", "bench_frame_pacing")
+    if not os.access(pacer, os.X_OK):
+        return
+    with e2e.Session(pacer, ROOT) as session:
+        process = subprocess.Popen([pacer], env=session.env(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+        try:
+            window = e2e.wait_for(lambda: session.xdotool("search", "--onlyvisible", "--name", "^frame pacing$",
+                                                          check_status=False).split(), e2e.START_TIMEOUT,
+                                  "the pacing benchmark's window")[0]
+            watch = FrameWatch(session.xvfb.display)
+            try:
+                watch.watch_window(window)
+                frames = frames_over(watch, PACING_SECONDS / 2)
+            finally:
+                watch.close()
+            inside = process.communicate(timeout=e2e.START_TIMEOUT)[0]
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    intervals = [(b - a) * 1000 for a, b in zip(frames, frames[1:])]
+    deviations = [abs(i - FRAME_PERIOD_MS) for i in intervals]
+    inside_p99 = re.search(r"p99 \|interval - target\|\s+([\d.]+)", inside)
+    print(f"for comparison, bench_frame_pacing (idle frames) under the same Xvfb: seen from X, median "
+          f"{statistics.median(intervals):.3f} ms, 99th percentile of deviation {percentile(deviations, 0.99):.3f} ms; "
+          f"measured inside the process, 99th percentile {inside_p99.group(1) if inside_p99 else '?'} ms")
+
+
 def main():
     build_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
     binary = os.path.join(build_dir, "pipwick")
@@ -268,6 +304,7 @@ def main():
     try:
         report_startup_and_entry(binary)
         report_levels(binary)
+        report_observation_floor(build_dir)
     except (e2e.TestFailure, OSError, ValueError, ZeroDivisionError) as problem:
         print(f"bench-game: could not finish the measurements: {problem}", file=sys.stderr)
     return 0
