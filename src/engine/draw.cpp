@@ -94,11 +94,19 @@ std::vector<TileSpan> tileSpans(double destLength, double sourceStart, double pe
     return spans;
 }
 
+// Blending an opaque picture at full tint alpha gives the picture itself, so it is copied
+// instead, which spares the software renderer its per-pixel blend.
+void chooseBlending(const Texture& texture, Color tint) {
+    const bool copy = texture.opaque() && tint.a == SDL_ALPHA_OPAQUE;
+    SDL_SetTextureBlendMode(texture.handle(), copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
 void drawPart(const Texture& texture, Rectangle source, const detail::Placement& placement,
               Rectangle local, Color tint) {
     if (texture.handle() == nullptr) return;
     batch().add(placement, local,
                 detail::textureWindow(source, texture.width(), texture.height()), tint);
+    chooseBlending(texture, tint);
     batch().submit(texture.handle());
 }
 
@@ -183,6 +191,7 @@ void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, 
                         detail::textureWindow(part, texture.width(), texture.height()), tint);
         }
     }
+    chooseBlending(texture, tint);
     batch().submit(texture.handle());
 }
 

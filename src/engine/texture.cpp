@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -21,6 +22,35 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
+// Whether every pixel of the picture has full alpha. Read from a 32-bit copy, since a decoded
+// file may come palettised or keyed, with its transparency in the palette or the key.
+bool fullyOpaque(SDL_Surface* surface) {
+    constexpr int kBytesPerPixel = 4;  // RGBA32 holds R, G, B, A in that order in memory
+    constexpr int kAlphaByte = 3;
+    const SurfacePtr pixels(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
+    if (!pixels || SDL_LockSurface(pixels.get()) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < pixels->h && opaque; ++y) {
+        const auto* row = static_cast<const Uint8*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch;
+        for (int x = 0; x < pixels->w && opaque; ++x) opaque = row[kBytesPerPixel * x + kAlphaByte] == SDL_ALPHA_OPAQUE;
+    }
+    SDL_UnlockSurface(pixels.get());
+    return opaque;
+}
+
+// For SDL's software renderer, an opaque picture as a copy in the window's own pixel layout
+// (without alpha), which it then copies to the window row by row instead of converting and
+// blending every pixel each frame. Null when the picture stays as it is.
+SDL_Surface* inWindowLayout(SDL_Renderer* renderer, SDL_Surface* surface, bool opaque) {
+    SDL_RendererInfo info{};
+    if (!opaque || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) return nullptr;
+    const Uint32 window = SDL_GetWindowPixelFormat(SDL_RenderGetWindow(renderer));
+    const Uint32* formats = info.texture_formats;
+    const Uint32* formatsEnd = formats + info.num_texture_formats;
+    if (SDL_ISPIXELFORMAT_ALPHA(window) || std::find(formats, formatsEnd, window) == formatsEnd) return nullptr;
+    return SDL_ConvertSurfaceFormat(surface, window, 0);
+}
+
 }  // namespace
 
 Texture::Texture(const std::string& file) : file_(file) {
@@ -32,7 +62,9 @@ Texture::Texture(const std::string& file) : file_(file) {
         logInfo("TEXTURE: could not load %s: %s", file.c_str(), IMG_GetError());
         throw fail();
     }
-    handle_ = SDL_CreateTextureFromSurface(renderer, surface.get());
+    opaque_ = fullyOpaque(surface.get());
+    const SurfacePtr uploaded(inWindowLayout(renderer, surface.get(), opaque_));
+    handle_ = SDL_CreateTextureFromSurface(renderer, uploaded ? uploaded.get() : surface.get());
     if (handle_ == nullptr) {
         logInfo("TEXTURE: could not upload %s: %s", file.c_str(), SDL_GetError());
         throw fail();
@@ -58,6 +90,7 @@ Texture::Texture(Texture&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
+      opaque_(std::exchange(other.opaque_, false)),
       file_(std::move(other.file_)) {}
 
 Texture& Texture::operator=(Texture&& other) noexcept {
@@ -66,6 +99,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         handle_ = std::exchange(other.handle_, nullptr);
         width_ = std::exchange(other.width_, 0);
         height_ = std::exchange(other.height_, 0);
+        opaque_ = std::exchange(other.opaque_, false);
         file_ = std::move(other.file_);
     }
     return *this;

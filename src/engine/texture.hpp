@@ -19,6 +19,7 @@ public:
 
     int width() const { return width_; }    ///< width in pixels
     int height() const { return height_; }  ///< height in pixels
+    bool opaque() const { return opaque_; }  ///< every pixel has full alpha, so it may be drawn without blending
     SDL_Texture* handle() const { return handle_; }  ///< the renderer's texture, for the drawing code
 
     static int liveCount();  ///< how many textures exist right now (leak checks)
@@ -27,6 +28,7 @@ private:
     SDL_Texture* handle_ = nullptr;
     int width_ = 0;
     int height_ = 0;
+    bool opaque_ = false;
     std::string file_;
 };
 
