@@ -1,7 +1,11 @@
 // The window, its renderer and the frame clock: opening, closing, presenting and pacing.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "engine/engine.hpp"
@@ -31,12 +35,44 @@ struct WindowState {
 
 WindowState state;
 
-// Accelerated when the platform has it, else the software renderer; never vsynced, since
-// endDrawing paces frames itself.
+// OpenGL drivers that rasterise on the CPU, as they name themselves in GL_RENDERER: Mesa's
+// llvmpipe and softpipe, Mesa's older swrast, Apple's and Windows' fallbacks.
+constexpr const char* kCpuRasterisers[] = {"llvmpipe", "softpipe", "Software Rasterizer",
+                                           "Apple Software Renderer", "GDI Generic"};
+constexpr unsigned kGlRenderer = 0x1F01;  // glGetString's name for the driver
+
+// The name of the OpenGL driver behind an OpenGL renderer, or "" for any other renderer. SDL
+// leaves the renderer's context current, so glGetString answers for it.
+std::string glDriverName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).find("opengl") != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool rasterisesOnCpu(const std::string& glDriver) {
+    return std::any_of(std::begin(kCpuRasterisers), std::end(kCpuRasterisers),
+                       [&](const char* name) { return glDriver.find(name) != std::string::npos; });
+}
+
+// The renderer named in SDL_RENDER_DRIVER when the environment names one. Otherwise an
+// accelerated one, unless its OpenGL runs on the CPU (no GPU, as under Xvfb): SDL's own software
+// renderer then draws the same pixels on one thread for a fraction of the CPU time that the GL
+// rasteriser spends across all cores. Never vsynced, since endDrawing paces frames itself.
 SDL_Renderer* createRenderer(SDL_Window* window) {
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) {
+        if (SDL_Renderer* chosen = SDL_CreateRenderer(window, -1, 0)) return chosen;
+    }
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    return renderer;
+    if (renderer != nullptr) {
+        const std::string glDriver = glDriverName(renderer);
+        if (!rasterisesOnCpu(glDriver)) return renderer;
+        logInfo("WINDOW: OpenGL runs on the CPU here (%s); drawing with the software renderer", glDriver.c_str());
+        SDL_DestroyRenderer(renderer);
+    }
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 void logRenderer(SDL_Renderer* renderer) {
@@ -87,6 +123,15 @@ Window::Window(int width, int height, const std::string& title) {
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // SDL turns batching off when SDL_RENDER_DRIVER names a renderer; the engine draws only
+    // through SDL's renderer, so batching is always safe, and it saves a flush per draw.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // The software renderer's window surface: on X11, SDL would otherwise present it through
+    // an OpenGL texture, which loads the GL driver (on the CPU under Xvfb, with a thread per
+    // core) just to copy a picture that X can take directly. The environment may still say.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    }
     state.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     width, height, SDL_WINDOW_SHOWN);
     state.renderer = state.window ? createRenderer(state.window) : nullptr;
