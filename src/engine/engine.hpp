@@ -22,7 +22,7 @@ float frameTime();             ///< duration of the last whole frame, in seconds
 int screenWidth();             ///< width of the window's drawing area in pixels
 int screenHeight();            ///< height of the window's drawing area in pixels
 void beginDrawing();           ///< starts a frame
-void endDrawing();             ///< presents, handles capture keys, waits out the frame, then polls events
+void endDrawing();             ///< handles capture keys, finishes drawing, waits out the frame, presents, then polls events
 void pollEvents();             ///< reads SDL's event queue into the input state (endDrawing calls it)
 
 // ---- Audio (audio.cpp) ------------------------------------------------------------------

@@ -196,8 +196,11 @@ void beginDrawing() { endMode2D(); }
 void endDrawing() {
     detail::handleCaptureKeys();
     detail::recordFrameIfRecording();
-    SDL_RenderPresent(state.renderer);
+    // The frame's drawing is carried out before the wait and only the finished picture is shown
+    // at the deadline, so however long drawing took, frames appear evenly spaced.
+    SDL_RenderFlush(state.renderer);
     waitOutFrame();
+    SDL_RenderPresent(state.renderer);
     const auto now = Clock::now();
     state.frameSeconds = std::chrono::duration<float>(now - state.lastFrameEnd).count();
     state.lastFrameEnd = now;
