@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -134,15 +135,21 @@ long ownPeakKilobytes() {
     return -1;
 }
 
-// Peak resident size, in MB, of a fresh process that reads `file` once (or nothing when empty).
-double peakMegabytesOfChildReading(const std::string& file) {
+// What a fresh process that reads `file` once (or nothing, when empty) reports.
+struct ChildReading {
+    double peakMegabytes = -1.0;  ///< peak resident size
+    double milliseconds = -1.0;   ///< time of its one read, with no memory left over from earlier reads
+};
+
+ChildReading childReading(const std::string& file) {
     const std::string command =
         "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' " + peakFlag + " '" + file + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), &pclose);
     long kilobytes = -1;
-    if (!child || std::fscanf(child.get(), "%ld", &kilobytes) != 1) return -1.0;
+    double milliseconds = -1.0;
+    if (!child || std::fscanf(child.get(), "%ld %lf", &kilobytes, &milliseconds) != 2) return {};
     constexpr double kilobytesPerMegabyte = 1024.0;
-    return double(kilobytes) / kilobytesPerMegabyte;
+    return {double(kilobytes) / kilobytesPerMegabyte, milliseconds};
 }
 
 // Reporter that remembers times and adds the peak memory and the goals at the end.
@@ -158,17 +165,20 @@ public:
     void summarize() {
         const double small = milliseconds_["BM_ReadMap/" + std::to_string(smallSide) + "/min_time:2.000"];
         const double large = milliseconds_["BM_ReadMap/" + std::to_string(largeSide) + "/min_time:2.000"];
-        const double baseline = peakMegabytesOfChildReading("");
-        const double peakSmall = peakMegabytesOfChildReading(workspace().map(smallSide).string());
-        const double peakLarge = peakMegabytesOfChildReading(workspace().map(largeSide).string());
+        const double baseline = childReading("").peakMegabytes;
+        const ChildReading freshSmall = childReading(workspace().map(smallSide).string());
+        const ChildReading freshLarge = childReading(workspace().map(largeSide).string());
         std::printf("\nmap reader figures (two full layers per map: CSV and base64 zlib)\n");
         std::printf("  read %dx%d:   %8.1f ms   (goal: under %.0f ms)\n", smallSide, smallSide, small, goalSmallMs);
         std::printf("  read %dx%d:   %8.1f ms\n", largeSide, largeSide, large);
         std::printf("  4x the cells:      %8.2f x the time (goal: at most %.1f)\n", small > 0 ? large / small : 0.0,
                     goalTimeRatio);
+        std::printf("  first read in a fresh process (as the game reads its level): %.1f ms and %.1f ms\n",
+                    freshSmall.milliseconds, freshLarge.milliseconds);
         std::printf("  peak memory %dx%d: %6.1f MB, %dx%d: %6.1f MB (goal: under %.0f MB for the larger;\n"
                     "                     a process that reads nothing peaks at %.1f MB)\n",
-                    smallSide, smallSide, peakSmall, largeSide, largeSide, peakLarge, goalPeakMb, baseline);
+                    smallSide, smallSide, freshSmall.peakMegabytes, largeSide, largeSide, freshLarge.peakMegabytes,
+                    goalPeakMb, baseline);
     }
 
 private:
@@ -180,11 +190,14 @@ private:
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], peakFlag) == 0) {
         // The child of peakMegabytesOfChildReading: read once and leave.
+        double milliseconds = 0.0;
         if (argv[2][0] != '\0') {
+            const auto start = std::chrono::steady_clock::now();
             const auto map = tiled::parse(argv[2]);
+            milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             benchmark::DoNotOptimize(map->layers().size());
         }
-        std::printf("%ld\n", ownPeakKilobytes());
+        std::printf("%ld %.3f\n", ownPeakKilobytes(), milliseconds);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

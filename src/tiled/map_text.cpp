@@ -71,11 +71,18 @@ private:
 }  // namespace
 
 std::optional<simdjson::padded_string> readTextFile(const std::filesystem::path& file) {
-    auto bytes = readBytes(file);
-    if (!bytes) {
+    // Straight into the parser's padded buffer: a big map is not held twice.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) {
         return std::nullopt;
     }
-    return simdjson::padded_string(*bytes);
+    std::ifstream in(file, std::ios::binary);
+    simdjson::padded_string text(size);
+    if (!in || !in.read(text.data(), std::streamsize(size))) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::optional<simdjson::padded_string> readLzmaFile(const std::filesystem::path& file) {

@@ -18,6 +18,7 @@ using simdjson::dom::object;
 
 // The top four bits of a global tile id are flip and rotation flags; tiles are drawn unflipped.
 constexpr std::uint32_t flipFlags = 0xF0000000u;
+constexpr std::int64_t largestGid = ~flipFlags;
 // Caps that keep a small hostile file from claiming gigabytes; far above any real level.
 constexpr std::size_t maxCellsPerMap = std::size_t(1) << 25;
 constexpr std::size_t maxTilesPerMap = std::size_t(1) << 20;
@@ -145,7 +146,7 @@ std::unique_ptr<Tileset> Reader::readTileset(element entry, std::size_t index) {
     const std::string owner = "Tile set " + std::to_string(index + 1);
     const Fields fields(asObject(entry, owner), owner);
     const auto firstGid = fields.integer("firstgid");
-    if (!firstGid || *firstGid < 1 || *firstGid >= std::int64_t(flipFlags)) {
+    if (!firstGid || *firstGid < 1 || *firstGid > largestGid) {
         fields.fail("firstgid", "a tile id from 1 up");
     }
     if (const auto source = fields.find("source")) {
@@ -274,7 +275,7 @@ void Reader::makeCollectionTiles(const Fields& fields, Tileset& tileset, const s
     for (element entry : *entries) {
         const Fields tileFields(asObject(entry, owner + " tile"), owner + " tile");
         const auto id = tileFields.integer("id");
-        if (!id || *id < 0 || *id >= std::int64_t(flipFlags)) {
+        if (!id || *id < 0 || *id >= largestGid) {
             tileFields.fail("id", "a tile id, 0 or more");
         }
         Tile& tile = tileset.tiles_.emplace_back();
@@ -483,7 +484,7 @@ void Reader::placeBlock(const Layer& layer, CellBlock& block, const TileLookup& 
     out.resize(start);
     // Strips of columns, read row by row: the ids stay in cache, and each column's objects are
     // written in order, so the result is column-major without a sort.
-    constexpr std::size_t stripColumns = 32;
+    constexpr std::size_t stripColumns = 128;
     for (std::size_t first = 0; first < width; first += stripColumns) {
         const std::size_t last = std::min(width, first + stripColumns);
         for (std::size_t row = 0; row < height; ++row) {
