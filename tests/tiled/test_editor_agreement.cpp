@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -52,6 +54,8 @@ std::filesystem::path exportWithEditor(const std::filesystem::path& tmx, const s
 struct ExportCase {
     const char* name;
     const char* formatMark;
+    // ctest lists the case by its name, not by its bytes.
+    friend void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::string textOf(const std::filesystem::path& file) {

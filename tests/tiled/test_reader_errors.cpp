@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 
 namespace {
@@ -16,6 +18,8 @@ struct StatusCase {
     std::string text;
     tiled::ParseStatus status;
     std::string message;
+    // ctest lists the case by its name, not by its bytes.
+    friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StatusOfABadText : public testing::TestWithParam<StatusCase> {};
@@ -51,6 +55,8 @@ struct ContentCase {
     const char* name;
     std::string text;
     std::string error;
+    // ctest lists the case by its name, not by its bytes.
+    friend void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadMapContent : public testing::TestWithParam<ContentCase> {};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using tiled::ParseStatus;
@@ -25,6 +27,8 @@ struct LzmaCase {
     const char* file;
     bool lzma;
     ParseStatus status;
+    // ctest lists the case by its name, not by its bytes.
+    friend void PrintTo(const LzmaCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LzmaRule : public testing::TestWithParam<LzmaCase> {};
