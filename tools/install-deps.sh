@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick tiled
   python3 python3-pil python3-xlib sox libsox-fmt-mp3 lame
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev linux-perf
 )
 
 missing=()
