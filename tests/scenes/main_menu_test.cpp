@@ -8,6 +8,7 @@
 #include "engine/engine.hpp"
 #include "scenes/MainMenuScene.hpp"
 #include "scenes/PipwickScene.hpp"
+#include "support/frame.hpp"
 #include "support/sdl_events.hpp"
 
 using namespace testing_support;
@@ -22,19 +23,9 @@ protected:
     engine::Window window{kWidth, kHeight, "menu"};
     MainMenuScene menu;
 
-    // Draws one frame of the menu and returns its pixels (RGBA, row by row).
-    std::vector<std::uint8_t> drawFrame() {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
-        engine::beginDrawing();
-        menu.draw();
-        EXPECT_TRUE(engine::readPixels(0, 0, kWidth, kHeight, pixels.data()));
-        engine::endDrawing();
-        return pixels;
-    }
-
-    static engine::Color at(const std::vector<std::uint8_t>& p, int x, int y) {
-        const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-        return {p[i], p[i + 1], p[i + 2], p[i + 3]};
+    // Draws one frame of the menu and returns its pixels.
+    Frame drawFrame() {
+        return captureFrame([&] { menu.draw(); });
     }
 
     // Presses and releases the left button at (x, y), one frame each, drawing each frame.
@@ -56,7 +47,7 @@ TEST_F(MainMenuTest, TitleIsCentredOnTheUpperQuarterLine) {
     int left = kWidth, right = -1, top = kHeight, bottom = -1;
     for (int y = 0; y < kHeight / 2; ++y)
         for (int x = 0; x < kWidth; ++x)
-            if (isTitleRed(at(pixels, x, y))) {
+            if (isTitleRed(pixels.at(x, y))) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -78,25 +69,25 @@ TEST_F(MainMenuTest, ButtonsAreWhereTheLayoutPutsThem) {
     const engine::Color border{0x83, 0x83, 0x83, 255};
     const engine::Color base{0xc9, 0xc9, 0xc9, 255};
     for (int top : {450, 530}) {
-        EXPECT_EQ(at(pixels, 660, top), border) << "top-left corner of the button at " << top;
-        EXPECT_EQ(at(pixels, 660 + 279, top + 69), border) << "bottom-right corner at " << top;
-        EXPECT_EQ(at(pixels, 665, top + 5), base) << "inside the button at " << top;
-        EXPECT_EQ(at(pixels, 659, top + 5), engine::RAYWHITE) << "left of the button at " << top;
-        EXPECT_EQ(at(pixels, 660 + 280, top + 5), engine::RAYWHITE) << "right of the button at " << top;
+        EXPECT_EQ(pixels.at(660, top), border) << "top-left corner of the button at " << top;
+        EXPECT_EQ(pixels.at(660 + 279, top + 69), border) << "bottom-right corner at " << top;
+        EXPECT_EQ(pixels.at(665, top + 5), base) << "inside the button at " << top;
+        EXPECT_EQ(pixels.at(659, top + 5), engine::RAYWHITE) << "left of the button at " << top;
+        EXPECT_EQ(pixels.at(660 + 280, top + 5), engine::RAYWHITE) << "right of the button at " << top;
     }
-    EXPECT_EQ(at(pixels, 700, 525), engine::RAYWHITE) << "the gap between the buttons";
+    EXPECT_EQ(pixels.at(700, 525), engine::RAYWHITE) << "the gap between the buttons";
 }
 
 TEST_F(MainMenuTest, HoveringChangesTheButtonsLook) {
     pushMouseMotion(800, 485);
     nextFrame();
     const auto hovered = drawFrame();
-    EXPECT_EQ(at(hovered, 665, 455), (engine::Color{0xc9, 0xef, 0xfe, 255}));
-    EXPECT_EQ(at(hovered, 665, 535), (engine::Color{0xc9, 0xc9, 0xc9, 255})) << "Quit is not hovered";
+    EXPECT_EQ(hovered.at(665, 455), (engine::Color{0xc9, 0xef, 0xfe, 255}));
+    EXPECT_EQ(hovered.at(665, 535), (engine::Color{0xc9, 0xc9, 0xc9, 255})) << "Quit is not hovered";
     pushMouseButton(800, 485, true);
     nextFrame();
     const auto pressed = drawFrame();
-    EXPECT_EQ(at(pressed, 665, 455), (engine::Color{0x97, 0xe8, 0xff, 255}));
+    EXPECT_EQ(pressed.at(665, 455), (engine::Color{0x97, 0xe8, 0xff, 255}));
     pushMouseButton(800, 485, false);
     nextFrame();
 }
@@ -169,16 +160,9 @@ TEST(MainMenuLayoutTest, OddWindowSizeTruncates) {
     MainMenuScene menu;
     pushMouseMotion(5, 5);
     nextFrame();
-    std::vector<std::uint8_t> pixels(1601u * 901u * 4u);
-    engine::beginDrawing();
-    menu.draw();
-    ASSERT_TRUE(engine::readPixels(0, 0, 1601, 901, pixels.data()));
-    engine::endDrawing();
-    auto at = [&](int x, int y) {
-        const std::size_t i = (static_cast<std::size_t>(y) * 1601 + x) * 4;
-        return engine::Color{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
-    };
-    EXPECT_EQ(at(660, 450), (engine::Color{0x83, 0x83, 0x83, 255}));
-    EXPECT_EQ(at(660, 530), (engine::Color{0x83, 0x83, 0x83, 255}));
-    EXPECT_EQ(at(659, 450), engine::RAYWHITE);
+    const Frame frame = captureFrame([&] { menu.draw(); });
+    ASSERT_EQ(frame.width, 1601);
+    EXPECT_EQ(frame.at(660, 450), (engine::Color{0x83, 0x83, 0x83, 255}));
+    EXPECT_EQ(frame.at(660, 530), (engine::Color{0x83, 0x83, 0x83, 255}));
+    EXPECT_EQ(frame.at(659, 450), engine::RAYWHITE);
 }

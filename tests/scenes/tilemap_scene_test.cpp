@@ -11,6 +11,7 @@
 #include "actors/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 #include "scenes/TileMap2DScene.hpp"
+#include "support/frame.hpp"
 
 namespace {
 
@@ -33,19 +34,9 @@ class TileMap2DSceneTest : public ::testing::Test {
 protected:
     engine::Window window{kWidth, kHeight, "tile-map scene"};
 
-    // Draws one frame of the scene and returns its pixels (RGBA, row by row).
-    static std::vector<std::uint8_t> drawFrame(Scene& scene) {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 4);
-        engine::beginDrawing();
-        scene.draw();
-        EXPECT_TRUE(engine::readPixels(0, 0, kWidth, kHeight, pixels.data()));
-        engine::endDrawing();
-        return pixels;
-    }
-
-    static engine::Color at(const std::vector<std::uint8_t>& p, int x, int y) {
-        const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-        return {p[i], p[i + 1], p[i + 2], p[i + 3]};
+    // Draws one frame of the scene and returns its pixels.
+    static testing_support::Frame drawFrame(Scene& scene) {
+        return testing_support::captureFrame([&] { scene.draw(); });
     }
 
     static std::shared_ptr<Square> addSquare(Scene& scene, engine::Vector2 position) {
@@ -87,11 +78,11 @@ TEST_F(TileMap2DSceneTest, WithoutCameraTheMapGetsTheDefaultCamerasView) {
     TileMap2DScene scene(kMapFile);
     addSquare(scene, {700, 700});
     const auto frame = drawFrame(scene);
-    EXPECT_EQ(at(frame, 560, 321), kRed);
-    EXPECT_EQ(at(frame, 575, 336), kRed);
-    EXPECT_EQ(at(frame, 559, 321), engine::RAYWHITE);
-    EXPECT_EQ(at(frame, 400, 304), kBlue) << "factor 1 stays on its grid cell";
-    EXPECT_EQ(at(frame, 700, 700), kGreen) << "actors in screen coordinates";
+    EXPECT_EQ(frame.at(560, 321), kRed);
+    EXPECT_EQ(frame.at(575, 336), kRed);
+    EXPECT_EQ(frame.at(559, 321), engine::RAYWHITE);
+    EXPECT_EQ(frame.at(400, 304), kBlue) << "factor 1 stays on its grid cell";
+    EXPECT_EQ(frame.at(700, 700), kGreen) << "actors in screen coordinates";
 }
 
 TEST_F(TileMap2DSceneTest, MapAndActorsGoThroughTheScenesCamera) {
@@ -100,25 +91,25 @@ TEST_F(TileMap2DSceneTest, MapAndActorsGoThroughTheScenesCamera) {
     // The square covers the top-left corner of the blue tile at world (400, 304).
     addSquare(scene, {400, 304});
     const auto frame = drawFrame(scene);
-    EXPECT_EQ(at(frame, 200, 104), kGreen) << "the actor is drawn over the map";
-    EXPECT_EQ(at(frame, 210, 114), kBlue) << "the rest of the tile, through the camera";
+    EXPECT_EQ(frame.at(200, 104), kGreen) << "the actor is drawn over the map";
+    EXPECT_EQ(frame.at(210, 114), kBlue) << "the rest of the tile, through the camera";
     // Origin (100, 50) appears at (-100, -150), 900 and 600 from the middle: half of that.
-    EXPECT_EQ(at(frame, 410, 196), kRed);
-    EXPECT_EQ(at(frame, 409, 196), engine::RAYWHITE);
-    EXPECT_EQ(at(frame, 5, 5), engine::RAYWHITE) << "background";
+    EXPECT_EQ(frame.at(410, 196), kRed);
+    EXPECT_EQ(frame.at(409, 196), engine::RAYWHITE);
+    EXPECT_EQ(frame.at(5, 5), engine::RAYWHITE) << "background";
 }
 
 TEST_F(TileMap2DSceneTest, WithoutMapOnlyBackgroundAndActorsAreDrawn) {
     TileMap2DScene scene;
     addSquare(scene, {1000, 650});
     auto frame = drawFrame(scene);
-    EXPECT_EQ(at(frame, 1000, 650), kGreen) << "no camera: screen coordinates";
-    EXPECT_EQ(at(frame, 800, 450), engine::RAYWHITE);
+    EXPECT_EQ(frame.at(1000, 650), kGreen) << "no camera: screen coordinates";
+    EXPECT_EQ(frame.at(800, 450), engine::RAYWHITE);
 
     scene.camera = std::make_shared<TrackingCamera2D>(engine::Vector2{800, 450}, engine::Vector2{1000, 650}, 0.0f, 1.0f);
     frame = drawFrame(scene);
-    EXPECT_EQ(at(frame, 800, 450), kGreen) << "through the camera";
-    EXPECT_EQ(at(frame, 1000, 650), engine::RAYWHITE);
+    EXPECT_EQ(frame.at(800, 450), kGreen) << "through the camera";
+    EXPECT_EQ(frame.at(1000, 650), engine::RAYWHITE);
 }
 
 TEST_F(TileMap2DSceneTest, UpdateRunsTheSceneStepAndTheWayBackToTheMenu) {
