@@ -24,10 +24,7 @@ std::string nextFreeName(const char* pattern) {
     }
 }
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using detail::SurfacePtr;
 
 // The frame drawn so far, as 8-bit RGB rows; empty when the renderer cannot be read.
 SurfacePtr readFrame() {

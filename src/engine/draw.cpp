@@ -114,9 +114,6 @@ void drawPart(const Texture& texture, Rectangle source, const detail::Placement&
 
 namespace detail {
 
-bool cameraActive() { return mode.active; }
-const Camera2D& activeCamera() { return mode.camera; }
-
 // The same transform as worldToScreen, with the rotation's sine and cosine cached.
 Vector2 toScreen(Vector2 world) {
     if (!mode.active) return world;

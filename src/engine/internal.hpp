@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
-#include "engine/camera.hpp"
+#include <memory>
+
+#include "engine/types.hpp"
 
 namespace engine::detail {
 
@@ -13,9 +15,13 @@ void requestClose();          ///< makes windowShouldClose() answer true (close 
 int exitKey();                ///< the key set by setExitKey; 0 when none
 
 // The transform that drawing applies: identity outside beginMode2D/endMode2D.
-bool cameraActive();                 ///< between beginMode2D and endMode2D
-const Camera2D& activeCamera();      ///< the camera of the current 2D mode
 Vector2 toScreen(Vector2 world);     ///< applies the active camera (identity when none)
+
+// An SDL surface that frees itself.
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }  ///< SDL_FreeSurface
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;  ///< owns one SDL surface
 
 // Input bookkeeping, fed by pollEvents (input.cpp).
 void resetFrameInput();              ///< forgets this frame's presses and releases

@@ -35,9 +35,6 @@ struct TextureDeleter {
 struct FontDeleter {
     void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
 };
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
 
 // One character at one pixel size. Measuring needs only its metrics; its picture is rendered
 // the first time it is drawn, since that needs the window's renderer.
@@ -119,7 +116,7 @@ SDL_Texture* SizedFont::picture(Glyph& glyph) {
     if (glyph.blank) return nullptr;
     if (!glyph.rendered) {
         glyph.rendered = true;
-        const std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
+        const detail::SurfacePtr surface(
             TTF_RenderGlyph32_Blended(font_.get(), glyph.codepoint, kGlyphWhite));
         if (surface) {
             glyph.texture.reset(SDL_CreateTextureFromSurface(detail::sdlRenderer(), surface.get()));

@@ -5,7 +5,6 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 #include "engine/engine.hpp"
@@ -17,10 +16,7 @@ namespace {
 // Textures currently holding a GPU texture; moved-from shells do not count.
 int liveTextures = 0;
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using detail::SurfacePtr;
 
 // Whether every pixel of the picture has full alpha. Read from a 32-bit copy, since a decoded
 // file may come palettised or keyed, with its transparency in the palette or the key.
