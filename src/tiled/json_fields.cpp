@@ -112,16 +112,4 @@ std::optional<array> Fields::arrayIfAny(std::string_view key) const {
     return items;
 }
 
-std::optional<object> Fields::objectIfAny(std::string_view key) const {
-    const auto value = find(key);
-    if (!value) {
-        return std::nullopt;
-    }
-    object members;
-    if (value->get_object().get(members) != simdjson::SUCCESS) {
-        fail(key, "an object");
-    }
-    return members;
-}
-
 }  // namespace tiled::json

@@ -31,7 +31,6 @@ public:
     bool booleanOr(std::string_view key, bool fallback) const;           ///< true or false
     std::string_view textOr(std::string_view key, std::string_view fallback) const;  ///< a string
     std::optional<array> arrayIfAny(std::string_view key) const;         ///< an array, if present
-    std::optional<object> objectIfAny(std::string_view key) const;       ///< an object, if present
 
     [[noreturn]] void fail(std::string_view key, std::string_view expected) const;  ///< throws "must be" text
 

@@ -3,7 +3,6 @@
 #include <lzma.h>
 
 #include <fstream>
-#include <memory>
 
 namespace tiled::detail {
 namespace {
@@ -14,20 +13,6 @@ constexpr std::uint64_t lzmaMemoryLimit = 256ull << 20;
 constexpr std::size_t maxDecompressedBytes = 1ull << 30;
 constexpr std::size_t decodeChunkBytes = 1 << 20;
 
-std::optional<std::string> readBytes(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) {
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(size, '\0');
-    if (!in || !in.read(bytes.data(), std::streamsize(size))) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 // An LZMA decoder that ends itself, whatever way it is left.
 class LzmaDecoder {
 public:
@@ -37,7 +22,7 @@ public:
     LzmaDecoder& operator=(const LzmaDecoder&) = delete;
 
     // The whole decompressed text, or nothing on any decoder error or oversized output.
-    std::optional<std::string> decode(const std::string& in) {
+    std::optional<std::string> decode(std::string_view in) {
         if (!ready_) {
             return std::nullopt;
         }
@@ -86,7 +71,7 @@ std::optional<simdjson::padded_string> readTextFile(const std::filesystem::path&
 }
 
 std::optional<simdjson::padded_string> readLzmaFile(const std::filesystem::path& file) {
-    const auto packed = readBytes(file);
+    const auto packed = readTextFile(file);  // the whole packed file, read as it is
     if (!packed) {
         return std::nullopt;
     }
