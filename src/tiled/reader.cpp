@@ -561,6 +561,8 @@ std::unique_ptr<Map> parse(const std::filesystem::path& file, bool lzma) {
     return Reader(file.parent_path()).read(std::move(*text));
 }
 
+bool isLzmaFileName(const std::filesystem::path& file) { return file.native().ends_with(".lzma"); }
+
 std::unique_ptr<Map> parseText(const std::string& json, const std::filesystem::path& baseDir) {
     return Reader(baseDir).read(simdjson::padded_string(json));
 }

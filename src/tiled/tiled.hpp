@@ -133,8 +133,12 @@ private:
 //   "Error during decompression", "Missing map data...".
 // Bad layer content (a gid in no tile set, data of the wrong length, a bad base64 digit,
 // an unknown encoding or compression, a TSX tile set) throws std::runtime_error "ERROR: ...".
-// `lzma` decompresses the whole file (LZMA-alone format) before parsing it.
+// `lzma` decompresses the whole file (LZMA-alone format) before parsing it; isLzmaFileName
+// tells from the name whether a file wants it.
 std::unique_ptr<Map> parse(const std::filesystem::path& file, bool lzma = false);
+
+// Whether a map file is LZMA-compressed whole, as its name tells: it ends in ".lzma", case as written.
+bool isLzmaFileName(const std::filesystem::path& file);
 
 // Reads a map from JSON text already in memory; `baseDir` resolves external tile sets.
 std::unique_ptr<Map> parseText(const std::string& json, const std::filesystem::path& baseDir);

@@ -10,13 +10,10 @@
 
 namespace {
 
-// Map files whose name ends in this (case matters) are LZMA-compressed whole.
-constexpr std::string_view lzmaSuffix = ".lzma";
-
 // Reads the map file; a failed read comes back as the map's status, not as an exception.
 std::unique_ptr<tiled::Map> loadMap(const std::string& path) {
-    const bool compressed = path.ends_with(lzmaSuffix);
-    return tiled::parse(std::filesystem::path(path), compressed);
+    const std::filesystem::path file(path);
+    return tiled::parse(file, tiled::isLzmaFileName(file));
 }
 
 // The cache key of a tile: its set's grid image, or the tile's own image in a collection.

@@ -17,7 +17,7 @@ class EveryDataFormat : public testing::TestWithParam<const char*> {};
 
 TEST_P(EveryDataFormat, GivesTheSameCellsColumnByColumn) {
     const std::string name = GetParam();
-    const auto map = tiled::parse(fixture(name), name.ends_with(".lzma"));
+    const auto map = tiled::parse(fixture(name), tiled::isLzmaFileName(name));
     ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
     ASSERT_EQ(map->layers().size(), 1u);
     EXPECT_EQ(cellsOf(map->layers()[0]), fixtureCells);

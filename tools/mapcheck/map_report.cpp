@@ -6,9 +6,6 @@
 namespace mapcheck {
 namespace {
 
-// The game's rule: a name ending in ".lzma", exactly as written, is an LZMA-compressed map.
-bool isLzmaName(const std::filesystem::path& file) { return file.string().ends_with(".lzma"); }
-
 void addImage(MapReport& report, const std::string& image) {
     if (std::find(report.images.begin(), report.images.end(), image) == report.images.end()) {
         report.images.push_back(image);
@@ -83,7 +80,7 @@ MapReport checkMap(const std::filesystem::path& file) {
     MapReport report;
     report.file = file;
     try {
-        report.map = tiled::parse(file, isLzmaName(file));
+        report.map = tiled::parse(file, tiled::isLzmaFileName(file));
     } catch (const std::exception& error) {
         report.error = error.what();
         return report;

@@ -22,7 +22,7 @@ constexpr int kBytesPerPixel = 4;
 // The map's size in pixels, or 1 x 1 when it cannot be read (the map's own loading then
 // reports why, with the game's text).
 engine::Vector2 pixelSizeOf(const std::string& mapPath) {
-    const auto map = tiled::parse(mapPath, mapPath.ends_with(".lzma"));
+    const auto map = tiled::parse(mapPath, tiled::isLzmaFileName(mapPath));
     if (map->status() != tiled::ParseStatus::OK) return {1, 1};
     const long width = long(map->size().x) * map->tileSize().x;
     const long height = long(map->size().y) * map->tileSize().y;
