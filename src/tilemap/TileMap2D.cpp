@@ -94,41 +94,44 @@ const engine::Texture& TileMap2D::textureFor(const std::string& key) const {
 }
 
 void TileMap2D::draw(const engine::Camera2D& camera, engine::Color tint) const {
-    for (const auto& layer : map->layers()) drawLayer(layer, camera, {0.0f, 0.0f}, tint);
+    const DrawView view = viewThrough(camera);
+    for (const auto& layer : map->layers()) drawLayer(layer, view, {0.0f, 0.0f}, tint);
 }
 
-void TileMap2D::drawLayer(const tiled::Layer& layer, const engine::Camera2D& camera, engine::Vector2 offset,
-                          engine::Color tint) const {
+TileMap2D::DrawView TileMap2D::viewThrough(const engine::Camera2D& camera) const {
     const int width = engine::screenWidth();
     const int height = engine::screenHeight();
     const tiled::Vec2f origin = map->parallaxOrigin();
     const engine::Vector2 originOnScreen = engine::worldToScreen({origin.x, origin.y}, camera);
-    // How far the parallax origin sits from the middle of the screen, in screen pixels; a
-    // layer moves back by (1 - factor) of that.
-    const engine::Vector2 drift{originOnScreen.x - static_cast<float>(width / 2),
-                                originOnScreen.y - static_cast<float>(height / 2)};
+    DrawView view;
+    view.drift = {originOnScreen.x - static_cast<float>(width / 2), originOnScreen.y - static_cast<float>(height / 2)};
+    // The all-zero stand-in camera of a scene without one reads as the screen itself here,
+    // which is where such a scene draws.
+    view.tileArea = engine::visibleWorldRect(camera, width, height);
+    // A tile is drawn from its grid corner and may be as large as the largest tile image.
+    view.tileArea.x -= largestTileSize.x;
+    view.tileArea.y -= largestTileSize.y;
+    view.tileArea.width += 2.0f * largestTileSize.x;
+    view.tileArea.height += 2.0f * largestTileSize.y;
+    return view;
+}
+
+void TileMap2D::drawLayer(const tiled::Layer& layer, const DrawView& view, engine::Vector2 offset,
+                          engine::Color tint) const {
+    // A layer moves back by (1 - its parallax factor) of the parallax origin's drift.
     const engine::Vector2 layerOffset{
-        (offset.x + layer.offset().x) - drift.x * (1.0f - layer.parallax().x),
-        (offset.y + layer.offset().y) - drift.y * (1.0f - layer.parallax().y)};
+        (offset.x + layer.offset().x) - view.drift.x * (1.0f - layer.parallax().x),
+        (offset.y + layer.offset().y) - view.drift.y * (1.0f - layer.parallax().y)};
 
     switch (layer.type()) {
-    case tiled::LayerType::TileLayer: {
-        // The all-zero stand-in camera of a scene without one reads as the screen itself here,
-        // which is where such a scene draws.
-        engine::Rectangle view = engine::visibleWorldRect(camera, width, height);
-        // A tile is drawn from its grid corner and may be as large as the largest tile image.
-        view.x -= largestTileSize.x;
-        view.y -= largestTileSize.y;
-        view.width += 2.0f * largestTileSize.x;
-        view.height += 2.0f * largestTileSize.y;
-        drawTileLayer(layer, layerOffset, view, tint);
+    case tiled::LayerType::TileLayer:
+        drawTileLayer(layer, layerOffset, view.tileArea, tint);
         break;
-    }
     case tiled::LayerType::ImageLayer:
         drawImageLayer(layer, layerOffset, tint);
         break;
     case tiled::LayerType::Group:
-        for (const auto& child : layer.layers()) drawLayer(child, camera, layerOffset, tint);
+        for (const auto& child : layer.layers()) drawLayer(child, view, layerOffset, tint);
         break;
     default:
         throw std::runtime_error(

@@ -30,6 +30,12 @@ public:
     void draw(const engine::Camera2D& camera, engine::Color tint) const;
 
 private:
+    // What every layer of one draw shares, worked out once from the camera.
+    struct DrawView {
+        engine::Vector2 drift;       ///< parallax origin on screen minus the screen's middle, in pixels
+        engine::Rectangle tileArea;  ///< world area in which a tile's grid corner may lie and still be seen
+    };
+
     std::unique_ptr<tiled::Map> map;  ///< the parsed map; never null
     /// loaded images, keyed by the path exactly as the map file writes it
     std::unordered_map<std::string, std::shared_ptr<engine::Texture>> textures;
@@ -39,7 +45,8 @@ private:
     void loadTilesetImages(const std::string& directory, const tiled::Tileset& tileset);  ///< a set's image or tile images
     void loadTexture(const std::string& directory, const std::string& image);  ///< adds one image unless cached
     const engine::Texture& textureFor(const std::string& key) const;  ///< cached texture or "missing image" error
-    void drawLayer(const tiled::Layer& layer, const engine::Camera2D& camera, engine::Vector2 offset,
+    DrawView viewThrough(const engine::Camera2D& camera) const;  ///< the parallax drift and culling area of `camera`
+    void drawLayer(const tiled::Layer& layer, const DrawView& view, engine::Vector2 offset,
                    engine::Color tint) const;  ///< works out the layer's offset, draws by kind
     void drawTileLayer(const tiled::Layer& layer, engine::Vector2 offset, const engine::Rectangle& view,
                        engine::Color tint) const;  ///< tiles that can touch `view`, column by column
