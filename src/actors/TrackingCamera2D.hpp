@@ -21,7 +21,7 @@ public:
     std::shared_ptr<Actor> getTrackedActor() const;      ///< the linked actor, or empty
 
 private:
-    std::shared_ptr<Actor> trackedActor;
+    std::shared_ptr<Actor> trackedActor;  ///< the linked actor, shared with the scene; may be empty
 };
 
 // Stands in for a missing scene camera when a map is drawn; all zero for the program's life.

@@ -18,10 +18,10 @@ public:
     Vector2 toWorld(Vector2 local) const;                       ///< a local point in world pixels
 
 private:
-    Vector2 anchor_;
-    Vector2 origin_;
-    double cos_ = 1.0;
-    double sin_ = 0.0;
+    Vector2 anchor_;     ///< world point the origin lands on
+    Vector2 origin_;     ///< the turning point, in the picture's own coordinates
+    double cos_ = 1.0;   ///< cosine of the turn
+    double sin_ = 0.0;   ///< sine of the turn
 };
 
 // The part of a texture a quad shows, in texture coordinates 0..1 (u1 < u0 mirrors).
@@ -44,8 +44,8 @@ public:
     void submit(SDL_Texture* texture);  ///< draws what was gathered (null texture: plain colour) and empties
 
 private:
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
+    std::vector<SDL_Vertex> vertices_;  ///< corners gathered, already in screen pixels
+    std::vector<int> indices_;          ///< three per triangle, into vertices_
 };
 
 }  // namespace engine::detail

@@ -24,10 +24,10 @@ public:
     static int liveCount();  ///< how many sounds exist right now (leak checks)
 
 private:
-    Mix_Chunk* chunk_ = nullptr;
-    int channel_ = -1;
-    int playCount_ = 0;
-    std::string file_;
+    Mix_Chunk* chunk_ = nullptr;  ///< the decoded samples; null once moved from
+    int channel_ = -1;            ///< the mixer channel this sound alone plays on
+    int playCount_ = 0;           ///< calls to play() so far
+    std::string file_;            ///< the file it came from, for the log
 };
 
 }  // namespace engine

@@ -25,11 +25,11 @@ public:
     static int liveCount();  ///< how many textures exist right now (leak checks)
 
 private:
-    SDL_Texture* handle_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
-    bool opaque_ = false;
-    std::string file_;
+    SDL_Texture* handle_ = nullptr;  ///< the renderer's texture; null once moved from
+    int width_ = 0;                  ///< in pixels
+    int height_ = 0;                 ///< in pixels
+    bool opaque_ = false;            ///< no pixel has any transparency
+    std::string file_;               ///< the file it came from, for the log
 };
 
 }  // namespace engine

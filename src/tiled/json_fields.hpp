@@ -35,8 +35,8 @@ public:
     [[noreturn]] void fail(std::string_view key, std::string_view expected) const;  ///< throws "must be" text
 
 private:
-    object json_;
-    std::string owner_;
+    object json_;        ///< the object read; lives as long as the parsed document
+    std::string owner_;  ///< names the object in error texts
 };
 
 // The value as a whole number, if it is one (an integral double counts).

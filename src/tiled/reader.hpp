@@ -38,13 +38,13 @@ private:
     };
     // How a tile layer's data is written: a JSON array (CSV) or base64 text, maybe compressed.
     struct DataFormat {
-        bool base64 = false;
-        detail::Compression compression = detail::Compression::None;
+        bool base64 = false;                                          ///< "encoding": "base64"; else a CSV array
+        detail::Compression compression = detail::Compression::None;  ///< under the base64 text
     };
     // A tile layer whose tile objects are still to be made.
     struct PendingLayer {
-        Layer* layer = nullptr;
-        std::vector<CellBlock> blocks;
+        Layer* layer = nullptr;          ///< the layer the objects go into
+        std::vector<CellBlock> blocks;  ///< its data, or its chunks in file order
     };
 
     void readMap(const json::Fields& fields, Map& map);
@@ -71,10 +71,10 @@ private:
                                         int column, int row, std::uint32_t gid);
     static void sortChunkCells(Layer& layer);
 
-    std::filesystem::path baseDir_;
-    std::vector<PendingLayer> pending_;
-    std::size_t cellsRead_ = 0;
-    std::size_t tilesMade_ = 0;
+    std::filesystem::path baseDir_;      ///< where external tile set files are looked up
+    std::vector<PendingLayer> pending_;  ///< tile layers read, in file order, awaiting placeTiles
+    std::size_t cellsRead_ = 0;          ///< cells of all layers so far, against the map's cap
+    std::size_t tilesMade_ = 0;          ///< tiles of all tile sets so far, against the map's cap
 };
 
 }  // namespace tiled
