@@ -2,20 +2,11 @@
 #include "engine/camera.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
+
+#include "engine/rotation.hpp"
 
 namespace engine {
 namespace {
-
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
-
-// Turns v by `degrees`; with y growing downwards a positive angle turns clockwise on screen.
-Vector2 rotate(Vector2 v, double degrees) {
-    const double c = std::cos(degrees * kRadiansPerDegree);
-    const double s = std::sin(degrees * kRadiansPerDegree);
-    return {static_cast<float>(v.x * c - v.y * s), static_cast<float>(v.x * s + v.y * c)};
-}
 
 // A zero zoom collapses the whole world onto one point and cannot be inverted; reading it as 1
 // keeps the all-zero camera an identity when going back from the screen.
@@ -24,11 +15,11 @@ float invertibleZoom(float zoom) { return zoom == 0.0f ? 1.0f : zoom; }
 }  // namespace
 
 Vector2 worldToScreen(Vector2 world, const Camera2D& camera) {
-    return rotate((world - camera.target) * camera.zoom, camera.rotation) + camera.offset;
+    return detail::Rotation(camera.rotation).apply((world - camera.target) * camera.zoom) + camera.offset;
 }
 
 Vector2 screenToWorld(Vector2 screen, const Camera2D& camera) {
-    const Vector2 unturned = rotate(screen - camera.offset, -camera.rotation);
+    const Vector2 unturned = detail::Rotation(-camera.rotation).apply(screen - camera.offset);
     return unturned * (1.0f / invertibleZoom(camera.zoom)) + camera.target;
 }
 

@@ -3,17 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "engine/engine.hpp"
 #include "engine/internal.hpp"
 #include "engine/quad_batch.hpp"
+#include "engine/rotation.hpp"
 
 namespace engine {
 namespace {
 
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr int kBytesPerPixel = 4;
 // Pieces of a tiled fill shorter than this (in texture pixels) are rounding left-overs.
 constexpr double kTileEpsilon = 1e-6;
@@ -22,8 +21,7 @@ constexpr double kTileEpsilon = 1e-6;
 struct CameraMode {
     bool active = false;
     Camera2D camera;
-    double cos = 1.0;
-    double sin = 0.0;
+    detail::Rotation rotation;
 };
 
 CameraMode mode;
@@ -118,10 +116,7 @@ namespace detail {
 Vector2 toScreen(Vector2 world) {
     if (!mode.active) return world;
     const Camera2D& c = mode.camera;
-    const double dx = (world.x - c.target.x) * c.zoom;
-    const double dy = (world.y - c.target.y) * c.zoom;
-    return {static_cast<float>(dx * mode.cos - dy * mode.sin + c.offset.x),
-            static_cast<float>(dx * mode.sin + dy * mode.cos + c.offset.y)};
+    return mode.rotation.apply((world - c.target) * c.zoom) + c.offset;
 }
 
 }  // namespace detail
@@ -136,8 +131,7 @@ void clearBackground(Color color) {
 void beginMode2D(const Camera2D& camera) {
     mode.active = true;
     mode.camera = camera;
-    mode.cos = std::cos(camera.rotation * kRadiansPerDegree);
-    mode.sin = std::sin(camera.rotation * kRadiansPerDegree);
+    mode.rotation = detail::Rotation(camera.rotation);
 }
 
 void endMode2D() { mode.active = false; }

@@ -2,7 +2,6 @@
 #include "engine/quad_batch.hpp"
 
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 #include "engine/internal.hpp"
@@ -10,7 +9,6 @@
 namespace engine::detail {
 namespace {
 
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 // Two triangles per quad, corners numbered clockwise from the top-left.
 constexpr int kQuadCorners[] = {0, 1, 2, 0, 2, 3};
 
@@ -43,17 +41,12 @@ bool snapToPixelCentres(SDL_Vertex (&v)[4]) {
 }  // namespace
 
 Placement::Placement(Vector2 anchor, Vector2 origin, float rotation)
-    : anchor_(anchor),
-      origin_(origin),
-      cos_(std::cos(rotation * kRadiansPerDegree)),
-      sin_(std::sin(rotation * kRadiansPerDegree)) {}
+    : anchor_(anchor), origin_(origin), rotation_(rotation) {}
 
 Placement::Placement(Vector2 anchor) : anchor_(anchor), origin_{} {}
 
 Vector2 Placement::toWorld(Vector2 local) const {
-    const Vector2 d = local - origin_;
-    return {static_cast<float>(anchor_.x + d.x * cos_ - d.y * sin_),
-            static_cast<float>(anchor_.y + d.x * sin_ + d.y * cos_)};
+    return rotation_.apply(local - origin_) + anchor_;
 }
 
 TextureWindow textureWindow(Rectangle source, int textureWidth, int textureHeight) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/rotation.hpp"
 #include "engine/types.hpp"
 
 namespace engine::detail {
@@ -20,8 +21,7 @@ public:
 private:
     Vector2 anchor_;     ///< world point the origin lands on
     Vector2 origin_;     ///< the turning point, in the picture's own coordinates
-    double cos_ = 1.0;   ///< cosine of the turn
-    double sin_ = 0.0;   ///< sine of the turn
+    Rotation rotation_;  ///< the turn about the origin
 };
 
 // The part of a texture a quad shows, in texture coordinates 0..1 (u1 < u0 mirrors).
