@@ -110,7 +110,8 @@ class GifRecording {
 public:
     static std::optional<GifRecording> start(int width, int height);
 
-    void addFrame(const SDL_Surface& frame, float frameSeconds);
+    bool frameDue(float frameSeconds);  ///< counts a frame's time; true when a picture is to be written
+    void addFrame(const SDL_Surface& frame);  ///< writes the frame, carrying the time gathered so far
     void finish();
     const std::string& name() const { return name_; }
     int frames() const { return frames_; }
@@ -172,10 +173,13 @@ void GifRecording::writeLoopForever() {
     EGifPutExtensionTrailer(gif_.get());
 }
 
-void GifRecording::addFrame(const SDL_Surface& frame, float frameSeconds) {
-    if (frame.w != width_ || frame.h != height_) return;
+bool GifRecording::frameDue(float frameSeconds) {
     pendingCentiseconds_ += std::max(frameSeconds, 0.0f) * kCentisecondsPerSecond;
-    if (frames_ > 0 && pendingCentiseconds_ < kMinDelayCentiseconds) return;
+    return frames_ == 0 || pendingCentiseconds_ >= kMinDelayCentiseconds;
+}
+
+void GifRecording::addFrame(const SDL_Surface& frame) {
+    if (frame.w != width_ || frame.h != height_) return;
     for (int y = 0; y < height_; ++y) {
         const auto* row = static_cast<const std::uint8_t*>(frame.pixels) + static_cast<std::size_t>(y) * frame.pitch;
         std::uint8_t* indices = current_.data() + static_cast<std::size_t>(y) * width_;
@@ -246,9 +250,10 @@ void handleCaptureKeys() {
 }
 
 void recordFrameIfRecording() {
-    if (!recording) return;
+    // Reading the frame back is the costly part, so it is done only for frames that are kept.
+    if (!recording || !recording->frameDue(frameTime())) return;
     const SurfacePtr frame = readFrame();
-    if (frame) recording->addFrame(*frame, frameTime());
+    if (frame) recording->addFrame(*frame);
 }
 
 void finishRecording() {
