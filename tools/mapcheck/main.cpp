@@ -15,6 +15,17 @@ constexpr int exitMapsFine = 0;
 constexpr int exitMapProblem = 1;
 constexpr int exitUsage = 2;
 
+// Draws the checked map into `previewFile`; false (with the reason on stderr) when it fails.
+bool render(const mapcheck::MapReport& report, const std::string& previewFile) {
+    try {
+        renderMapPreview(report, previewFile);
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << "pipwick-mapcheck: " << error.what() << '\n';
+        return false;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,12 +56,7 @@ int main(int argc, char** argv) {
         if (!report.ok()) {
             status = exitMapProblem;
         }
-    }
-    if (renderRequested) {
-        try {
-            renderMapPreview(maps.front(), previewFile);
-        } catch (const std::exception& error) {
-            std::cerr << "pipwick-mapcheck: " << error.what() << '\n';
+        if (renderRequested && !render(report, previewFile)) {
             status = exitMapProblem;
         }
     }

@@ -19,11 +19,10 @@ namespace {
 constexpr int kMaxPreviewSide = 16384;
 constexpr int kBytesPerPixel = 4;
 
-// The map's size in pixels, or 1 x 1 when it cannot be read (the map's own loading then
+// The map's size in pixels, or 1 x 1 when it could not be read (the map's own loading then
 // reports why, with the game's text).
-engine::Vector2 pixelSizeOf(const std::string& mapPath) {
-    const auto map = tiled::parse(mapPath, tiled::isLzmaFileName(mapPath));
-    if (map->status() != tiled::ParseStatus::OK) return {1, 1};
+engine::Vector2 pixelSizeOf(const tiled::Map* map) {
+    if (map == nullptr) return {1, 1};
     const long width = long(map->size().x) * map->tileSize().x;
     const long height = long(map->size().y) * map->tileSize().y;
     if (width < 1 || height < 1 || width > kMaxPreviewSide || height > kMaxPreviewSide) {
@@ -45,16 +44,16 @@ void savePng(const std::vector<std::uint8_t>& rgba, int width, int height, const
 
 }  // namespace
 
-void renderMapPreview(const std::string& mapPath, const std::string& pngPath) {
+void renderMapPreview(const mapcheck::MapReport& report, const std::string& pngPath) {
     // Always headless, so that a preview never opens a window on the designer's screen.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
 
-    const engine::Vector2 size = pixelSizeOf(mapPath);
+    const engine::Vector2 size = pixelSizeOf(report.map.get());
     const int width = int(size.x);
     const int height = int(size.y);
     const engine::Window window(width, height, "map preview");
-    const TileMap2D map(mapPath);
+    const TileMap2D map(report.file.string());
     const engine::Camera2D atOrigin{{0, 0}, {0, 0}, 0.0f, 1.0f};
 
     std::vector<std::uint8_t> rgba(std::size_t(width) * height * kBytesPerPixel);
