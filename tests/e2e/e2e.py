@@ -306,6 +306,20 @@ class Session:
         return shot
 
 
+def screenshot_when_still(session, interval, what):
+    """Takes screenshots `interval` seconds apart until two in a row are equal, and returns the
+    last: the picture has stopped changing. Fails with `what` if it never does."""
+    previous = session.screenshot()
+    deadline = time.monotonic() + EVENT_TIMEOUT
+    while True:
+        check(time.monotonic() < deadline, what)
+        time.sleep(interval)
+        shot = session.screenshot()
+        if images_equal(previous, shot):
+            return shot
+        previous = shot
+
+
 # ---- menu geometry ------------------------------------------------------------------------
 START_BUTTON = (660, 450, 280, 70)
 QUIT_BUTTON = (660, 530, 280, 70)

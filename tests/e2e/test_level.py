@@ -84,16 +84,8 @@ def background_without_character(session):
     """Walks the character off the right edge and returns the level as it is without him."""
     session.key_down("Right")
     try:
-        previous = session.screenshot()
-        deadline = time.monotonic() + e2e.EVENT_TIMEOUT
-        while True:
-            check(time.monotonic() < deadline, "the character did not walk off the screen")
-            time.sleep(0.3)
-            shot = session.screenshot()
-            # He is walking, so two equal pictures in a row mean he is out of sight.
-            if e2e.images_equal(previous, shot):
-                return shot
-            previous = shot
+        # He is walking, so a picture that stops changing means he is out of sight.
+        return e2e.screenshot_when_still(session, 0.3, "the character did not walk off the screen")
     finally:
         session.key_up("Right")
 
@@ -158,16 +150,7 @@ def case_walk_and_jump(binary, source_dir):
 def background_without_character_after_landing(session, sprite, shots):
     """Waits for the jump to end (the picture stops changing), keeps that picture as "landed",
     then walks off for the background."""
-    previous = session.screenshot()
-    deadline = time.monotonic() + e2e.EVENT_TIMEOUT
-    while True:
-        check(time.monotonic() < deadline, "the character did not come to rest after the jump")
-        time.sleep(0.2)
-        shot = session.screenshot()
-        if e2e.images_equal(previous, shot):
-            break
-        previous = shot
-    shots["landed"] = shot
+    shots["landed"] = e2e.screenshot_when_still(session, 0.2, "the character did not come to rest after the jump")
     return background_without_character(session)
 
 
