@@ -54,6 +54,18 @@ def check(condition, message):
         raise TestFailure(message)
 
 
+def end_process(process, grace=10):
+    """Asks a child process to end, and kills it if it has not after `grace` seconds."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def wait_for(predicate, timeout, what):
     """Polls `predicate` until it returns something true; fails after `timeout` seconds."""
     deadline = time.monotonic() + timeout
@@ -91,13 +103,7 @@ class Xvfb:
         self.display = ":" + number.decode().strip()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
 
 
 class Session:
@@ -207,13 +213,8 @@ class Session:
             check(not any(mark in stack for mark in ours), f"the game leaks memory:\n{stack}")
 
     def stop_game(self):
-        if self.game and self.game.poll() is None:
-            self.game.terminate()
-            try:
-                self.game.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.game.kill()
-                self.game.wait()
+        if self.game:
+            end_process(self.game)
         if self._log:
             self._log.close()
             self._log = None
