@@ -1,5 +1,6 @@
 #include "reader.hpp"
 
+#include "color_text.hpp"
 #include "map_text.hpp"
 #include "tile_lookup.hpp"
 
@@ -58,6 +59,19 @@ int requireNonNegative(const Fields& fields, std::string_view key, int fallback)
 // An image path from a tile set: external tile sets name images relative to their own file.
 std::filesystem::path imagePathIn(const std::filesystem::path& imageDir, std::string_view image) {
     return imageDir.empty() ? std::filesystem::path(image) : imageDir / image;
+}
+
+// An optional "#rrggbb" member; the empty text means no colour, as the editor reads it.
+std::optional<Rgb> colorOrNone(const Fields& fields, std::string_view key) {
+    const std::string_view text = fields.textOr(key, "");
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const auto color = detail::colorFromText(text);
+    if (!color) {
+        fields.fail(key, "a colour \"#rrggbb\"");
+    }
+    return color;
 }
 
 bool hasMapData(object root) {
@@ -197,6 +211,12 @@ void Reader::readTilesetBody(const Fields& fields, Tileset& tileset, const std::
     tileset.spacing_ = requireNonNegative(fields, "spacing", 0);
     tileset.columns_ = requireNonNegative(fields, "columns", 0);
     tileset.tileCount_ = requireNonNegative(fields, "tilecount", 0);
+    tileset.transparentColor_ = colorOrNone(fields, "transparentcolor");
+    if (const auto offset = fields.find("tileoffset")) {
+        const Fields offsetFields(asObject(*offset, fields.owner() + " \"tileoffset\""),
+                                  fields.owner() + " \"tileoffset\"");
+        tileset.tileOffset_ = {offsetFields.integerOr("x", 0), offsetFields.integerOr("y", 0)};
+    }
     if (image.empty()) {
         tileset.tileSize_ = {requireNonNegative(fields, "tilewidth", 0), requireNonNegative(fields, "tileheight", 0)};
         makeCollectionTiles(fields, tileset, imageDir);
@@ -204,6 +224,35 @@ void Reader::readTilesetBody(const Fields& fields, Tileset& tileset, const std::
         tileset.imagePath_ = imagePathIn(imageDir, image);
         tileset.tileSize_ = {requirePositive(fields, "tilewidth"), requirePositive(fields, "tileheight")};
         makeGridTiles(fields, tileset, imageDir);
+    }
+    checkAnimations(tileset);
+}
+
+void Reader::readAnimation(const Fields& tileFields, Tile& tile) {
+    const auto frames = tileFields.arrayIfAny("animation");
+    if (!frames) {
+        return;
+    }
+    tile.animation_.reserve(frames->size());
+    for (element entry : *frames) {
+        const std::string owner = tileFields.owner() + " " + std::to_string(tile.id_) + " animation frame";
+        const Fields frame(asObject(entry, owner), owner);
+        const auto tileId = frame.integer("tileid");
+        if (!tileId || *tileId < 0 || *tileId > largestGid) {
+            frame.fail("tileid", "a tile id, 0 or more");
+        }
+        tile.animation_.push_back({std::uint32_t(*tileId), requireNonNegative(frame, "duration", 0)});
+    }
+}
+
+void Reader::checkAnimations(const Tileset& tileset) {
+    for (const Tile& tile : tileset.tiles_) {
+        for (const AnimationFrame& frame : tile.animation_) {
+            if (!tileset.tile(frame.tileId)) {
+                fail("Tile set " + inQuotes(tileset.name_) + " tile " + std::to_string(tile.id_) +
+                     ": animation frame shows tile " + std::to_string(frame.tileId) + ", which the set lacks");
+            }
+        }
     }
 }
 
@@ -257,10 +306,12 @@ void Reader::makeGridTiles(const Fields& fields, Tileset& tileset, const std::fi
             fail(owner + " describes a tile whose \"id\" is not one of its " +
                  std::to_string(tileset.tileCount_) + " tiles");
         }
+        Tile& tile = tileset.tiles_[std::size_t(*id)];
         const std::string_view image = tileFields.textOr("image", "");
         if (!image.empty()) {
-            tileset.tiles_[std::size_t(*id)].image_ = imagePathIn(imageDir, image);
+            tile.image_ = imagePathIn(imageDir, image);
         }
+        readAnimation(tileFields, tile);
     }
 }
 
@@ -286,6 +337,7 @@ void Reader::makeCollectionTiles(const Fields& fields, Tileset& tileset, const s
         }
         tile.drawingRect_ = {0, 0, requireNonNegative(tileFields, "imagewidth", 0),
                              requireNonNegative(tileFields, "imageheight", 0)};
+        readAnimation(tileFields, tile);
     }
     std::sort(tileset.tiles_.begin(), tileset.tiles_.end(),
               [](const Tile& a, const Tile& b) { return a.id() < b.id(); });
@@ -328,6 +380,7 @@ void Reader::readLayer(object json, Layer& layer) {
         layer.image_ = fields.textOr("image", "");
         layer.repeatX_ = fields.booleanOr("repeatx", false);
         layer.repeatY_ = fields.booleanOr("repeaty", false);
+        layer.transparentColor_ = colorOrNone(fields, "transparentcolor");
         break;
     case LayerType::Group:
         readLayers(fields, layer.layers_);

@@ -55,6 +55,8 @@ private:
     void makeGridTiles(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
     void makeCollectionTiles(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
     void countTiles(const Tileset& tileset, std::size_t count);
+    static void readAnimation(const json::Fields& tileFields, Tile& tile);
+    static void checkAnimations(const Tileset& tileset);
 
     void readLayers(const json::Fields& owner, std::vector<Layer>& into);
     void readLayer(simdjson::dom::object json, Layer& layer);

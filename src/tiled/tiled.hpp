@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,18 @@ namespace tiled {
 struct Vec2f { float x = 0.0f, y = 0.0f; };  ///< pixels, or a factor pair
 struct Vec2i { int x = 0, y = 0; };          ///< tiles or pixels
 struct IntRect { int x = 0, y = 0, width = 0, height = 0; };  ///< a cell within an image
+
+// An opaque colour, as "#rrggbb" in the file.
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// One step of a tile's animation: which tile of the same set is shown, and for how long.
+struct AnimationFrame {
+    std::uint32_t tileId = 0;  ///< local id within the animated tile's set
+    int durationMs = 0;        ///< how long it shows, in milliseconds
+};
 
 // How reading went. Failures of the file as a whole land here; bad layer content throws.
 enum class ParseStatus { OK, FileNotFound, InvalidJson, MissingData, DecompressionFailed };
@@ -29,6 +42,8 @@ public:
     const Tileset& tileset() const { return *tileset_; }           ///< the set it belongs to
     const std::filesystem::path& image() const { return image_; }  ///< own image as written (collections), else empty
     IntRect drawingRect() const { return drawingRect_; }           ///< where in its image the tile is
+    // The frames it cycles through, in order; empty for a tile that stands still.
+    const std::vector<AnimationFrame>& animation() const { return animation_; }
 
 private:
     friend class Reader;
@@ -36,6 +51,7 @@ private:
     const Tileset* tileset_ = nullptr;
     std::filesystem::path image_;
     IntRect drawingRect_;
+    std::vector<AnimationFrame> animation_;
 };
 
 // A tile set: a grid image cut into tiles, or a collection of separate images.
@@ -50,6 +66,8 @@ public:
     int spacing() const { return spacing_; }                             ///< pixels between cells
     int columns() const { return columns_; }                             ///< cells per row of the image
     int tileCount() const { return tileCount_; }                         ///< number of tiles
+    std::optional<Rgb> transparentColor() const { return transparentColor_; }  ///< image colour drawn as clear
+    Vec2i tileOffset() const { return tileOffset_; }                     ///< "tileoffset": pixels its tiles are moved by
     const std::vector<Tile>& tiles() const { return tiles_; }            ///< every tile, in id order
     const Tile* tile(std::uint32_t id) const;                            ///< the tile with that local id, or null
 
@@ -60,6 +78,8 @@ private:
     std::filesystem::path imagePath_;
     Vec2i imageSize_, tileSize_;
     int margin_ = 0, spacing_ = 0, columns_ = 0, tileCount_ = 0;
+    std::optional<Rgb> transparentColor_;
+    Vec2i tileOffset_;
     std::vector<Tile> tiles_;
 };
 
@@ -89,6 +109,7 @@ public:
     const std::string& image() const { return image_; }         ///< an image layer's "image", as written
     bool hasRepeatX() const { return repeatX_; }                ///< image layer "repeatx"
     bool hasRepeatY() const { return repeatY_; }                ///< image layer "repeaty"
+    std::optional<Rgb> transparentColor() const { return transparentColor_; }  ///< image layer colour drawn as clear
     // Non-empty cells ordered column-major: all rows of the leftmost column top to bottom, then the next.
     const std::vector<TileObject>& tileObjects() const { return tileObjects_; }
 
@@ -101,6 +122,7 @@ private:
     std::vector<Layer> layers_;
     std::string image_;
     bool repeatX_ = false, repeatY_ = false;
+    std::optional<Rgb> transparentColor_;
     std::vector<TileObject> tileObjects_;
 };
 

@@ -163,6 +163,20 @@ INSTANTIATE_TEST_SUITE_P(
                     mapText("", R"({"firstgid":1,"name":"huge","image":"h.png","tilecount":2000000000,"columns":1,)"
                                 R"("tilewidth":8,"tileheight":8})"),
                     "ERROR: Tile set 'huge' brings the map to more than 1048576 tiles"},
+        ContentCase{"AnimationFrameOfAMissingTile",
+                    mapText("", R"({"firstgid":1,"name":"t","image":"t.png","tilecount":4,"columns":2,)"
+                                R"("tilewidth":8,"tileheight":8,"tiles":[{"id":1,"animation":[)"
+                                R"({"tileid":0,"duration":10},{"tileid":4,"duration":10}]}]})"),
+                    "ERROR: Tile set 't' tile 1: animation frame shows tile 4, which the set lacks"},
+        ContentCase{"AnimationFrameWithNegativeDuration",
+                    mapText("", R"({"firstgid":1,"name":"t","image":"t.png","tilecount":4,"columns":2,)"
+                                R"("tilewidth":8,"tileheight":8,"tiles":[{"id":1,"animation":[)"
+                                R"({"tileid":0,"duration":-5}]}]})"),
+                    "ERROR: Tile set 't' tile 1 animation frame: \"duration\" must be a whole number, 0 or more"},
+        ContentCase{"BadTransparentColour",
+                    mapText("", R"({"firstgid":1,"name":"t","image":"t.png","tilecount":4,"columns":2,)"
+                                R"("tilewidth":8,"tileheight":8,"transparentcolor":"#ff00zz"})"),
+                    "ERROR: Tile set 't': \"transparentcolor\" must be a colour \"#rrggbb\""},
         ContentCase{"HugeLayer",
                     mapText(R"({"name":"vast","type":"tilelayer","width":100000,"height":100000,)"
                             R"("encoding":"base64","compression":"zstd","data":"AAAA"})"),

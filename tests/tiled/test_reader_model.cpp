@@ -139,4 +139,65 @@ TEST(Tilesets, ExternalJsonTileSetTakesItsFirstGidFromTheMap) {
     EXPECT_EQ(&map->layers()[0].tileObjects()[1].tile().tileset(), &terrain);
 }
 
+// The terrain set with an animated tile 2 (frames 5, 2, 7), a transparent colour and a tile offset.
+const std::string animatedTerrain =
+    R"({"firstgid":1,"name":"terrain","image":"terrain.png","imagewidth":73,"imageheight":37,)"
+    R"("margin":1,"spacing":2,"columns":4,"tilecount":8,"tilewidth":16,"tileheight":16,)"
+    R"("transparentcolor":"#ff00c8","tileoffset":{"x":-3,"y":5},)"
+    R"("tiles":[{"id":2,"animation":[{"tileid":5,"duration":100},{"tileid":2,"duration":250},)"
+    R"({"tileid":7,"duration":0}]}]})";
+
+TEST(Tilesets, AnimationTransparentColourAndTileOffsetAreRead) {
+    const auto map = tiled::parseText(tiled_test::mapText("", animatedTerrain), {});
+    const auto& terrain = *map->tilesets()[0];
+    ASSERT_TRUE(terrain.transparentColor().has_value());
+    EXPECT_EQ(*terrain.transparentColor(), (tiled::Rgb{0xff, 0x00, 0xc8}));
+    EXPECT_EQ(terrain.tileOffset().x, -3);
+    EXPECT_EQ(terrain.tileOffset().y, 5);
+    const auto& frames = terrain.tile(2)->animation();
+    ASSERT_EQ(frames.size(), 3u);
+    const std::vector<std::pair<std::uint32_t, int>> expected = {{5, 100}, {2, 250}, {7, 0}};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].tileId, expected[i].first) << "frame " << i;
+        EXPECT_EQ(frames[i].durationMs, expected[i].second) << "frame " << i;
+    }
+    EXPECT_TRUE(terrain.tile(1)->animation().empty());
+}
+
+TEST(Tilesets, WithoutThemNoColourNoOffsetNoAnimation) {
+    const auto map = tiled::parseText(tiled_test::mapText(""), {});
+    const auto& terrain = *map->tilesets()[0];
+    EXPECT_FALSE(terrain.transparentColor().has_value());
+    EXPECT_EQ(terrain.tileOffset().x, 0);
+    EXPECT_EQ(terrain.tileOffset().y, 0);
+    for (const auto& tile : terrain.tiles()) {
+        EXPECT_TRUE(tile.animation().empty());
+    }
+}
+
+TEST(Tilesets, CollectionTilesAreAnimatedToo) {
+    const auto map = tiled::parseText(
+        tiled_test::mapText("", R"({"firstgid":1,"name":"props","tiles":[)"
+                                R"({"id":4,"image":"b.png","imagewidth":8,"imageheight":8},)"
+                                R"({"id":1,"image":"a.png","imagewidth":8,"imageheight":8,)"
+                                R"("animation":[{"tileid":4,"duration":40},{"tileid":1,"duration":60}]}]})"),
+        {});
+    const auto& frames = map->tilesets()[0]->tile(1)->animation();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].tileId, 4u);
+    EXPECT_EQ(frames[1].durationMs, 60);
+}
+
+TEST(Layers, ImageLayerTransparentColourTakesRgbOrArgb) {
+    const auto map = tiled::parseText(
+        tiled_test::mapText(R"({"name":"a","type":"imagelayer","image":"a.png","transparentcolor":"#0a0b0c"},)"
+                            R"({"name":"b","type":"imagelayer","image":"b.png","transparentcolor":"#800a0b0c"},)"
+                            R"({"name":"c","type":"imagelayer","image":"c.png"})"),
+        {});
+    const auto& layers = map->layers();
+    EXPECT_EQ(layers[0].transparentColor(), (tiled::Rgb{10, 11, 12}));
+    EXPECT_EQ(layers[1].transparentColor(), (tiled::Rgb{10, 11, 12})) << "alpha in front is dropped";
+    EXPECT_FALSE(layers[2].transparentColor().has_value());
+}
+
 }  // namespace
