@@ -6,6 +6,7 @@
 
 #include "engine/camera.hpp"
 #include "engine/error.hpp"
+#include "engine/render_target.hpp"
 #include "engine/sound.hpp"
 #include "engine/texture.hpp"
 #include "engine/types.hpp"

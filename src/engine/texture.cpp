@@ -74,6 +74,11 @@ Texture::Texture(const std::string& file) : file_(file) {
     logInfo("TEXTURE: loaded %s (%dx%d)", file.c_str(), width_, height_);
 }
 
+Texture::Texture(SDL_Texture* opaqueHandle, int width, int height, std::string name)
+    : handle_(opaqueHandle), width_(width), height_(height), opaque_(true), file_(std::move(name)) {
+    ++liveTextures;
+}
+
 Texture::~Texture() {
     if (handle_ == nullptr) return;
     // The renderer takes its textures with it when it closes; only a live one still owns ours.

@@ -11,6 +11,7 @@ namespace engine {
 class Texture {
 public:
     explicit Texture(const std::string& file);  ///< loads PNG/JPEG; throws EngineError "Failed to load Texture from file: %s"
+    Texture(SDL_Texture* opaqueHandle, int width, int height, std::string name);  ///< adopts an opaque texture the renderer made
     ~Texture();                                  ///< releases the GPU texture
     Texture(Texture&& other) noexcept;           ///< takes over the other's texture
     Texture& operator=(Texture&& other) noexcept;  ///< releases own texture, takes the other's
