@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/rotation.hpp"
+#include "engine/detail/rotation.hpp"
 
 namespace engine {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/internal.hpp"
-#include "engine/quad_batch.hpp"
-#include "engine/rotation.hpp"
+#include "engine/detail/internal.hpp"
+#include "engine/detail/quad_batch.hpp"
+#include "engine/detail/rotation.hpp"
 
 namespace engine {
 namespace {

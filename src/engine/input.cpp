@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/internal.hpp"
+#include "engine/detail/internal.hpp"
 
 namespace engine {
 namespace {

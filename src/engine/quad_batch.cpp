@@ -1,10 +1,10 @@
 // Quad placement and submission shared by the texture and text drawing.
-#include "engine/quad_batch.hpp"
+#include "engine/detail/quad_batch.hpp"
 
 #include <cmath>
 #include <utility>
 
-#include "engine/internal.hpp"
+#include "engine/detail/internal.hpp"
 
 namespace engine::detail {
 namespace {

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "engine/engine.hpp"
-#include "engine/internal.hpp"
-#include "engine/quad_batch.hpp"
+#include "engine/detail/internal.hpp"
+#include "engine/detail/quad_batch.hpp"
 
 extern "C" {
 extern const unsigned char engine_default_font_data[];   ///< DejaVu Sans, embedded at build time

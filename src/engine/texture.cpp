@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/engine.hpp"
-#include "engine/internal.hpp"
+#include "engine/detail/internal.hpp"
 
 namespace engine {
 namespace {

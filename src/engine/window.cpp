@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/engine.hpp"
-#include "engine/internal.hpp"
+#include "engine/detail/internal.hpp"
 
 namespace engine {
 namespace {

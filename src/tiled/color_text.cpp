@@ -1,5 +1,5 @@
 // Reading "#rrggbb" and "#aarrggbb" colour texts.
-#include "color_text.hpp"
+#include "tiled/detail/color_text.hpp"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 // Placing the first fault of a text that simdjson rejected. simdjson names the fault but does not
 // say where it is; nlohmann-json's event parser reads the text once more and stops at the first
 // bad byte, without building anything.
-#include "map_text.hpp"
+#include "tiled/detail/map_text.hpp"
 
 #include <nlohmann/json.hpp>
 

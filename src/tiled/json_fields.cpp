@@ -1,4 +1,4 @@
-#include "json_fields.hpp"
+#include "tiled/detail/json_fields.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "map_text.hpp"
+#include "tiled/detail/map_text.hpp"
 
 #include <lzma.h>
 

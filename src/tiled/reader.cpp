@@ -1,8 +1,8 @@
-#include "reader.hpp"
+#include "tiled/detail/reader.hpp"
 
-#include "color_text.hpp"
-#include "map_text.hpp"
-#include "tile_lookup.hpp"
+#include "tiled/detail/color_text.hpp"
+#include "tiled/detail/map_text.hpp"
+#include "tiled/detail/tile_lookup.hpp"
 
 #include <algorithm>
 #include <cctype>

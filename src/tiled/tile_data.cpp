@@ -1,4 +1,4 @@
-#include "tile_data.hpp"
+#include "tiled/detail/tile_data.hpp"
 
 #include <zlib.h>
 #include <zstd.h>

@@ -1,4 +1,4 @@
-#include "tile_lookup.hpp"
+#include "tiled/detail/tile_lookup.hpp"
 
 #include <algorithm>
 

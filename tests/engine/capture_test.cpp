@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
-#include "engine/internal.hpp"
+#include "engine/detail/internal.hpp"
 #include "support/sdl_events.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
-#include "engine/internal.hpp"
+#include "engine/detail/internal.hpp"
 
 namespace {
 

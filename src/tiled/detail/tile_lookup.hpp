@@ -3,7 +3,7 @@
 // from 1 without big gaps, so all their ids usually fit one flat table, one load per cell.
 #pragma once
 
-#include "tiled.hpp"
+#include "tiled/tiled.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/rotation.hpp"
+#include "engine/detail/rotation.hpp"
 #include "engine/types.hpp"
 
 namespace engine::detail {

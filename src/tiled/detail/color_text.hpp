@@ -2,7 +2,7 @@
 // may be missing (tile set files in XML leave it out).
 #pragma once
 
-#include "tiled.hpp"
+#include "tiled/tiled.hpp"
 
 #include <optional>
 #include <string_view>

@@ -4,9 +4,9 @@
 // biggest things never sit in memory at once.
 #pragma once
 
-#include "json_fields.hpp"
-#include "tile_data.hpp"
-#include "tiled.hpp"
+#include "tiled/detail/json_fields.hpp"
+#include "tiled/detail/tile_data.hpp"
+#include "tiled/tiled.hpp"
 
 #include <simdjson.h>
 
