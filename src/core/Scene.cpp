@@ -1,8 +1,9 @@
+// The scene's physics step, command forwarding, drawing and the way back.
 #include "core/Scene.hpp"
 
-#include "actors/TrackingCamera2D.hpp"
+#include "core/BackScene.hpp"
+#include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
-#include "scenes/MainMenuScene.hpp"
 
 namespace {
 // The ground line sits three quarters down the window.
@@ -53,7 +54,7 @@ std::shared_ptr<Scene> Scene::update() {
 
     if (backRequested) {
         backRequested = false;
-        return std::make_shared<MainMenuScene>();
+        return makeBackScene();
     }
     return nullptr;
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/engine.hpp"
-#include "engine/internal.hpp"
+#include "engine/detail/internal.hpp"
 
 namespace engine {
 namespace {

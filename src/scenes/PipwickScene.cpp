@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "actors/Pipwick.hpp"
-#include "actors/TrackingCamera2D.hpp"
+#include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "scenes/TileMap2DScene.hpp"
 
-#include "actors/TrackingCamera2D.hpp"
+#include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 
 TileMap2DScene::TileMap2DScene() = default;

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "actors/TrackingCamera2D.hpp"
+#include "core/TrackingCamera2D.hpp"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "actors/TrackingCamera2D.hpp"
+#include "app/GameScenes.hpp"
+#include "core/TrackingCamera2D.hpp"
 #include "core/Scene.hpp"
 #include "engine/engine.hpp"
 #include "recording_listener.hpp"
@@ -30,6 +31,8 @@ class SceneTest : public ::testing::Test {
 protected:
     engine::Window window{1600, 900, "scene"};
     Scene scene;
+
+    void SetUp() override { registerGameScenes(); }  // back leads to the menu, as in the game
 
     std::shared_ptr<Box> addBox(float bottomY, float height = 50.0f) {
         auto box = std::make_shared<Box>(height);

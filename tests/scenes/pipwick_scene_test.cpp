@@ -9,7 +9,7 @@
 #include <string>
 
 #include "actors/Pipwick.hpp"
-#include "actors/TrackingCamera2D.hpp"
+#include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 #include "scenes/PipwickScene.hpp"
 

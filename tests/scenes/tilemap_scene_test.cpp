@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "actors/TrackingCamera2D.hpp"
+#include "app/GameScenes.hpp"
+#include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 #include "scenes/TileMap2DScene.hpp"
 #include "support/frame.hpp"
@@ -33,6 +34,8 @@ struct Square : Actor {
 class TileMap2DSceneTest : public ::testing::Test {
 protected:
     engine::Window window{kWidth, kHeight, "tile-map scene"};
+
+    void SetUp() override { registerGameScenes(); }  // back leads to the menu, as in the game
 
     // Draws one frame of the scene and returns its pixels.
     static testing_support::Frame drawFrame(Scene& scene) {

@@ -1,10 +1,9 @@
 // Pipwick: open the window and the audio device, then hand over to the frame loop.
 #include <cstdio>
-#include <memory>
 
-#include "core/FrameLoop.hpp"
+#include "app/FrameLoop.hpp"
+#include "app/GameScenes.hpp"
 #include "engine/engine.hpp"
-#include "scenes/MainMenuScene.hpp"
 
 namespace {
 constexpr int kWindowWidth = 1600;
@@ -16,7 +15,8 @@ int main(int /*argc*/, char** /*argv*/) {
     try {
         engine::Window window(kWindowWidth, kWindowHeight, kWindowTitle);
         engine::AudioDevice audio;
-        runFrameLoop([] { return std::make_shared<MainMenuScene>(); });
+        registerGameScenes();
+        runFrameLoop(makeFirstScene);
     } catch (const engine::EngineError& error) {
         // Only the window or the audio device can fail out here; whatever was opened
         // has been closed by the time we get here.

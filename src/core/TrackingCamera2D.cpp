@@ -1,4 +1,4 @@
-#include "actors/TrackingCamera2D.hpp"
+#include "core/TrackingCamera2D.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "core/FrameLoop.hpp"
+#include "app/FrameLoop.hpp"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/FrameLoop.hpp"
+#include "app/FrameLoop.hpp"
 #include "core/Scene.hpp"
 #include "engine/engine.hpp"
 #include "support/sdl_events.hpp"

@@ -1,0 +1,12 @@
+// Which scene the game starts with and which one the back command leads to.
+#pragma once
+
+#include <memory>
+
+class Scene;
+
+// The scene the game opens on: the main menu.
+std::shared_ptr<Scene> makeFirstScene();
+
+// Makes the back command lead to the main menu; called once before the first frame.
+void registerGameScenes();
