@@ -10,13 +10,13 @@
 namespace engine {
 namespace {
 
-using testing::DrawingTest;
-using testing::kBlockSize;
-using testing::kBlockTexture;
-using testing::kGridHeight;
-using testing::kGridTexture;
-using testing::kGridWidth;
-using testing::texelColour;
+using drawing_test::DrawingTest;
+using drawing_test::kBlockSize;
+using drawing_test::kBlockTexture;
+using drawing_test::kGridHeight;
+using drawing_test::kGridTexture;
+using drawing_test::kGridWidth;
+using drawing_test::texelColour;
 
 // A block of whole pixels on the screen.
 struct PixelBox {

@@ -10,7 +10,7 @@
 
 #include "engine/engine.hpp"
 
-namespace engine::testing {
+namespace engine::drawing_test {
 
 // The fixture pictures: 4 x 3 cells, each with its own colour (see texelColour); in grid4x3.png
 // a cell is one texel, in grid4x3_blocks8.png a block of 8 x 8 texels.
@@ -60,7 +60,7 @@ private:
     std::unique_ptr<Window> window_;
 };
 
-}  // namespace engine::testing
+}  // namespace engine::drawing_test
 
 namespace engine {
 inline void PrintTo(const Color& c, std::ostream* os) {

@@ -7,8 +7,8 @@
 namespace engine {
 namespace {
 
-using testing::DrawingTest;
-using testing::kGridTexture;
+using drawing_test::DrawingTest;
+using drawing_test::kGridTexture;
 
 class RenderTargets : public DrawingTest {
 protected:

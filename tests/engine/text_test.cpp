@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-using testing::DrawingTest;
+using drawing_test::DrawingTest;
 
 constexpr float kTolerance = 1e-3f;
 

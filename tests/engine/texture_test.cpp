@@ -9,7 +9,7 @@
 namespace engine {
 namespace {
 
-using testing::kGridTexture;
+using drawing_test::kGridTexture;
 
 void expectLoadFailure(const std::string& file) {
     try {
@@ -22,7 +22,7 @@ void expectLoadFailure(const std::string& file) {
 
 TEST(TextureFailure, NoWindowYet) { expectLoadFailure(kGridTexture); }
 
-class TextureLoading : public testing::DrawingTest {};
+class TextureLoading : public drawing_test::DrawingTest {};
 
 TEST_F(TextureLoading, MissingOrUnreadableFile) {
     expectLoadFailure("Data/no such picture.png");
