@@ -76,7 +76,7 @@ void TileMap2D::loadTexture(const std::string& directory, const std::string& ima
     if (textures.contains(image)) return;
     const std::string file =
         directory.empty() ? image : engine::textFormat("%s/%s", directory.c_str(), image.c_str());
-    textures[image] = std::make_shared<engine::Texture>(file);
+    textures.try_emplace(image, file);
 }
 
 engine::Vector2 TileMap2D::getSize() const {
@@ -90,7 +90,7 @@ const engine::Texture& TileMap2D::textureFor(const std::string& key) const {
     if (found == textures.end()) {
         throw std::runtime_error(engine::textFormat("ERROR: Tile-map is missing image: %s\n", key.c_str()));
     }
-    return *found->second;
+    return found->second;
 }
 
 void TileMap2D::draw(const engine::Camera2D& camera, engine::Color tint) const {

@@ -38,7 +38,7 @@ private:
 
     std::unique_ptr<tiled::Map> map;  ///< the parsed map; never null
     /// loaded images, keyed by the path exactly as the map file writes it
-    std::unordered_map<std::string, std::shared_ptr<engine::Texture>> textures;
+    std::unordered_map<std::string, engine::Texture> textures;
     engine::Vector2 largestTileSize;  ///< widest and tallest tile image, for culling
 
     void loadLayerImages(const std::string& directory, const tiled::Layer& layer);  ///< image layers, groups entered
