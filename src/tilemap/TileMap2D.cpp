@@ -44,6 +44,7 @@ TileMap2D::TileMap2D(const std::string& path) : map(loadMap(path)) {
     const std::string directory = engine::directoryPath(path);
     for (const auto& layer : map->layers()) loadLayerImages(directory, layer);
     for (const auto& tileset : map->tilesets()) loadTilesetImages(directory, *tileset);
+    animations = TileAnimations(*map);
 }
 
 void TileMap2D::loadLayerImages(const std::string& directory, const tiled::Layer& layer) {
@@ -83,7 +84,11 @@ engine::Vector2 TileMap2D::getSize() const {
     return {static_cast<float>(map->size().x), static_cast<float>(map->size().y)};
 }
 
-void TileMap2D::update(float /*frameTime*/) {}
+void TileMap2D::update(float frameTime) {
+    advanceTime(std::chrono::microseconds(std::llround(static_cast<double>(frameTime) * 1e6)));
+}
+
+void TileMap2D::advanceTime(std::chrono::microseconds step) { animations.advance(step); }
 
 const engine::Texture& TileMap2D::textureFor(const std::string& key) const {
     const auto found = textures.find(key);
@@ -146,12 +151,13 @@ void TileMap2D::drawTileLayer(const tiled::Layer& layer, engine::Vector2 offset,
     if (tiles.empty() || grid.x <= 0 || grid.y <= 0) return;
 
     const auto drawTile = [&](const tiled::TileObject& object) {
-        const tiled::IntRect cell = object.drawingRect();
+        const tiled::Tile& tile = shownTile(object.tile());
+        const tiled::IntRect cell = tile.drawingRect();
         const engine::Rectangle source{static_cast<float>(cell.x), static_cast<float>(cell.y),
                                        static_cast<float>(cell.width), static_cast<float>(cell.height)};
         const engine::Vector2 position{offset.x + static_cast<float>(object.column()) * static_cast<float>(grid.x),
                                        offset.y + static_cast<float>(object.row()) * static_cast<float>(grid.y)};
-        engine::drawTextureRec(textureFor(imageKeyOf(object.tile())), source, position, tint);
+        engine::drawTextureRec(textureFor(imageKeyOf(tile)), source, position, tint);
     };
 
     // The grid cells whose corner lies in the view; the objects are sorted column by column,

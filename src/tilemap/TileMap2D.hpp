@@ -2,6 +2,8 @@
 // layer by layer with offsets and parallax relative to a 2D camera.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,8 +12,9 @@
 #include "engine/texture.hpp"
 #include "engine/types.hpp"
 #include "tiled/tiled.hpp"
+#include "tilemap/TileAnimations.hpp"
 
-// A parsed map and its texture cache. Read-only once constructed.
+// A parsed map, its texture cache and its animation clock, which starts when the map is loaded.
 class TileMap2D {
 public:
     // Parses the map at `path` and loads every image it names; needs an open window.
@@ -23,7 +26,13 @@ public:
     TileMap2D& operator=(const TileMap2D&) = delete;
 
     engine::Vector2 getSize() const;  ///< the map's width and height in tiles
-    void update(float frameTime);     ///< per-frame hook; the map has nothing to animate
+    void update(float frameTime);     ///< advances the tile animations by the frame's time, in seconds
+    void advanceTime(std::chrono::microseconds step);  ///< advances the tile animations by `step`
+    // The tile to draw for a cell of `tile` now: the current frame of an animated tile, else `tile`.
+    const tiled::Tile& shownTile(const tiled::Tile& tile) const { return animations.shown(tile); }
+    // Changes whenever any animated tile's shown frame changes; a picture of the map drawn at
+    // one stamp stays true until the stamp changes.
+    std::uint64_t animationStamp() const { return animations.stamp(); }
     // Draws every layer, bottom first, in world coordinates seen through `camera`; only the
     // tiles that can touch the camera's view are drawn. Throws std::runtime_error for a
     // layer kind that cannot be drawn or an image that was not loaded.
@@ -37,6 +46,7 @@ private:
     };
 
     std::unique_ptr<tiled::Map> map;  ///< the parsed map; never null
+    TileAnimations animations;        ///< which frame each animated tile shows
     /// loaded images, keyed by the path exactly as the map file writes it
     std::unordered_map<std::string, engine::Texture> textures;
     engine::Vector2 largestTileSize;  ///< widest and tallest tile image, for culling
