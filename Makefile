@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test test-sanitize bench fuzz deps build clean
+.PHONY: run test test-sanitize bench fuzz deps build install deb clean
 
 deps:
 	@tools/install-deps.sh
@@ -21,6 +21,24 @@ test: build
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DPIPWICK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# `make install PREFIX=~/.local`; DESTDIR=... stages the files under another root.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, built apart in build-deb with Debian's compiler flags and its layout
+# for games (the programs in /usr/games), written to build-deb/pipwick_VERSION_ARCH.deb.
+DEB_BUILD = build-deb
+deb: deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CFLAGS)" \
+	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIPWICK_TESTS=OFF \
+	      -DCMAKE_INSTALL_BINDIR=games >/dev/null
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
 bench: build
 	tools/run-benchmarks.sh $(BUILD)
 
@@ -31,4 +49,4 @@ fuzz: deps
 	tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-deb

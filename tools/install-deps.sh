@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick tiled
   python3 python3-pil python3-xlib sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev linux-perf
+  dpkg-dev desktop-file-utils appstream lintian
 )
 
 missing=()
