@@ -3,13 +3,19 @@
 #include <SDL_image.h>
 #include <gif_lib.h>
 
-#include <array>
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "engine/detail/capture_file.hpp"
+#include "engine/detail/gif_encoder.hpp"
 #include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
 
@@ -24,106 +30,134 @@ std::string nextFreeName(const char* pattern) {
     }
 }
 
-using detail::SurfacePtr;
-
-// The frame drawn so far, as 8-bit RGB rows; empty when the renderer cannot be read.
-SurfacePtr readFrame() {
+// The size of the frame the game draws, which is what captures hold.
+bool frameSize(int& width, int& height) {
     SDL_Renderer* renderer = detail::sdlRenderer();
-    int width = 0;
-    int height = 0;
-    if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return nullptr;
-    SurfacePtr frame(SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24));
-    if (!frame || SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, frame->pixels,
-                                       frame->pitch) != 0) {
+    return renderer != nullptr && SDL_GetRendererOutputSize(renderer, &width, &height) == 0;
+}
+
+// Reads the frame drawn so far into `frame` as 8-bit RGB rows; false when it cannot be read.
+bool readFrame(detail::RgbFrame& frame) {
+    if (!frameSize(frame.width, frame.height)) return false;
+    frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
+    if (SDL_RenderReadPixels(detail::sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGB24, frame.pixels.data(),
+                             frame.width * 3) != 0) {
         logInfo("CAPTURE: Could not read the frame: %s", SDL_GetError());
-        return nullptr;
+        return false;
     }
-    return frame;
+    return true;
+}
+
+// An SDL stream that appends what is written to a byte vector.
+SDL_RWops* appendingTo(std::vector<std::uint8_t>& bytes) {
+    SDL_RWops* stream = SDL_AllocRW();
+    if (stream == nullptr) return nullptr;
+    stream->hidden.unknown.data1 = &bytes;
+    stream->write = [](SDL_RWops* self, const void* data, std::size_t size, std::size_t count) -> std::size_t {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(self->hidden.unknown.data1);
+        const auto* first = static_cast<const std::uint8_t*>(data);
+        out->insert(out->end(), first, first + size * count);
+        return count;
+    };
+    stream->close = [](SDL_RWops* self) {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return stream;
 }
 
 void saveScreenshot() {
-    const SurfacePtr frame = readFrame();
-    if (!frame) return;
+    detail::RgbFrame frame;
+    if (!readFrame(frame)) return;
+    const detail::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        frame.pixels.data(), frame.width, frame.height, 24, frame.width * 3, SDL_PIXELFORMAT_RGB24));
     const std::string name = nextFreeName("screenshot%03i.png");
-    if (IMG_SavePNG(frame.get(), name.c_str()) != 0) {
+    // Encoded in memory first, so that the file is written in one go and any failure to
+    // write it is seen here, not lost in a library's buffered stream.
+    std::vector<std::uint8_t> png;
+    SDL_RWops* stream = surface ? appendingTo(png) : nullptr;
+    if (stream == nullptr || IMG_SavePNG_RW(surface.get(), stream, 1) != 0) {
         logInfo("CAPTURE: Could not write %s: %s", name.c_str(), IMG_GetError());
         return;
     }
-    logInfo("CAPTURE: Screenshot written: %s (%d x %d)", name.c_str(), frame->w, frame->h);
-}
-
-// A fixed colour cube: 6 levels of red, 7 of green (the eye is keenest there), 6 of blue.
-constexpr int kRedLevels = 6;
-constexpr int kGreenLevels = 7;
-constexpr int kBlueLevels = 6;
-constexpr int kPaletteSize = 256;  // GIF palettes hold a power of two; the cube uses 252
-
-std::uint8_t level(std::uint8_t value, int levels) {
-    return static_cast<std::uint8_t>((value * (levels - 1) + 127) / 255);
-}
-
-std::uint8_t paletteIndex(const std::uint8_t* rgb) {
-    return static_cast<std::uint8_t>(
-        (level(rgb[0], kRedLevels) * kGreenLevels + level(rgb[1], kGreenLevels)) * kBlueLevels +
-        level(rgb[2], kBlueLevels));
-}
-
-std::array<GifColorType, kPaletteSize> colourCube() {
-    std::array<GifColorType, kPaletteSize> colours{};
-    auto scale = [](int step, int levels) { return static_cast<GifByteType>(step * 255 / (levels - 1)); };
-    for (int r = 0; r < kRedLevels; ++r)
-        for (int g = 0; g < kGreenLevels; ++g)
-            for (int b = 0; b < kBlueLevels; ++b)
-                colours[(r * kGreenLevels + g) * kBlueLevels + b] = {
-                    scale(r, kRedLevels), scale(g, kGreenLevels), scale(b, kBlueLevels)};
-    return colours;
-}
-
-// The part of a frame that differs from the one before; each GIF frame stores only that.
-struct ChangedArea {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
-ChangedArea findChangedArea(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& now,
-                            int width, int height) {
-    int left = width, right = -1, top = height, bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            if (before[row + x] == now[row + x]) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = y;
-        }
+    detail::CaptureFile file(name);
+    file.write(png.data(), png.size());
+    if (!file.commit()) {
+        logInfo("CAPTURE: Could not write %s: %s", name.c_str(), file.failure().c_str());
+        return;
     }
-    // An unchanged frame still needs a picture to carry its delay: one unchanged pixel.
-    if (right < 0) return {0, 0, 1, 1};
-    return {left, top, right - left + 1, bottom - top + 1};
+    logInfo("CAPTURE: Screenshot written: %s (%d x %d)", name.c_str(), frame.width, frame.height);
 }
 
-// One GIF being written, frame by frame, until stopped (or the window closes).
-class GifRecording {
+// Frames on their way from the game's thread to the encoder's; a bounded hand-over.
+class FrameQueue {
 public:
-    static std::optional<GifRecording> start(int width, int height);
-
-    bool frameDue(float frameSeconds);  ///< counts a frame's time; true when a picture is to be written
-    void addFrame(const SDL_Surface& frame);  ///< writes the frame, carrying the time gathered so far
-    void finish();
-    const std::string& name() const { return name_; }
-    int frames() const { return frames_; }
+    // Hands a frame over; waits only when the encoder is this many frames behind.
+    void push(detail::RgbFrame frame) {
+        std::unique_lock lock(mutex_);
+        spaceFreed_.wait(lock, [&] { return waiting_.size() < kMostWaiting; });
+        waiting_.push_back(std::move(frame));
+        frameAdded_.notify_one();
+    }
+    // The next frame, or nothing once closed and empty.
+    std::optional<detail::RgbFrame> pop() {
+        std::unique_lock lock(mutex_);
+        frameAdded_.wait(lock, [&] { return !waiting_.empty() || closed_; });
+        if (waiting_.empty()) return std::nullopt;
+        detail::RgbFrame frame = std::move(waiting_.front());
+        waiting_.pop_front();
+        spaceFreed_.notify_one();
+        return frame;
+    }
+    // No more frames will come.
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        frameAdded_.notify_one();
+    }
+    // Gives back a frame's buffer, so the next read-back need not allocate one.
+    void recycle(std::vector<std::uint8_t> pixels) {
+        std::lock_guard lock(mutex_);
+        if (spare_.size() < kMostWaiting) spare_.push_back(std::move(pixels));
+    }
+    // A used buffer to read the next frame into, or an empty one.
+    std::vector<std::uint8_t> spareBuffer() {
+        std::lock_guard lock(mutex_);
+        if (spare_.empty()) return {};
+        std::vector<std::uint8_t> pixels = std::move(spare_.back());
+        spare_.pop_back();
+        return pixels;
+    }
 
 private:
-    struct GifCloser {
-        void operator()(GifFileType* gif) const { EGifCloseFile(gif, nullptr); }
-    };
+    // About half a second of frames: enough to ride out a slow frame, at 4 MB a frame.
+    static constexpr std::size_t kMostWaiting = 24;
 
-    GifRecording(std::string name, GifFileType* gif, int width, int height);
-    void writeFrame(float delayCentiseconds);
-    void writeLoopForever();
+    std::mutex mutex_;
+    std::condition_variable frameAdded_;
+    std::condition_variable spaceFreed_;
+    std::deque<detail::RgbFrame> waiting_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+    bool closed_ = false;
+};
+
+// One GIF being recorded until stopped (or the window closes). The game's thread only reads
+// frames back; palettes and compression happen on a thread of the recording's own.
+class GifRecording {
+public:
+    GifRecording(std::string name, int width, int height);
+    ~GifRecording();
+    GifRecording(const GifRecording&) = delete;
+    GifRecording& operator=(const GifRecording&) = delete;
+
+    bool frameDue(float frameSeconds);  ///< counts a frame's time; true when a picture is to be written
+    void addCurrentFrame();             ///< reads the frame back and queues it with the time gathered so far
+    bool failed() const;                ///< writing has failed; the recording is to be ended
+    void finish();                      ///< writes the rest, puts the file in place and logs the outcome
+    const std::string& name() const { return name_; }
+
+private:
+    void encodeFrames();
 
     // GIF viewers show delays under 2 cs as a slow 10 cs, so frames are grouped until at
     // least this much time has passed; the playback then keeps the game's own speed.
@@ -131,95 +165,71 @@ private:
     static constexpr float kCentisecondsPerSecond = 100.0f;
 
     std::string name_;
-    std::unique_ptr<GifFileType, GifCloser> gif_;
     int width_;
     int height_;
-    std::vector<std::uint8_t> previous_;  // palette indices of the last frame written
-    std::vector<std::uint8_t> current_;   // palette indices of the frame being added
     float pendingCentiseconds_ = 0.0f;
-    int frames_ = 0;
+    int framesQueued_ = 0;
+    FrameQueue queue_;
+    detail::GifEncoder encoder_;
+    const bool startFailed_ = encoder_.failed();  // read before the encoder's thread runs
+    mutable std::mutex failureMutex_;
+    bool failed_ = false;
+    std::thread worker_;
 };
 
-GifRecording::GifRecording(std::string name, GifFileType* gif, int width, int height)
-    : name_(std::move(name)), gif_(gif), width_(width), height_(height),
-      previous_(static_cast<std::size_t>(width) * height, 0),
-      current_(static_cast<std::size_t>(width) * height, 0) {}
+GifRecording::GifRecording(std::string name, int width, int height)
+    : name_(name), width_(width), height_(height), encoder_(std::move(name), width, height),
+      worker_([this] { encodeFrames(); }) {}
 
-std::optional<GifRecording> GifRecording::start(int width, int height) {
-    const std::string name = nextFreeName("screenrec%03i.gif");
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(name.c_str(), true, &error);
-    if (gif == nullptr) {
-        logInfo("CAPTURE: Could not create %s: %s", name.c_str(), GifErrorString(error));
-        return std::nullopt;
-    }
-    GifRecording recording(name, gif, width, height);
-    std::array<GifColorType, kPaletteSize> colours = colourCube();
-    ColorMapObject* palette = GifMakeMapObject(kPaletteSize, colours.data());
-    EGifSetGifVersion(gif, true);
-    const int status = EGifPutScreenDesc(gif, width, height, 8, 0, palette);
-    GifFreeMapObject(palette);
-    if (status != GIF_OK) return std::nullopt;
-    recording.writeLoopForever();
-    return recording;
+GifRecording::~GifRecording() {
+    queue_.close();
+    if (worker_.joinable()) worker_.join();
 }
 
-void GifRecording::writeLoopForever() {
-    static const char kApplication[] = "NETSCAPE2.0";
-    const GifByteType repeatForever[] = {1, 0, 0};
-    EGifPutExtensionLeader(gif_.get(), APPLICATION_EXT_FUNC_CODE);
-    EGifPutExtensionBlock(gif_.get(), sizeof kApplication - 1, kApplication);
-    EGifPutExtensionBlock(gif_.get(), sizeof repeatForever, repeatForever);
-    EGifPutExtensionTrailer(gif_.get());
+void GifRecording::encodeFrames() {
+    while (std::optional<detail::RgbFrame> frame = queue_.pop()) {
+        // After a failure the rest is only drained: the file is going to be removed.
+        if (!encoder_.failed() && !encoder_.add(*frame)) {
+            std::lock_guard lock(failureMutex_);
+            failed_ = true;
+        }
+        queue_.recycle(std::move(frame->pixels));
+    }
 }
 
 bool GifRecording::frameDue(float frameSeconds) {
     pendingCentiseconds_ += std::max(frameSeconds, 0.0f) * kCentisecondsPerSecond;
-    return frames_ == 0 || pendingCentiseconds_ >= kMinDelayCentiseconds;
+    return framesQueued_ == 0 || pendingCentiseconds_ >= kMinDelayCentiseconds;
 }
 
-void GifRecording::addFrame(const SDL_Surface& frame) {
-    if (frame.w != width_ || frame.h != height_) return;
-    for (int y = 0; y < height_; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(frame.pixels) + static_cast<std::size_t>(y) * frame.pitch;
-        std::uint8_t* indices = current_.data() + static_cast<std::size_t>(y) * width_;
-        for (int x = 0; x < width_; ++x) indices[x] = paletteIndex(row + 3 * x);
-    }
+void GifRecording::addCurrentFrame() {
+    detail::RgbFrame frame;
+    frame.pixels = queue_.spareBuffer();
+    if (!readFrame(frame) || frame.width != width_ || frame.height != height_) return;
     const float delay = std::max(std::floor(pendingCentiseconds_), kMinDelayCentiseconds);
     pendingCentiseconds_ = std::max(pendingCentiseconds_ - delay, 0.0f);
-    writeFrame(delay);
+    frame.delayCentiseconds = static_cast<int>(delay);
+    queue_.push(std::move(frame));
+    ++framesQueued_;
 }
 
-void GifRecording::writeFrame(float delayCentiseconds) {
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.DelayTime = static_cast<int>(delayCentiseconds);
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    const std::size_t extensionSize = EGifGCBToExtension(&control, extension);
-    EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension);
-
-    const ChangedArea area = frames_ == 0 ? ChangedArea{0, 0, width_, height_}
-                                          : findChangedArea(previous_, current_, width_, height_);
-    EGifPutImageDesc(gif_.get(), area.left, area.top, area.width, area.height, false, nullptr);
-    for (int y = area.top; y < area.top + area.height; ++y) {
-        GifByteType* line = current_.data() + static_cast<std::size_t>(y) * width_ + area.left;
-        EGifPutLine(gif_.get(), line, area.width);
-    }
-    previous_.swap(current_);
-    ++frames_;
+bool GifRecording::failed() const {
+    std::lock_guard lock(failureMutex_);
+    return startFailed_ || failed_;
 }
 
 void GifRecording::finish() {
-    int error = 0;
-    if (EGifCloseFile(gif_.release(), &error) != GIF_OK) {
-        logInfo("CAPTURE: Could not finish %s: %s", name_.c_str(), GifErrorString(error));
+    queue_.close();
+    worker_.join();
+    if (!encoder_.finish()) {
+        logInfo("CAPTURE: Could not write %s: %s", name_.c_str(), encoder_.failure().c_str());
         return;
     }
-    logInfo("CAPTURE: Recording written: %s (%d x %d, %d frames)", name_.c_str(), width_, height_, frames_);
+    logInfo("CAPTURE: Recording written: %s (%d x %d, %d frames)", name_.c_str(), width_, height_,
+            encoder_.frames());
 }
 
-std::optional<GifRecording> recording;
+std::unique_ptr<GifRecording> recording;
 
 void toggleRecording() {
     if (recording) {
@@ -228,32 +238,41 @@ void toggleRecording() {
     }
     int width = 0;
     int height = 0;
-    SDL_Renderer* renderer = detail::sdlRenderer();
-    if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return;
-    recording = GifRecording::start(width, height);
-    if (recording) logInfo("CAPTURE: Recording started: %s", recording->name().c_str());
+    if (!frameSize(width, height)) return;
+    recording = std::make_unique<GifRecording>(nextFreeName("screenrec%03i.gif"), width, height);
+    if (recording->failed()) {
+        detail::finishRecording();  // says why
+        return;
+    }
+    logInfo("CAPTURE: Recording started: %s", recording->name().c_str());
 }
-
-bool controlHeld() { return isKeyDown(KEY_LEFT_CONTROL) || isKeyDown(KEY_RIGHT_CONTROL); }
 
 }  // namespace
 
 namespace detail {
 
 void handleCaptureKeys() {
-    if (!isKeyPressed(KEY_F12)) return;
-    if (controlHeld()) {
-        toggleRecording();
-    } else {
+    switch (captureKeyPressed()) {
+    case CaptureKey::Screenshot:
         saveScreenshot();
+        break;
+    case CaptureKey::Recording:
+        toggleRecording();
+        break;
+    case CaptureKey::None:
+        break;
     }
 }
 
 void recordFrameIfRecording() {
-    // Reading the frame back is the costly part, so it is done only for frames that are kept.
-    if (!recording || !recording->frameDue(frameTime())) return;
-    const SurfacePtr frame = readFrame();
-    if (frame) recording->addFrame(*frame);
+    if (!recording) return;
+    // A recording that can no longer be written ends now, not when the player next asks.
+    if (recording->failed()) {
+        finishRecording();
+        return;
+    }
+    // Reading the frame back is the costly part here, so it is done only for frames that are kept.
+    if (recording->frameDue(frameTime())) recording->addCurrentFrame();
 }
 
 void finishRecording() {

@@ -15,6 +15,7 @@ namespace {
 struct KeyboardState {
     std::array<bool, SDL_NUM_SCANCODES> down{};
     std::array<bool, SDL_NUM_SCANCODES> pressed{};
+    detail::CaptureKey capture = detail::CaptureKey::None;  // what F12 asked for this frame
 };
 
 struct MouseState {
@@ -116,12 +117,21 @@ void closeGamepad(SDL_JoystickID instance) {
     }
 }
 
+// Control is read from the F12 event itself (and the keys held when it came), so a quick
+// Control+F12 whose keys are all up again by the end of the frame still records.
+detail::CaptureKey captureAskedBy(const SDL_KeyboardEvent& event) {
+    const bool control = (event.keysym.mod & KMOD_CTRL) != 0 || keyboard.down[SDL_SCANCODE_LCTRL] ||
+                         keyboard.down[SDL_SCANCODE_RCTRL];
+    return control ? detail::CaptureKey::Recording : detail::CaptureKey::Screenshot;
+}
+
 void handleKey(const SDL_KeyboardEvent& event) {
     const SDL_Scancode scancode = event.keysym.scancode;
     if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return;
     const bool goesDown = event.type == SDL_KEYDOWN;
     if (goesDown && event.repeat == 0) {
         keyboard.pressed[scancode] = true;
+        if (scancode == SDL_SCANCODE_F12) keyboard.capture = captureAskedBy(event);
         const int exitKey = detail::exitKey();
         if (exitKey != KEY_NULL && scancodeOf(exitKey) == scancode) detail::requestClose();
     }
@@ -167,6 +177,7 @@ namespace detail {
 
 void resetFrameInput() {
     keyboard.pressed.fill(false);
+    keyboard.capture = CaptureKey::None;
     mouse.leftReleased = false;
 }
 
@@ -199,6 +210,8 @@ void handleInputEvent(const SDL_Event& event) {
         break;
     }
 }
+
+CaptureKey captureKeyPressed() { return keyboard.capture; }
 
 void closeAllGamepads() {
     for (SDL_GameController* controller : gamepads) {

@@ -115,6 +115,7 @@ class Session:
         self.workdir = None
         self.xvfb = None
         self.game = None
+        self.game_dir = None
         self.window = None
         self._log = None
 
@@ -153,12 +154,14 @@ class Session:
         env.update(overrides)
         return env
 
-    def start_game(self, wait_for_window=True, **env):
-        """Starts the game in the scratch directory; by default waits until its window shows."""
+    def start_game(self, wait_for_window=True, cwd=None, **env):
+        """Starts the game in the scratch directory (or `cwd`, which must hold Data/ too); by
+        default waits until its window shows."""
         self.stop_game()
+        self.game_dir = cwd or self.workdir
         self._log = open(os.path.join(self.workdir, "stderr.log"), "wb")
         self.start_time = time.monotonic()
-        self.game = subprocess.Popen([self.binary], cwd=self.workdir, env=self.env(**env),
+        self.game = subprocess.Popen([self.binary], cwd=self.game_dir, env=self.env(**env),
                                      stdin=subprocess.DEVNULL, stdout=self._log,
                                      stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         self.window = None
@@ -301,7 +304,7 @@ class Session:
         self.key("F12")
         self.wait_log_count(r"CAPTURE: Screenshot written: ", before + 1, "the F12 screenshot")
         name = re.findall(r"CAPTURE: Screenshot written: (\S+)", self.log_text())[-1]
-        with Image.open(os.path.join(self.workdir, name)) as image:
+        with Image.open(os.path.join(self.game_dir, name)) as image:
             shot = image.convert("RGB")
         check(shot.size == WINDOW_SIZE, f"screenshot is {shot.size}, not {WINDOW_SIZE}")
         return shot

@@ -3,11 +3,13 @@
 #include <SDL_image.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -149,6 +151,69 @@ TEST_F(CaptureTest, ControlF12RecordsAGifUntilPressedAgain) {
     }
     EXPECT_NEAR(totalCentiseconds, kRecordedFrames * 100 / kFps, 4);
     DGifCloseFile(gif, &error);
+}
+
+// F12 with the modifiers its own event carries.
+void pushF12(bool down, Uint16 modifiers) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_SCANCODE_F12;
+    event.key.keysym.sym = SDLK_F12;
+    event.key.keysym.mod = modifiers;
+    SDL_PushEvent(&event);
+}
+
+// However quickly the keys come, Control+F12 is a recording and plain F12 a screenshot.
+TEST_F(CaptureTest, ControlIsReadFromTheF12EventItself) {
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        const char* written;  // one of the files written by pressing it twice
+        int files;
+    };
+    const Case cases[] = {
+        {"Control and F12 down and up within one frame",
+         [] {
+             pushKey(SDL_SCANCODE_LCTRL, true);
+             pushF12(true, KMOD_LCTRL);
+             pushF12(false, KMOD_LCTRL);
+             pushKey(SDL_SCANCODE_LCTRL, false);
+         },
+         "screenrec000.gif", 1},
+        {"F12 whose event says Control, with no Control key event seen",
+         [] {
+             pushF12(true, KMOD_RCTRL);
+             pushF12(false, KMOD_RCTRL);
+         },
+         "screenrec000.gif", 1},
+        {"F12 alone", [] {
+             pushF12(true, KMOD_NONE);
+             pushF12(false, KMOD_NONE);
+         },
+         "screenshot000.png", 2},
+    };
+    engine::setTargetFps(60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int press = 0; press < 2; ++press) {  // a second Control+F12 stops the recording
+            c.press();
+            nextFrame();
+            frame(kTeal);
+        }
+        EXPECT_TRUE(fs::exists(c.written));
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), c.files)
+            << "nothing else is written";
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+    }
+}
+
+TEST_F(CaptureTest, ScreenshotGetsTheUsualModeForANewFile) {
+    const mode_t previous = umask(0027);
+    tapF12();
+    frame(kTeal);
+    umask(previous);
+    EXPECT_EQ(fs::status("screenshot000.png").permissions(), fs::perms(0640));
 }
 
 TEST_F(InTemporaryDirectory, RecordingStillRunningWhenTheWindowClosesIsFinished) {

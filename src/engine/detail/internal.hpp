@@ -28,6 +28,8 @@ void resetFrameInput();              ///< forgets this frame's presses and relea
 void handleInputEvent(const SDL_Event& event);  ///< updates key, mouse and gamepad state
 void closeAllGamepads();             ///< on window close
 void forgetHeldInput();              ///< on window close: no key or mouse button stays held
+enum class CaptureKey { None, Screenshot, Recording };  ///< what F12 asks for
+CaptureKey captureKeyPressed();      ///< this frame's F12: with Control (as its event reported it) a recording
 
 // Capture (capture.cpp), run by endDrawing before presenting.
 void handleCaptureKeys();            ///< F12: screenshot; Control+F12: start/stop the GIF
