@@ -9,7 +9,7 @@ packages=(
   libgif-dev libsimdjson-dev nlohmann-json3-dev liblzma-dev zlib1g-dev libzstd-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick tiled
+  xvfb xauth libgl1-mesa-dri xdotool x11-utils imagemagick tiled
   python3 python3-pil python3-xlib sox libsox-fmt-mp3 lame
   clang libclang-rt-14-dev linux-perf
   dpkg-dev desktop-file-utils appstream lintian

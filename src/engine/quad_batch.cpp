@@ -38,6 +38,29 @@ bool snapToPixelCentres(SDL_Vertex (&v)[4]) {
     return true;
 }
 
+// SDL's software renderer turns an upright quad back into a whole-texel source rectangle: the
+// first corner's texture coordinate times the texture's size, truncated, gives the start, and the
+// second corner's, minus that start and truncated towards zero, the extent. 3 / 158 * 158 comes
+// back as 2.9999998, and the tile shows texel column 2 where column 3 belongs. So the first edge is
+// nudged a sliver up and the second a sliver away from the first: far more than the float error of
+// any texture size, far too little to move a sample on the GPU, which samples at texel centres.
+// The texture's own edges stay at exactly 0 and 1, which both read exactly and past which the
+// software renderer would give up its rectangle copy.
+constexpr float kEdgeNudge = 1.0f / 64.0f;
+
+float textureEdge(float texel, float size, float nudge) {
+    if (texel <= 0.0f) return 0.0f;
+    if (texel >= size) return 1.0f;
+    return (texel + nudge) / size;
+}
+
+// One axis of a texture window: `start` to `start + length` in texels, reversed for a negative length.
+std::pair<float, float> windowEdges(float start, float length, float size) {
+    const float end = start + std::fabs(length);
+    if (length < 0) return {textureEdge(end, size, kEdgeNudge), textureEdge(start, size, -kEdgeNudge)};
+    return {textureEdge(start, size, kEdgeNudge), textureEdge(end, size, kEdgeNudge)};
+}
+
 }  // namespace
 
 Placement::Placement(Vector2 anchor, Vector2 origin, float rotation)
@@ -50,13 +73,9 @@ Vector2 Placement::toWorld(Vector2 local) const {
 }
 
 TextureWindow textureWindow(Rectangle source, int textureWidth, int textureHeight) {
-    const float w = static_cast<float>(textureWidth);
-    const float h = static_cast<float>(textureHeight);
-    TextureWindow window{source.x / w, source.y / h, (source.x + std::fabs(source.width)) / w,
-                         (source.y + std::fabs(source.height)) / h};
-    if (source.width < 0) std::swap(window.u0, window.u1);
-    if (source.height < 0) std::swap(window.v0, window.v1);
-    return window;
+    const auto [u0, u1] = windowEdges(source.x, source.width, static_cast<float>(textureWidth));
+    const auto [v0, v1] = windowEdges(source.y, source.height, static_cast<float>(textureHeight));
+    return {u0, v0, u1, v1};
 }
 
 void QuadBatch::add(const Placement& placement, Rectangle local, TextureWindow window, Color tint) {
