@@ -70,6 +70,15 @@ std::optional<simdjson::padded_string> readTextFile(const std::filesystem::path&
     return text;
 }
 
+bool looksLikeXml(std::string_view text) {
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(byteOrderMark)) {
+        text.remove_prefix(byteOrderMark.size());
+    }
+    const auto first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '<';
+}
+
 std::optional<simdjson::padded_string> readLzmaFile(const std::filesystem::path& file) {
     const auto packed = readTextFile(file);  // the whole packed file, read as it is
     if (!packed) {

@@ -1,11 +1,12 @@
 #include "tiled/detail/reader.hpp"
 
 #include "tiled/detail/color_text.hpp"
+#include "tiled/detail/image_size.hpp"
 #include "tiled/detail/map_text.hpp"
 #include "tiled/detail/tile_lookup.hpp"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <limits>
 #include <stdexcept>
 
@@ -54,11 +55,6 @@ int requireNonNegative(const Fields& fields, std::string_view key, int fallback)
         fields.fail(key, "a whole number, 0 or more");
     }
     return value;
-}
-
-// An image path from a tile set: external tile sets name images relative to their own file.
-std::filesystem::path imagePathIn(const std::filesystem::path& imageDir, std::string_view image) {
-    return imageDir.empty() ? std::filesystem::path(image) : imageDir / image;
 }
 
 // An optional "#rrggbb" member; the empty text means no colour, as the editor reads it.
@@ -179,17 +175,14 @@ std::unique_ptr<Tileset> Reader::readTileset(element entry, std::size_t index) {
 
 std::unique_ptr<Tileset> Reader::readExternalTileset(const std::filesystem::path& source, std::uint32_t firstGid) {
     const std::string owner = "Tile set " + inQuotes(source.generic_string());
-    std::string extension = source.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (extension == ".tsx") {
-        fail(owner + " is a TSX (XML) file, which this reader cannot read; export the tile set "
-                     "as JSON (.tsj) from the Tiled editor and let the map use that file");
-    }
     const std::filesystem::path file = baseDir_ / source;
     const auto text = detail::readTextFile(file);
     if (!text) {
         fail("Tile set file not found: " + file.generic_string());
+    }
+    // The editor saves tile sets as XML or JSON under any name; the first character tells which.
+    if (detail::looksLikeXml(*text)) {
+        return readXmlTileset(*text, source, firstGid);
     }
     simdjson::dom::parser parser;
     element root;
@@ -223,9 +216,101 @@ void Reader::readTilesetBody(const Fields& fields, Tileset& tileset, const std::
     } else {
         tileset.imagePath_ = imagePathIn(imageDir, image);
         tileset.tileSize_ = {requirePositive(fields, "tilewidth"), requirePositive(fields, "tileheight")};
+        if (!fields.has("imagewidth") && !fields.has("imageheight")) {
+            findImageSize(tileset, !fields.has("columns") || !fields.has("tilecount"), fields.owner());
+        }
         makeGridTiles(fields, tileset, imageDir);
     }
     checkAnimations(tileset);
+}
+
+namespace {
+
+// One entry of a tile set's "tiles": the tile id it describes, if it gives one, and its members.
+struct TileEntry {
+    std::optional<std::int64_t> id;
+    object members;
+};
+
+std::optional<std::int64_t> idFromKey(std::string_view key) {
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), id);
+    return error == std::errc() && end == key.data() + key.size() ? std::optional(id) : std::nullopt;
+}
+
+// The entries of "tiles": an array of objects that carry an "id", or, as the editor wrote it
+// before version 1.2, one object whose members are keyed by tile id.
+std::vector<TileEntry> tileEntries(const Fields& fields, const std::string& owner) {
+    std::vector<TileEntry> entries;
+    const auto tiles = fields.find("tiles");
+    if (!tiles) {
+        return entries;
+    }
+    const std::string tileOwner = owner + " tile";
+    if (array items; tiles->get_array().get(items) == simdjson::SUCCESS) {
+        entries.reserve(items.size());
+        for (element item : items) {
+            const object members = asObject(item, tileOwner);
+            entries.push_back({Fields(members, tileOwner).integer("id"), members});
+        }
+        return entries;
+    }
+    object byId;
+    if (tiles->get_object().get(byId) != simdjson::SUCCESS) {
+        fields.fail("tiles", "an array, or an object keyed by tile id");
+    }
+    entries.reserve(byId.size());
+    for (const auto [key, value] : byId) {
+        entries.push_back({idFromKey(key), asObject(value, tileOwner + " " + std::string(key))});
+    }
+    return entries;
+}
+
+}  // namespace
+
+void Reader::makeGridTiles(const Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir) {
+    const std::string owner = "Tile set " + inQuotes(tileset.name_);
+    cutGrid(tileset, fields.has("columns"), fields.has("tilecount"), owner);
+    for (const TileEntry& entry : tileEntries(fields, owner)) {
+        Tile& tile = describedGridTile(tileset, entry.id, owner);
+        const Fields tileFields(entry.members, owner + " tile");
+        const std::string_view image = tileFields.textOr("image", "");
+        if (!image.empty()) {
+            tile.image_ = imagePathIn(imageDir, image);
+        }
+        readAnimation(tileFields, tile);
+    }
+}
+
+void Reader::makeCollectionTiles(const Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir) {
+    const std::string owner = "Tile set " + inQuotes(tileset.name_);
+    const std::vector<TileEntry> entries = tileEntries(fields, owner);
+    countTiles(tileset, entries.size());
+    tileset.tiles_.reserve(entries.size());
+    for (const TileEntry& entry : entries) {
+        const Fields tileFields(entry.members, owner + " tile");
+        if (!entry.id || *entry.id < 0 || *entry.id >= largestGid) {
+            tileFields.fail("id", "a tile id, 0 or more");
+        }
+        Tile& tile = tileset.tiles_.emplace_back();
+        tile.id_ = std::uint32_t(*entry.id);
+        tile.tileset_ = &tileset;
+        if (const std::string_view image = tileFields.textOr("image", ""); !image.empty()) {
+            tile.image_ = imagePathIn(imageDir, image);
+        }
+        Vec2i imageSize{requireNonNegative(tileFields, "imagewidth", 0),
+                        requireNonNegative(tileFields, "imageheight", 0)};
+        if (!tile.image_.empty() && !tileFields.has("imagewidth") && !tileFields.has("imageheight")) {
+            // An image that cannot be read is reported when the game loads it.
+            imageSize = imageSizeOnDisk(tile.image_, tileFields.owner(), false).value_or(Vec2i{});
+        }
+        // From editor 1.9 on, a tile may show only a part of its image.
+        tile.drawingRect_ = {requireNonNegative(tileFields, "x", 0), requireNonNegative(tileFields, "y", 0),
+                             requireNonNegative(tileFields, "width", imageSize.x),
+                             requireNonNegative(tileFields, "height", imageSize.y)};
+        readAnimation(tileFields, tile);
+    }
+    sortCollection(tileset, owner);
 }
 
 void Reader::readAnimation(const Fields& tileFields, Tile& tile) {
@@ -243,6 +328,13 @@ void Reader::readAnimation(const Fields& tileFields, Tile& tile) {
         }
         tile.animation_.push_back({std::uint32_t(*tileId), requireNonNegative(frame, "duration", 0)});
     }
+}
+
+// ---- tile set steps of both formats -----------------------------------------------------------
+
+// External tile sets name images relative to their own file; an absolute path stays as it is.
+std::filesystem::path Reader::imagePathIn(const std::filesystem::path& imageDir, std::string_view image) {
+    return imageDir.empty() ? std::filesystem::path(image) : imageDir / image;
 }
 
 void Reader::checkAnimations(const Tileset& tileset) {
@@ -264,18 +356,17 @@ void Reader::countTiles(const Tileset& tileset, std::size_t count) {
     }
 }
 
-void Reader::makeGridTiles(const Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir) {
-    const std::string owner = "Tile set " + inQuotes(tileset.name_);
+void Reader::cutGrid(Tileset& tileset, bool columnsGiven, bool countGiven, const std::string& owner) {
     const std::int64_t stepX = std::int64_t(tileset.tileSize_.x) + tileset.spacing_;
     const std::int64_t stepY = std::int64_t(tileset.tileSize_.y) + tileset.spacing_;
     // The editor's own rule for how many cells fit in the image.
     const auto fitting = [&](int imageExtent, std::int64_t step) {
         return std::max<std::int64_t>(0, (std::int64_t(imageExtent) - 2 * tileset.margin_ + tileset.spacing_) / step);
     };
-    if (!fields.has("columns")) {
+    if (!columnsGiven) {
         tileset.columns_ = int(fitting(tileset.imageSize_.x, stepX));
     }
-    if (!fields.has("tilecount")) {
+    if (!countGiven) {
         tileset.tileCount_ = int(std::min<std::int64_t>(std::numeric_limits<int>::max(),
                                                         tileset.columns_ * fitting(tileset.imageSize_.y, stepY)));
     }
@@ -295,56 +386,40 @@ void Reader::makeGridTiles(const Fields& fields, Tileset& tileset, const std::fi
         }
         tile.drawingRect_ = {int(x), int(y), tileset.tileSize_.x, tileset.tileSize_.y};
     }
-    const auto entries = fields.arrayIfAny("tiles");
-    if (!entries) {
-        return;
-    }
-    for (element entry : *entries) {
-        const Fields tileFields(asObject(entry, owner + " tile"), owner + " tile");
-        const auto id = tileFields.integer("id");
-        if (!id || *id < 0 || *id >= tileset.tileCount_) {
-            fail(owner + " describes a tile whose \"id\" is not one of its " +
-                 std::to_string(tileset.tileCount_) + " tiles");
-        }
-        Tile& tile = tileset.tiles_[std::size_t(*id)];
-        const std::string_view image = tileFields.textOr("image", "");
-        if (!image.empty()) {
-            tile.image_ = imagePathIn(imageDir, image);
-        }
-        readAnimation(tileFields, tile);
-    }
 }
 
-void Reader::makeCollectionTiles(const Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir) {
-    const std::string owner = "Tile set " + inQuotes(tileset.name_);
-    const auto entries = fields.arrayIfAny("tiles");
-    if (!entries) {
-        return;
+Tile& Reader::describedGridTile(Tileset& tileset, std::optional<std::int64_t> id, const std::string& owner) {
+    if (!id || *id < 0 || *id >= tileset.tileCount_) {
+        fail(owner + " describes a tile whose \"id\" is not one of its " + std::to_string(tileset.tileCount_) +
+             " tiles");
     }
-    countTiles(tileset, entries->size());
-    tileset.tiles_.reserve(entries->size());
-    for (element entry : *entries) {
-        const Fields tileFields(asObject(entry, owner + " tile"), owner + " tile");
-        const auto id = tileFields.integer("id");
-        if (!id || *id < 0 || *id >= largestGid) {
-            tileFields.fail("id", "a tile id, 0 or more");
-        }
-        Tile& tile = tileset.tiles_.emplace_back();
-        tile.id_ = std::uint32_t(*id);
-        tile.tileset_ = &tileset;
-        if (const std::string_view image = tileFields.textOr("image", ""); !image.empty()) {
-            tile.image_ = imagePathIn(imageDir, image);
-        }
-        tile.drawingRect_ = {0, 0, requireNonNegative(tileFields, "imagewidth", 0),
-                             requireNonNegative(tileFields, "imageheight", 0)};
-        readAnimation(tileFields, tile);
-    }
+    return tileset.tiles_[std::size_t(*id)];
+}
+
+void Reader::sortCollection(Tileset& tileset, const std::string& owner) {
     std::sort(tileset.tiles_.begin(), tileset.tiles_.end(),
               [](const Tile& a, const Tile& b) { return a.id() < b.id(); });
     for (std::size_t i = 1; i < tileset.tiles_.size(); ++i) {
         if (tileset.tiles_[i].id() == tileset.tiles_[i - 1].id()) {
             fail(owner + " lists tile " + std::to_string(tileset.tiles_[i].id()) + " twice");
         }
+    }
+}
+
+std::optional<Vec2i> Reader::imageSizeOnDisk(const std::filesystem::path& image, const std::string& owner,
+                                             bool needed) const {
+    const std::filesystem::path file = baseDir_ / image;
+    const auto size = detail::imageSizeOf(file);
+    if (!size && needed) {
+        fail(owner + " does not give the size of its image, and the image cannot be read for it: " +
+             file.generic_string());
+    }
+    return size;
+}
+
+void Reader::findImageSize(Tileset& tileset, bool needed, const std::string& owner) const {
+    if (const auto size = imageSizeOnDisk(tileset.imagePath_, owner, needed)) {
+        tileset.imageSize_ = *size;
     }
 }
 

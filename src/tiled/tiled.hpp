@@ -1,5 +1,5 @@
 // A reader for maps saved by the Tiled editor in its JSON format (.tmj/.json, optionally
-// LZMA-compressed whole). Needs no window. This page is the whole public API.
+// LZMA-compressed whole), with external tile sets in JSON or XML (TSX). Needs no window. This page is the whole public API.
 #pragma once
 
 #include <cstdint>
@@ -154,7 +154,8 @@ private:
 //   "File not found: <path with forward slashes>", "Invalid JSON: <reason> at byte <n>",
 //   "Error during decompression", "Missing map data...".
 // Bad layer content (a gid in no tile set, data of the wrong length, a bad base64 digit,
-// an unknown encoding or compression, a TSX tile set) throws std::runtime_error "ERROR: ...".
+// an unknown encoding or compression, a broken tile set file, which the text names with its line
+// when it is XML) throws std::runtime_error "ERROR: ...".
 // `lzma` decompresses the whole file (LZMA-alone format) before parsing it; isLzmaFileName
 // tells from the name whether a file wants it.
 std::unique_ptr<Map> parse(const std::filesystem::path& file, bool lzma = false);

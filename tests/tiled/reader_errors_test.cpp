@@ -146,9 +146,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR: Layer 'ground' has neither \"data\" nor \"chunks\""},
         ContentCase{"MistypedOffset", mapText(R"({"name":"sky","type":"imagelayer","offsetx":"3"})"),
                     "ERROR: Layer 'sky': \"offsetx\" must be a number"},
-        ContentCase{"TsxTileSet", mapText("", R"({"firstgid":1,"source":"tilesets/terrain.tsx"})"),
-                    "ERROR: Tile set 'tilesets/terrain.tsx' is a TSX (XML) file, which this reader cannot read; "
-                    "export the tile set as JSON (.tsj) from the Tiled editor and let the map use that file"},
         ContentCase{"MissingTileSetFile", mapText("", R"({"firstgid":1,"source":"tilesets/nowhere.tsj"})"),
                     "ERROR: Tile set file not found: " + tiled_test::fixture("tilesets/nowhere.tsj").generic_string()},
         ContentCase{"TileSetWithoutFirstGid", mapText("", R"({"name":"x","image":"x.png","tilewidth":8,"tileheight":8})"),

@@ -61,20 +61,12 @@ TEST(MapFiles, InvalidJsonFileNamesTheFault) {
                                        "braces, missing keys, etc. at byte 0");
 }
 
-TEST(MapFiles, TsxTileSetOfAMapFileIsRejectedByName) {
-    EXPECT_THROW(
-        {
-            try {
-                tiled::parse(fixture("tsx_tileset.tmj"));
-            } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(),
-                             "ERROR: Tile set 'tilesets/terrain.tsx' is a TSX (XML) file, which this reader "
-                             "cannot read; export the tile set as JSON (.tsj) from the Tiled editor and let the "
-                             "map use that file");
-                throw;
-            }
-        },
-        std::runtime_error);
+// The map's own folder resolves its TSX tile set file and, from there, the set's image.
+TEST(MapFiles, TsxTileSetIsFoundFromTheMapsFolder) {
+    const auto map = tiled::parse(fixture("tsx_tileset.tmj"));
+    ASSERT_EQ(map->status(), ParseStatus::OK) << map->statusMessage();
+    EXPECT_EQ(map->tilesets().at(0)->imagePath(), "tilesets/../terrain.png");
+    EXPECT_EQ(map->layers().at(0).tileObjects().size(), 1u);
 }
 
 }  // namespace

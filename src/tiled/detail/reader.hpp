@@ -1,5 +1,5 @@
 // The reader behind tiled::parse and tiled::parseText: turns a map's JSON text into the model of
-// tiled.hpp. It reads the document (map members, tile sets, layers, encoded tile data) while the
+// tiled.hpp. External tile sets may be JSON or XML (TSX); tsx_reader.cpp reads the latter. It reads the document (map members, tile sets, layers, encoded tile data) while the
 // parsed JSON is alive, lets the JSON go, and only then makes the tile objects, so the two
 // biggest things never sit in memory at once.
 #pragma once
@@ -13,11 +13,20 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <optional>
+#include <string_view>
 #include <vector>
+
+namespace pugi {
+class xml_node;
+}
 
 namespace tiled {
 
 class TileLookup;
+namespace detail {
+class XmlPlace;
+}
 
 class Reader {
 public:
@@ -29,6 +38,8 @@ public:
     static std::unique_ptr<Map> failed(ParseStatus status, std::string message);
 
 private:
+    static constexpr std::int64_t largestTileId = 0x0FFFFFFF;  ///< ids above it would run into the flip flags
+
     // Decoded global ids of one rectangle of cells: a finite layer's data, or one chunk.
     struct CellBlock {
         int column = 0, row = 0;    ///< map-wide cell of the block's top-left corner
@@ -54,9 +65,30 @@ private:
     void readTilesetBody(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
     void makeGridTiles(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
     void makeCollectionTiles(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
-    void countTiles(const Tileset& tileset, std::size_t count);
     static void readAnimation(const json::Fields& tileFields, Tile& tile);
+
+    // The same tile set written in XML (a TSX file), read into the same model (tsx_reader.cpp).
+    std::unique_ptr<Tileset> readXmlTileset(std::string_view text, const std::filesystem::path& source,
+                                            std::uint32_t firstGid);
+    void readXmlGridTiles(const pugi::xml_node& root, const detail::XmlPlace& place, Tileset& tileset,
+                          const std::filesystem::path& imageDir);
+    void readXmlCollection(const pugi::xml_node& root, const detail::XmlPlace& place, Tileset& tileset,
+                           const std::filesystem::path& imageDir);
+    static void readXmlAnimation(const pugi::xml_node& node, const detail::XmlPlace& place, Tile& tile);
+
+    // Steps shared by both formats, once the tile set's own fields are read.
+    static std::filesystem::path imagePathIn(const std::filesystem::path& imageDir, std::string_view image);
+    void countTiles(const Tileset& tileset, std::size_t count);
+    void cutGrid(Tileset& tileset, bool columnsGiven, bool countGiven, const std::string& owner);
+    static Tile& describedGridTile(Tileset& tileset, std::optional<std::int64_t> id, const std::string& owner);
+    static void sortCollection(Tileset& tileset, const std::string& owner);
     static void checkAnimations(const Tileset& tileset);
+    // The size of an image that a tile set names (as the map sees it), read from the file's header;
+    // when it is `needed`, an image without a readable size is an error.
+    std::optional<Vec2i> imageSizeOnDisk(const std::filesystem::path& image, const std::string& owner,
+                                         bool needed) const;
+    // Sets a grid tile set's image size, which its file left out, from the image itself.
+    void findImageSize(Tileset& tileset, bool needed, const std::string& owner) const;
 
     void readLayers(const json::Fields& owner, std::vector<Layer>& into);
     void readLayer(simdjson::dom::object json, Layer& layer);

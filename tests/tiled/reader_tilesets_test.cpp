@@ -1,0 +1,203 @@
+// Tile sets in every form the editor has written them: XML (TSX) files under any name, the old
+// JSON "tiles" object keyed by tile id, and image-collection tiles that show part of an image.
+#include "reader_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+
+namespace {
+
+using tiled::IntRect;
+using tiled_test::fixture;
+using tiled_test::mapText;
+
+void expectRect(const IntRect& rect, IntRect expected) {
+    EXPECT_EQ(rect.x, expected.x);
+    EXPECT_EQ(rect.y, expected.y);
+    EXPECT_EQ(rect.width, expected.width);
+    EXPECT_EQ(rect.height, expected.height);
+}
+
+// A map of the fixtures folder whose only tile set is the external file `source`.
+std::unique_ptr<tiled::Map> mapWithTilesetFile(const std::string& source, const std::string& layers = "") {
+    return tiled::parseText(mapText(layers, R"({"firstgid":1,"source":")" + source + R"("})"),
+                            fixture(""));
+}
+
+std::string thrownBy(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "(no exception)";
+}
+
+struct GridFile {
+    const char* name;
+    const char* source;
+    friend void PrintTo(const GridFile& c, std::ostream* os) { *os << c.name; }
+};
+
+class XmlGridTileset : public testing::TestWithParam<GridFile> {};
+
+// Every form gives the terrain grid of the JSON twin: the old form works out its tile count,
+// columns and image size from the image, as the editor does.
+TEST_P(XmlGridTileset, IsCutLikeItsJsonTwin) {
+    const auto fromXml = mapWithTilesetFile(GetParam().source, tiled_test::groundLayer(R"("data":[1,2,0,3, 0,4,5,0, 6,0,0,8])"));
+    const auto fromJson = mapWithTilesetFile("tilesets/terrain.tsj");
+    ASSERT_EQ(fromXml->status(), tiled::ParseStatus::OK) << fromXml->statusMessage();
+    const tiled::Tileset& xml = *fromXml->tilesets()[0];
+    const tiled::Tileset& json = *fromJson->tilesets()[0];
+    EXPECT_EQ(xml.name(), "terrain");
+    EXPECT_EQ(xml.imagePath(), "tsx/../terrain.png") << "the image as the map sees it, from the file's folder";
+    EXPECT_EQ(xml.imageSize().x, 73);
+    EXPECT_EQ(xml.imageSize().y, 37);
+    EXPECT_EQ(xml.tileSize().x, 16);
+    EXPECT_EQ(xml.tileSize().y, 16);
+    EXPECT_EQ(xml.margin(), 1);
+    EXPECT_EQ(xml.spacing(), 2);
+    EXPECT_EQ(xml.columns(), 4);
+    EXPECT_EQ(xml.tileCount(), 8);
+    ASSERT_EQ(xml.tiles().size(), json.tiles().size());
+    for (std::size_t i = 0; i < xml.tiles().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(xml.tiles()[i].id(), json.tiles()[i].id());
+        expectRect(xml.tiles()[i].drawingRect(), json.tiles()[i].drawingRect());
+    }
+    const std::vector<tiled_test::Cell> cells = {{0, 0, 1}, {0, 2, 6}, {1, 0, 2}, {1, 1, 4},
+                                                 {2, 1, 5}, {3, 0, 3}, {3, 2, 8}};
+    EXPECT_EQ(tiled_test::cellsOf(fromXml->layers()[0]), cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, XmlGridTileset,
+                         testing::Values(GridFile{"Tsx", "tsx/grid.tsx"},
+                                         GridFile{"XmlExtension", "tsx/grid-saved-as.xml"},
+                                         GridFile{"OldFormWithoutCountsOrImageSize", "tsx/old.tsx"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(XmlTileset, GridCarriesTransparentColourOffsetAndAnimations) {
+    const auto map = mapWithTilesetFile("tsx/grid.tsx");
+    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    const tiled::Tileset& terrain = *map->tilesets()[0];
+    EXPECT_EQ(terrain.transparentColor(), (tiled::Rgb{255, 0, 255}));
+    EXPECT_EQ(terrain.tileOffset().x, -4);
+    EXPECT_EQ(terrain.tileOffset().y, 2);
+    const auto& frames = terrain.tile(5)->animation();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].tileId, 5u);
+    EXPECT_EQ(frames[0].durationMs, 100);
+    EXPECT_EQ(frames[1].tileId, 7u);
+    EXPECT_EQ(frames[1].durationMs, 250);
+    EXPECT_TRUE(terrain.tile(2)->animation().empty()) << "a tile with properties only";
+}
+
+TEST(XmlTileset, CollectionTilesShowTheirImagesOrPartsOfThem) {
+    const auto map = mapWithTilesetFile("tsx/collection.tsx");
+    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    const tiled::Tileset& props = *map->tilesets()[0];
+    EXPECT_EQ(props.name(), "props");
+    EXPECT_TRUE(props.imagePath().empty());
+    EXPECT_EQ(props.tileSize().x, 64);
+    EXPECT_EQ(props.tileSize().y, 96);
+    ASSERT_EQ(props.tiles().size(), 3u);
+    EXPECT_EQ(props.tiles()[0].id(), 0u) << "tiles in id order";
+    EXPECT_EQ(props.tiles()[0].image(), "tsx/../terrain.png");
+    expectRect(props.tiles()[0].drawingRect(), {19, 1, 16, 16});
+    EXPECT_EQ(props.tiles()[1].id(), 2u);
+    expectRect(props.tiles()[1].drawingRect(), {0, 0, 73, 37});  // the size read from the image file
+    ASSERT_EQ(props.tiles()[1].animation().size(), 1u);
+    EXPECT_EQ(props.tiles()[1].animation()[0].durationMs, 40);
+    EXPECT_EQ(props.tiles()[2].id(), 4u);
+    EXPECT_EQ(props.tiles()[2].image(), "tsx/props/barrel.png");
+    expectRect(props.tiles()[2].drawingRect(), {0, 0, 20, 30});
+}
+
+TEST(XmlTileset, BrokenFilesNameTheFileAndTheLine) {
+    const std::string folder = fixture("tsx").generic_string();
+    struct Case {
+        const char* source;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"tsx/broken.tsx", "ERROR: Tile set file '" + folder + "/broken.tsx' line 4: not valid XML: Start-end tags mismatch"},
+        {"tsx/bad_size.tsx",
+         "ERROR: Tile set file '" + folder + "/bad_size.tsx' line 2: <tileset> \"tilewidth\" must be a whole number"},
+        {"tsx/old_missing_image.tsx",
+         "ERROR: Tile set file '" + folder + "/old_missing_image.tsx' line 3 does not give the size of its image, "
+         "and the image cannot be read for it: " + folder + "/../nowhere.png"},
+        {"tmx/cells_csv.tmx", "ERROR: Tile set file '" + fixture("tmx/cells_csv.tmx").generic_string() +
+                                  "' line 2: the file holds <map>, not a <tileset>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(thrownBy([&] { mapWithTilesetFile(c.source); }), c.error);
+    }
+}
+
+struct JsonForm {
+    const char* name;
+    std::string tileset;
+    friend void PrintTo(const JsonForm& c, std::ostream* os) { *os << c.name; }
+};
+
+class JsonTilesForms : public testing::TestWithParam<JsonForm> {};
+
+// Before editor 1.2 "tiles" was an object keyed by tile id; both forms describe the same tiles.
+TEST_P(JsonTilesForms, DescribeTheSameTiles) {
+    const auto map = tiled::parseText(mapText("", GetParam().tileset), {});
+    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    const tiled::Tileset& grid = *map->tilesets()[0];
+    EXPECT_EQ(grid.tile(2)->image(), "special.png");
+    ASSERT_EQ(grid.tile(5)->animation().size(), 2u);
+    EXPECT_EQ(grid.tile(5)->animation()[1].tileId, 7u);
+    EXPECT_EQ(grid.tile(5)->animation()[1].durationMs, 250);
+    const tiled::Tileset& props = *map->tilesets()[1];
+    ASSERT_EQ(props.tiles().size(), 2u);
+    EXPECT_EQ(props.tiles()[0].id(), 0u);
+    expectRect(props.tiles()[0].drawingRect(), {0, 0, 64, 96});
+    EXPECT_EQ(props.tiles()[1].id(), 4u);
+    EXPECT_EQ(props.tiles()[1].image(), "props/barrel.png");
+}
+
+const std::string gridHead =
+    R"({"firstgid":1,"name":"terrain","image":"terrain.png","imagewidth":73,"imageheight":37,)"
+    R"("margin":1,"spacing":2,"columns":4,"tilecount":8,"tilewidth":16,"tileheight":16,"tiles":)";
+const std::string propsHead = R"({"firstgid":20,"name":"props","tilewidth":64,"tileheight":96,"tiles":)";
+const std::string animation = R"("animation":[{"tileid":5,"duration":100},{"tileid":7,"duration":250}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, JsonTilesForms,
+    testing::Values(
+        JsonForm{"Array", gridHead + R"([{"id":5,)" + animation + R"(},{"id":2,"image":"special.png"}]},)" +
+                              propsHead +
+                              R"([{"id":4,"image":"props/barrel.png","imagewidth":20,"imageheight":30},)"
+                              R"({"id":0,"image":"tree.png","imagewidth":64,"imageheight":96}]})"},
+        JsonForm{"ObjectKeyedById", gridHead + R"({"5":{)" + animation + R"(},"2":{"image":"special.png"}}},)" +
+                                        propsHead +
+                                        R"({"4":{"image":"props/barrel.png","imagewidth":20,"imageheight":30},)"
+                                        R"("0":{"image":"tree.png","imagewidth":64,"imageheight":96}}})"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(JsonTileset, CollectionTileShowsItsSubRectangle) {
+    const auto map = tiled::parseText(
+        mapText("", R"({"firstgid":1,"name":"parts","tilewidth":16,"tileheight":16,"tiles":[)"
+                    R"({"id":0,"image":"sheet.png","imagewidth":1024,"imageheight":512,"x":521,"y":114,"width":160,"height":208},)"
+                    R"({"id":1,"image":"sheet.png","imagewidth":1024,"imageheight":512}]})"),
+        {});
+    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    expectRect(map->tilesets()[0]->tiles()[0].drawingRect(), {521, 114, 160, 208});
+    expectRect(map->tilesets()[0]->tiles()[1].drawingRect(), {0, 0, 1024, 512});  // no rectangle: the whole image
+}
+
+TEST(JsonTileset, TilesOfAnotherKindAreRefused) {
+    EXPECT_EQ(thrownBy([] { tiled::parseText(mapText("", gridHead + "7}"), {}); }),
+              "ERROR: Tile set 'terrain': \"tiles\" must be an array, or an object keyed by tile id");
+    EXPECT_EQ(thrownBy([] { tiled::parseText(mapText("", gridHead + R"({"x":{}}})"), {}); }),
+              "ERROR: Tile set 'terrain' describes a tile whose \"id\" is not one of its 8 tiles");
+}
+
+}  // namespace
