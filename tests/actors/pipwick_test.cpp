@@ -2,8 +2,6 @@
 // facing, the animation with its footsteps, loading failures and the frame geometry.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -16,10 +14,15 @@
 #include <vector>
 
 #include "actors/Pipwick.hpp"
+#include "core/InputHandler.hpp"
 #include "core/Scene.hpp"
 #include "engine/engine.hpp"
+#include "support/errors.hpp"
+#include "support/scratch_directory.hpp"
+#include "support/sdl_events.hpp"
 
 namespace fs = std::filesystem;
+using testing_support::WorkingDirectory;
 
 namespace {
 
@@ -34,52 +37,21 @@ constexpr int kWindowWidth = 1600;
 constexpr int kWindowHeight = 900;
 constexpr float kStartX = 400.0f;  // well inside the window, so drawn frames can be read back
 
-// Switches the working directory for the lifetime of the object.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const fs::path& directory) : previous_(fs::current_path()) {
-        fs::current_path(directory);
-    }
-    ~WorkingDirectory() { fs::current_path(previous_); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    fs::path previous_;
-};
-
 // A fresh directory, entered for the lifetime of the object, whose Data/ holds copies of the
 // given fixtures under the names the game looks for; removed afterwards.
 class ScratchGameDirectory {
 public:
     // files: (fixture file name, name inside Data/)
     explicit ScratchGameDirectory(const std::vector<std::pair<std::string, std::string>>& files)
-        : root_(makeRoot()) {
-        fs::create_directory(root_ / "Data");
+        : scratch_("pipwick-actor") {
+        fs::create_directory(scratch_.path() / "Data");
         for (const auto& [fixture, name] : files) {
-            fs::copy_file(kFixtures / fixture, root_ / "Data" / name);
+            fs::copy_file(kFixtures / fixture, scratch_.path() / "Data" / name);
         }
-        entered_ = std::make_unique<WorkingDirectory>(root_);
     }
-    ~ScratchGameDirectory() {
-        entered_.reset();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    ScratchGameDirectory(const ScratchGameDirectory&) = delete;
-    ScratchGameDirectory& operator=(const ScratchGameDirectory&) = delete;
 
 private:
-    static fs::path makeRoot() {
-        std::string pattern = (fs::temp_directory_path() / "pipwick-actor-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a scratch directory");
-        }
-        return pattern;
-    }
-
-    fs::path root_;
-    std::unique_ptr<WorkingDirectory> entered_;
+    testing_support::ScratchWorkingDirectory scratch_;
 };
 
 // The full set of fixture assets, with the sheet of the given width.
@@ -98,8 +70,7 @@ protected:
 using PipwickLoading = EngineOpen;
 using PipwickGeometry = EngineOpen;
 
-// What the player holds in one frame. Turned into commands by the input rules: Up wins over
-// Down, Right over Left, and only a frame with no direction at all delivers onIdle.
+// What the player holds in one frame, as arrow keys.
 struct Held {
     bool up = false;
     bool down = false;
@@ -114,20 +85,15 @@ constexpr Held kRight{.right = true};
 constexpr Held kUpRight{.up = true, .right = true};
 constexpr Held kUpLeft{.up = true, .left = true};
 
+// Holds exactly the keys of `held` for one frame, through SDL's event queue, and lets the
+// game's input handler turn them into the scene's commands.
 void deliver(Scene& scene, Held held) {
-    if (held.up) {
-        scene.onUp();
-    } else if (held.down) {
-        scene.onDown();
-    }
-    if (held.right) {
-        scene.onRight();
-    } else if (held.left) {
-        scene.onLeft();
-    }
-    if (!held.up && !held.down && !held.right && !held.left) {
-        scene.onIdle();
-    }
+    testing_support::pushKey(SDL_SCANCODE_UP, held.up);
+    testing_support::pushKey(SDL_SCANCODE_DOWN, held.down);
+    testing_support::pushKey(SDL_SCANCODE_LEFT, held.left);
+    testing_support::pushKey(SDL_SCANCODE_RIGHT, held.right);
+    testing_support::nextFrame();
+    InputHandler().handleInput(scene);
 }
 
 // Which assets a suite runs on: the small fixtures, or the game's own Data/.
@@ -421,12 +387,7 @@ TEST_F(PipwickLoading, EachFailedLoadNamesItsFileAndReleasesWhatWasLoadedBefore)
         ScratchGameDirectory directory(c.present);
         const int texturesBefore = engine::Texture::liveCount();
         const int soundsBefore = engine::Sound::liveCount();
-        try {
-            Pipwick pipwick;
-            ADD_FAILURE() << "construction succeeded";
-        } catch (const engine::EngineError& error) {
-            EXPECT_EQ(std::string(error.what()), c.message);
-        }
+        EXPECT_EQ(testing_support::thrownMessage<engine::EngineError>([] { Pipwick pipwick; }), c.message);
         EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
         EXPECT_EQ(engine::Sound::liveCount(), soundsBefore);
     }

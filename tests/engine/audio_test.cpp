@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/engine.hpp"
+#include "support/errors.hpp"
 
 namespace {
 
@@ -47,12 +48,8 @@ TEST(AudioDevice, IsReadyWhileOpen) {
 
 TEST(AudioDevice, UnknownDriverFailsWithTheGamesText) {
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-audio-driver");
-    try {
-        engine::AudioDevice device;
-        FAIL() << "the device opened on a driver that does not exist";
-    } catch (const engine::EngineError& error) {
-        EXPECT_STREQ(error.what(), "Failed to initialize AudioDevice");
-    }
+    EXPECT_EQ(testing_support::thrownMessage<engine::EngineError>([] { engine::AudioDevice device; }),
+              "Failed to initialize AudioDevice");
     EXPECT_FALSE(engine::isAudioDeviceReady());
 }
 
@@ -64,12 +61,8 @@ protected:
 // A file that is not there and a file that is not a sound both fail with the file's name.
 TEST_F(SoundTest, UnloadableFileFailsWithItsName) {
     for (const std::string& file : {std::string("Data/no-such-sound.wav"), kFixtures + "/format_test.cpp"}) {
-        try {
-            engine::Sound sound(file);
-            ADD_FAILURE() << file << " loaded";
-        } catch (const engine::EngineError& error) {
-            EXPECT_EQ(std::string(error.what()), "Failed to load Sound from file: " + file);
-        }
+        EXPECT_EQ(testing_support::thrownMessage<engine::EngineError>([&] { engine::Sound sound(file); }),
+                  "Failed to load Sound from file: " + file);
     }
     EXPECT_EQ(engine::Sound::liveCount(), 0);
 }

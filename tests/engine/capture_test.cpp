@@ -16,6 +16,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
+#include "support/scratch_directory.hpp"
 #include "support/sdl_events.hpp"
 
 namespace {
@@ -28,22 +29,8 @@ constexpr int kHeight = 48;
 
 // Runs each test in a fresh, empty working directory, removed afterwards.
 class InTemporaryDirectory : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pipwick-capture-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
 private:
-    fs::path directory_;
-    fs::path previous_;
+    ScratchWorkingDirectory directory_{"pipwick-capture"};
 };
 
 class CaptureTest : public InTemporaryDirectory {

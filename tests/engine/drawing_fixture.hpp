@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "support/frame.hpp"
 
 namespace engine::drawing_test {
 
@@ -39,22 +40,10 @@ protected:
     void TearDown() override { window_.reset(); }
 
     // The pixel at (x, y) of what has been drawn so far.
-    Color pixel(int x, int y) {
-        std::uint8_t rgba[4] = {};
-        EXPECT_TRUE(readPixels(x, y, 1, 1, rgba));
-        return {rgba[0], rgba[1], rgba[2], rgba[3]};
-    }
+    Color pixel(int x, int y) { return testing_support::readFrame().at(x, y); }
 
     // The whole window, row by row.
-    std::vector<Color> frame() {
-        std::vector<std::uint8_t> rgba(kWidth * kHeight * 4);
-        EXPECT_TRUE(readPixels(0, 0, kWidth, kHeight, rgba.data()));
-        std::vector<Color> colours;
-        for (std::size_t i = 0; i < rgba.size(); i += 4) {
-            colours.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
-        }
-        return colours;
-    }
+    std::vector<Color> frame() { return testing_support::readFrame().colours(); }
 
 private:
     std::unique_ptr<Window> window_;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "drawing_fixture.hpp"
+#include "support/errors.hpp"
 
 namespace engine {
 namespace {
@@ -12,12 +13,8 @@ namespace {
 using drawing_test::kGridTexture;
 
 void expectLoadFailure(const std::string& file) {
-    try {
-        Texture texture(file);
-        FAIL() << "loaded " << file;
-    } catch (const EngineError& error) {
-        EXPECT_STREQ(error.what(), ("Failed to load Texture from file: " + file).c_str());
-    }
+    EXPECT_EQ(testing_support::thrownMessage<EngineError>([&] { Texture texture(file); }),
+              "Failed to load Texture from file: " + file);
 }
 
 TEST(TextureFailure, NoWindowYet) { expectLoadFailure(kGridTexture); }

@@ -7,6 +7,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
+#include "support/errors.hpp"
 
 namespace {
 
@@ -35,12 +36,8 @@ TEST(Window, UnknownVideoDriverFailsWithTheGamesText) {
     const char* previous = std::getenv("SDL_VIDEODRIVER");
     const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
     setenv("SDL_VIDEODRIVER", "no-such-video-driver", 1);
-    try {
-        engine::Window window(200, 100, "window test");
-        ADD_FAILURE() << "a window opened on a driver that does not exist";
-    } catch (const engine::EngineError& error) {
-        EXPECT_STREQ(error.what(), "Failed to create Window");
-    }
+    EXPECT_EQ(testing_support::thrownMessage<engine::EngineError>([] { engine::Window window(200, 100, "window test"); }),
+              "Failed to create Window");
     if (saved) {
         setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
     } else {

@@ -1,9 +1,7 @@
 // The level scene: the ground line, the fixed camera and the character's start, worked out
 // from the window's size, and what a missing level file leaves behind.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,26 +10,10 @@
 #include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 #include "scenes/PipwickScene.hpp"
+#include "support/errors.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
-
-// A new empty directory made the working directory for a block; both undone after.
-class EmptyWorkingDirectory {
-public:
-    EmptyWorkingDirectory() : previous(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pipwick-level-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        std::filesystem::current_path(dir);
-    }
-    ~EmptyWorkingDirectory() {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(dir);
-    }
-
-private:
-    std::filesystem::path previous;
-    std::filesystem::path dir;
-};
 
 TEST(PipwickSceneTest, InitPlacesCameraGroundAndCharacterFromTheWindowSize) {
     struct Case {
@@ -73,16 +55,11 @@ TEST(PipwickSceneTest, MissingLevelFileStopsInitBeforeTheCharacterLoads) {
     engine::Window window(1600, 900, "level");
     const int texturesBefore = engine::Texture::liveCount();
     const int soundsBefore = engine::Sound::liveCount();
-    const EmptyWorkingDirectory noDataFolder;
+    const testing_support::ScratchWorkingDirectory noDataFolder("pipwick-level");
 
     PipwickScene scene;
-    std::string message = "(no exception)";
-    try {
-        scene.init();
-    } catch (const std::runtime_error& error) {
-        message = error.what();
-    }
-    EXPECT_EQ(message, "Failed to load tile-map Data/Level 1.tmj. Error: File not found: Data/Level 1.tmj");
+    EXPECT_EQ(testing_support::thrownMessage<std::runtime_error>([&] { scene.init(); }),
+              "Failed to load tile-map Data/Level 1.tmj. Error: File not found: Data/Level 1.tmj");
     EXPECT_EQ(scene.groundLevel, 2440);
     EXPECT_NE(scene.camera, nullptr);
     EXPECT_EQ(scene.tileMap, nullptr);

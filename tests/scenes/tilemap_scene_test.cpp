@@ -12,6 +12,7 @@
 #include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 #include "scenes/TileMap2DScene.hpp"
+#include "support/errors.hpp"
 #include "support/frame.hpp"
 
 namespace {
@@ -59,18 +60,10 @@ TEST_F(TileMap2DSceneTest, WorldSizeIsTheScreenUntilAMapIsSetThenTheMapInTiles) 
 }
 
 TEST_F(TileMap2DSceneTest, PathConstructorPassesTheLoaderFailureOn) {
-    EXPECT_THROW(
-        {
-            try {
-                TileMap2DScene scene("tests/scenes/fixtures/absent.tmj");
-            } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(),
-                             "Failed to load tile-map tests/scenes/fixtures/absent.tmj. Error: File not found: "
-                             "tests/scenes/fixtures/absent.tmj");
-                throw;
-            }
-        },
-        std::runtime_error);
+    EXPECT_EQ(testing_support::thrownMessage<std::runtime_error>(
+                  [] { TileMap2DScene scene("tests/scenes/fixtures/absent.tmj"); }),
+              "Failed to load tile-map tests/scenes/fixtures/absent.tmj. Error: File not found: "
+              "tests/scenes/fixtures/absent.tmj");
 }
 
 // Without a camera the map sees the all-zero default view: the parallax origin then sits at

@@ -24,6 +24,14 @@ struct Frame {
         return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
     }
 
+    // Every pixel as a colour, row by row.
+    std::vector<engine::Color> colours() const {
+        std::vector<engine::Color> all;
+        all.reserve(rgba.size() / 4);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) all.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+        return all;
+    }
+
     // The smallest rectangle holding every pixel of exactly `colour`; empty when there is none.
     engine::Rectangle boundsOf(engine::Color colour) const {
         int left = width, top = height, right = -1, bottom = -1;
@@ -56,13 +64,19 @@ struct Frame {
     }
 };
 
+// What has been drawn so far, the whole window, read back before it is presented.
+inline Frame readFrame() {
+    Frame frame;
+    EXPECT_TRUE(engine::readPixels(0, 0, frame.width, frame.height, frame.rgba.data()));
+    return frame;
+}
+
 // Runs `draw` as one frame and reads what it drew before the frame is presented.
 template <typename Draw>
 Frame captureFrame(Draw&& draw) {
-    Frame frame;
     engine::beginDrawing();
     std::forward<Draw>(draw)();
-    EXPECT_TRUE(engine::readPixels(0, 0, frame.width, frame.height, frame.rgba.data()));
+    Frame frame = readFrame();
     engine::endDrawing();
     return frame;
 }

@@ -1,6 +1,7 @@
 // The reader against the Tiled editor itself: the editor exports TMX fixtures holding one set of
 // cells in each of its layer formats, and the reader must find those cells in every export.
 #include "reader_support.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace {
 
@@ -23,22 +23,6 @@ bool editorInstalled() {
     return std::system("command -v " PIPWICK_TILED_EDITOR " >/dev/null 2>&1") == 0;
 }
 
-// A folder of its own for this test process, removed at the end.
-class ExportFolder {
-public:
-    ExportFolder()
-        : path_(std::filesystem::temp_directory_path() / ("pipwick-tiled-export-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~ExportFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Exports `tmx` with the editor, headless, as a JSON map; returns the exported file.
 std::filesystem::path exportWithEditor(const std::filesystem::path& tmx, const std::filesystem::path& folder) {
@@ -68,7 +52,7 @@ TEST_P(EditorExport, ReaderFindsTheSameCells) {
     if (!editorInstalled()) {
         GTEST_SKIP() << "the Tiled editor is not installed";
     }
-    const ExportFolder folder;
+    const testing_support::ScratchDirectory folder("pipwick-tiled-export");
     const std::string name = GetParam().name;
     const auto exported = exportWithEditor(tiled_test::fixture("tmx/" + name + ".tmx"), folder.path());
     EXPECT_NE(textOf(exported).find(GetParam().formatMark), std::string::npos)

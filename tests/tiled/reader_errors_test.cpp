@@ -1,6 +1,7 @@
 // What the reader says about maps it cannot load: a failed status for the file as a whole, an
 // "ERROR: " exception naming the layer (and cell or chunk) for bad content.
 #include "reader_support.hpp"
+#include "support/errors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,12 +62,10 @@ struct ContentCase {
 class BadMapContent : public testing::TestWithParam<ContentCase> {};
 
 TEST_P(BadMapContent, ThrowsItsErrorText) {
-    try {
-        tiled::parseText(GetParam().text, tiled_test::fixture(""));
-        FAIL() << "no error for " << GetParam().text;
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), GetParam().error);
-    }
+    EXPECT_EQ(testing_support::thrownMessage<std::runtime_error>(
+                  [&] { (void)tiled::parseText(GetParam().text, tiled_test::fixture("")); }),
+              GetParam().error)
+        << GetParam().text;
 }
 
 // A terrain-only layer of 4 x 3 cells whose second cell holds `gid`.

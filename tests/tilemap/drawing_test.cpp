@@ -11,6 +11,7 @@
 
 #include "engine/engine.hpp"
 #include "frame_capture.hpp"
+#include "support/errors.hpp"
 #include "tiled/tiled.hpp"
 #include "tilemap/TileMap2D.hpp"
 
@@ -147,13 +148,9 @@ TEST_F(TileMapDrawing, UndrawableContentFailsWithTheGameText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TileMap2D map(fixture(c.file));
-        std::string message = "(no exception)";
+        std::string message;
         drawFrame([&] {
-            try {
-                map.draw(kScreenView, engine::WHITE);
-            } catch (const std::runtime_error& error) {
-                message = error.what();
-            }
+            message = testing_support::thrownMessage<std::runtime_error>([&] { map.draw(kScreenView, engine::WHITE); });
         });
         EXPECT_EQ(message, c.message);
     }

@@ -8,6 +8,8 @@
 
 #include "engine/engine.hpp"
 #include "frame_capture.hpp"
+#include "support/errors.hpp"
+#include "support/scratch_directory.hpp"
 #include "tilemap/TileMap2D.hpp"
 
 using namespace tilemap_test;
@@ -17,25 +19,10 @@ namespace {
 // The message of the exception of type E that constructing a map from `path` raises.
 template <typename E>
 std::string loadFailure(const std::string& path) {
-    try {
-        TileMap2D map(path);
-    } catch (const E& error) {
-        return error.what();
-    }
-    return "(no exception)";
+    return testing_support::thrownMessage<E>([&] { TileMap2D map(path); });
 }
 
-// Runs the test's body with the working directory changed, and restores it after.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::filesystem::path& dir) : previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~WorkingDirectory() { std::filesystem::current_path(previous); }
-
-private:
-    std::filesystem::path previous;
-};
+using testing_support::WorkingDirectory;
 
 class TileMapLoading : public HeadlessWindowTest {};
 
