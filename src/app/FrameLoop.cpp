@@ -37,8 +37,9 @@ void runScenes(std::shared_ptr<Scene>& current, std::shared_ptr<Scene>& next,
         if (next) switchTo(current, next);
         quit = engine::windowShouldClose() || current->shouldQuit();
 
+        // A minimized or hidden window shows nothing, so nothing is drawn; play goes on.
         engine::beginDrawing();
-        current->draw();
+        if (engine::isWindowShown()) current->draw();
         engine::endDrawing();
         next.reset();
     }

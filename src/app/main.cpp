@@ -20,7 +20,11 @@ int main(int /*argc*/, char** /*argv*/) {
     } catch (const engine::EngineError& error) {
         // Only the window or the audio device can fail out here; whatever was opened
         // has been closed by the time we get here.
-        std::fprintf(stderr, "pipwick: %s\n", error.what());
+        if (error.reason().empty()) {
+            std::fprintf(stderr, "pipwick: %s\n", error.what());
+        } else {
+            std::fprintf(stderr, "pipwick: %s: %s\n", error.what(), error.reason().c_str());
+        }
         return 1;
     }
     return 0;

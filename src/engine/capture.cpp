@@ -30,18 +30,20 @@ std::string nextFreeName(const char* pattern) {
     }
 }
 
-// The size of the frame the game draws, which is what captures hold.
+// The size of the frame the game draws, which is what captures hold, whatever the window's size.
 bool frameSize(int& width, int& height) {
-    SDL_Renderer* renderer = detail::sdlRenderer();
-    return renderer != nullptr && SDL_GetRendererOutputSize(renderer, &width, &height) == 0;
+    if (detail::sdlRenderer() == nullptr) return false;
+    const SDL_Point size = detail::frameSize();
+    width = size.x;
+    height = size.y;
+    return true;
 }
 
 // Reads the frame drawn so far into `frame` as 8-bit RGB rows; false when it cannot be read.
 bool readFrame(detail::RgbFrame& frame) {
     if (!frameSize(frame.width, frame.height)) return false;
     frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
-    if (SDL_RenderReadPixels(detail::sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGB24, frame.pixels.data(),
-                             frame.width * 3) != 0) {
+    if (!detail::readFramePixels(SDL_PIXELFORMAT_RGB24, frame.pixels.data(), frame.width * 3)) {
         logInfo("CAPTURE: Could not read the frame: %s", SDL_GetError());
         return false;
     }

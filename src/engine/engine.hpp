@@ -17,13 +17,14 @@ namespace engine {
 // ---- Window and frame (window.cpp) ---------------------------------------------------
 bool isWindowReady();          ///< a Window is open
 bool windowShouldClose();      ///< the close button was used, or the exit key went down
+bool isWindowShown();          ///< open, and neither minimized nor hidden: frames drawn now are seen
 void setExitKey(int key);      ///< key that requests closing; 0 means none, 256 is Escape
 void setTargetFps(int fps);    ///< frame rate that endDrawing paces to; 0 means unpaced
 float frameTime();             ///< duration of the last whole frame, in seconds
-int screenWidth();             ///< width of the window's drawing area in pixels
-int screenHeight();            ///< height of the window's drawing area in pixels
+int screenWidth();             ///< width of the frame drawn, in pixels, as the window was opened (it is scaled to the window)
+int screenHeight();            ///< height of the frame drawn, in pixels
 void beginDrawing();           ///< starts a frame
-void endDrawing();             ///< handles capture keys, finishes drawing, waits out the frame, presents, then polls events
+void endDrawing();             ///< handles capture keys, scales the frame into the window, waits out the frame, presents (unless hidden), then polls events
 void pollEvents();             ///< reads SDL's event queue into the input state (endDrawing calls it)
 
 // ---- Audio (audio.cpp) ------------------------------------------------------------------
@@ -54,12 +55,12 @@ bool isKeyDown(int key);                          ///< the key is held now
 bool isKeyPressed(int key);                       ///< the key went down in this frame's events (repeats ignored)
 bool isGamepadAvailable(int gamepad);             ///< a controller is connected in slot `gamepad`
 bool isGamepadButtonDown(int gamepad, int button);  ///< false for a missing gamepad or unknown button
-Vector2 mousePosition();                          ///< pointer position in window pixels
+Vector2 mousePosition();                          ///< pointer position in frame pixels, whatever the window's size
 bool isMouseLeftDown();                           ///< left button held now
 bool isMouseLeftReleased();                       ///< left button went up in this frame's events
 
 // ---- Drawing (draw.cpp) -----------------------------------------------------------------
-void clearBackground(Color color);                ///< fills the whole window, whatever the camera
+void clearBackground(Color color);                ///< fills the whole frame, whatever the camera
 void beginMode2D(const Camera2D& camera);         ///< everything drawn until endMode2D goes through the camera
 void endMode2D();                                 ///< back to screen coordinates
 void drawRectangle(Rectangle rect, Color color);  ///< filled rectangle (through the camera when active)

@@ -138,12 +138,25 @@ void handleKey(const SDL_KeyboardEvent& event) {
     keyboard.down[scancode] = goesDown;
 }
 
+// The pointer in the frame's pixels: buttons drawn in the frame are hit wherever the frame is shown.
+void movePointer(int windowX, int windowY) {
+    mouse.position = detail::windowToFrame({static_cast<float>(windowX), static_cast<float>(windowY)});
+}
+
 void handleMouseButton(const SDL_MouseButtonEvent& event) {
-    mouse.position = {static_cast<float>(event.x), static_cast<float>(event.y)};
+    movePointer(event.x, event.y);
     if (event.button != SDL_BUTTON_LEFT) return;
     const bool goesDown = event.type == SDL_MOUSEBUTTONDOWN;
     if (!goesDown && mouse.leftDown) mouse.leftReleased = true;
     mouse.leftDown = goesDown;
+}
+
+// F11, or Alt+Enter, switches full screen; the window takes these, so the game never sees
+// that Enter. Alt is read from the event itself, as it was when the key went down.
+bool isFullscreenToggle(const SDL_KeyboardEvent& event) {
+    const SDL_Scancode scancode = event.keysym.scancode;
+    const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+    return scancode == SDL_SCANCODE_F11 || (enter && (event.keysym.mod & KMOD_ALT) != 0);
 }
 
 }  // namespace
@@ -190,11 +203,17 @@ void handleInputEvent(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) requestClose();
         break;
     case SDL_KEYDOWN:
+        if (isFullscreenToggle(event.key)) {
+            if (event.key.repeat == 0) toggleFullscreen();
+            break;
+        }
+        handleKey(event.key);
+        break;
     case SDL_KEYUP:
         handleKey(event.key);
         break;
     case SDL_MOUSEMOTION:
-        mouse.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+        movePointer(event.motion.x, event.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -1,12 +1,15 @@
-// The window, its renderer and the frame clock: opening, closing, presenting and pacing.
+// The window, its renderer and the frame clock: opening, fitting, scaling, presenting, pacing.
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
@@ -17,13 +20,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK;
-// Sleeping is coarse (the scheduler may oversleep by a millisecond); the last stretch before a
-// deadline is spun so frames land on time without keeping a core busy the whole frame.
-constexpr auto kSpinMargin = std::chrono::microseconds(1500);
+constexpr const char* kOpenFailure = "Failed to create Window";
+// Waking from an absolute-deadline sleep with the timer slack at its lowest takes tens of
+// microseconds; this last stretch is spun so frames land on the deadline (see bench_frame_pacing
+// for what each length of spin buys and costs).
+constexpr auto kSpinMargin = std::chrono::microseconds(200);
+constexpr unsigned long kTimerSlackNs = 1;  // the kernel's lowest: wake as close to a deadline as it can
+// Window managers announce their frame's size a few milliseconds after the window shows; without
+// one there is no frame, and the window keeps the size it opened with.
+constexpr auto kFrameExtentsWait = std::chrono::seconds(1);
+constexpr int kMinimumWindowDivisor = 8;  // the window may shrink to an eighth of the frame
 
 struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    SDL_Point frameSize{};              // what the game draws, whatever the window's size
+    SDL_Texture* frame = nullptr;       // the frame, while the window's size differs from it
     bool shouldClose = false;
     int exitKey = KEY_ESCAPE;
     int targetFps = 0;
@@ -31,9 +43,52 @@ struct WindowState {
     Clock::time_point deadline;       // when the current frame should end
     Clock::time_point lastFrameEnd;   // when the previous endDrawing finished waiting
     float frameSeconds = 0.0f;
+    bool fitPending = false;          // the window manager's frame is not known yet
+    Clock::time_point openedAt;
 };
 
 WindowState state;
+
+// ---- Opening: the video driver ------------------------------------------------------------
+
+// SDL's drivers that show nothing. SDL falls back on them when no display can be reached, so the
+// game would run unseen; they are used only when SDL_VIDEODRIVER names them.
+constexpr const char* kHeadlessDrivers[] = {"offscreen", "dummy", "evdev"};
+
+bool isHeadless(std::string_view driver) {
+    return std::any_of(std::begin(kHeadlessDrivers), std::end(kHeadlessDrivers),
+                       [&](const char* name) { return driver == name; });
+}
+
+// Why no display could be reached, for a player who started the game where there is none.
+std::string noDisplayReason() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 != nullptr && *x11 != '\0';
+    const bool hasWayland = wayland != nullptr && *wayland != '\0';
+    if (!hasX11 && !hasWayland) return "no display: DISPLAY and WAYLAND_DISPLAY are unset";
+    std::string tried;
+    if (hasX11) tried += textFormat("DISPLAY=%s", x11);
+    if (hasX11 && hasWayland) tried += " nor ";
+    if (hasWayland) tried += textFormat("WAYLAND_DISPLAY=%s", wayland);
+    return "no display: could not connect to " + tried;
+}
+
+[[noreturn]] void failToOpen(const std::string& reason) {
+    logInfo("WINDOW: Could not open: %s", reason.c_str());
+    throw EngineError(kOpenFailure, reason);
+}
+
+void startVideo() {
+    if (SDL_InitSubSystem(kSubsystems) != 0) failToOpen(SDL_GetError());
+    const bool driverAsked = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+    if (!driverAsked && isHeadless(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(kSubsystems);
+        failToOpen(noDisplayReason());
+    }
+}
+
+// ---- Opening: the renderer ----------------------------------------------------------------
 
 // OpenGL drivers that rasterise on the CPU, as they name themselves in GL_RENDERER: Mesa's
 // llvmpipe and softpipe, Mesa's older swrast, Apple's and Windows' fallbacks.
@@ -84,16 +139,185 @@ void logRenderer(SDL_Renderer* renderer) {
     logInfo("WINDOW: Renderer opened: driver %s, size %d x %d", info.name, width, height);
 }
 
-void waitUntil(Clock::time_point deadline) {
-    const auto sleepUntil = deadline - kSpinMargin;
-    if (Clock::now() < sleepUntil) std::this_thread::sleep_until(sleepUntil);
+// ---- Opening: a size that fits ------------------------------------------------------------
+
+// The largest size of the frame's shape that fits in `room`, growing or shrinking it.
+SDL_Point scaledToFit(SDL_Point frame, SDL_Point room) {
+    const double scale = std::min(static_cast<double>(room.x) / frame.x, static_cast<double>(room.y) / frame.y);
+    return {std::clamp(static_cast<int>(frame.x * scale + 0.5), 1, std::max(1, room.x)),
+            std::clamp(static_cast<int>(frame.y * scale + 0.5), 1, std::max(1, room.y))};
+}
+
+// The frame's own size if it fits in `room`, otherwise the largest of its shape that does.
+SDL_Point fittedSize(SDL_Point frame, SDL_Point room) {
+    if (frame.x <= room.x && frame.y <= room.y) return frame;
+    return scaledToFit(frame, room);
+}
+
+// Where the window's inside goes so that it and its frame (borders around it) sit centred in `area`.
+SDL_Point centredIn(const SDL_Rect& area, SDL_Point size, const SDL_Rect& borders) {
+    const int outerWidth = size.x + borders.x + borders.w;
+    const int outerHeight = size.y + borders.y + borders.h;
+    return {area.x + (area.w - outerWidth) / 2 + borders.x, area.y + (area.h - outerHeight) / 2 + borders.y};
+}
+
+// The part of the primary display that windows may use (without panels and docks); the whole
+// display on a headless driver, whose display size means nothing.
+SDL_Rect usableArea(SDL_Point frame) {
+    SDL_Rect area{0, 0, frame.x, frame.y};
+    if (isHeadless(SDL_GetCurrentVideoDriver()) || SDL_GetDisplayUsableBounds(0, &area) != 0) {
+        return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, frame.x, frame.y};
+    }
+    return area;
+}
+
+SDL_Window* createWindow(const std::string& title, SDL_Point frame) {
+    const SDL_Rect area = usableArea(frame);
+    const SDL_Point size = fittedSize(frame, {area.w, area.h});
+    const SDL_Point at = area.x == SDL_WINDOWPOS_CENTERED ? SDL_Point{area.x, area.y} : centredIn(area, size, {});
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), at.x, at.y, size.x, size.y,
+                                          SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (window != nullptr) {
+        SDL_SetWindowMinimumSize(window, std::max(1, frame.x / kMinimumWindowDivisor),
+                                 std::max(1, frame.y / kMinimumWindowDivisor));
+    }
+    return window;
+}
+
+// The window manager's frame around the window: left, top, right and bottom in x, y, w, h.
+// Empty until the window manager has said, and always without one.
+SDL_Rect windowBorders() {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(state.window, &top, &left, &bottom, &right) != 0) return {};
+    return {left, top, right, bottom};
+}
+
+// Once the window manager's frame is known, the window shrinks (keeping its shape) and moves if
+// frame and window together would not fit the usable area. Fitting waits for that answer
+// rather than holding up start-up.
+void fitToDisplayOnceFramed() {
+    if (!state.fitPending) return;
+    const SDL_Rect borders = windowBorders();
+    const bool framed = borders.x != 0 || borders.y != 0 || borders.w != 0 || borders.h != 0;
+    if (!framed) {
+        if (Clock::now() - state.openedAt > kFrameExtentsWait) state.fitPending = false;
+        return;
+    }
+    state.fitPending = false;
+    if ((SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN) != 0) return;
+    const SDL_Rect area = usableArea(state.frameSize);
+    const SDL_Point room{area.w - borders.x - borders.w, area.h - borders.y - borders.h};
+    SDL_Point size{};
+    SDL_GetWindowSize(state.window, &size.x, &size.y);
+    if (size.x <= room.x && size.y <= room.y) return;
+    size = fittedSize(state.frameSize, room);
+    SDL_SetWindowSize(state.window, size.x, size.y);
+    const SDL_Point at = centredIn(area, size, borders);
+    SDL_SetWindowPosition(state.window, at.x, at.y);
+    logInfo("WINDOW: Fitted to the display: %d x %d, with a frame of %d, %d, %d, %d", size.x, size.y,
+            borders.x, borders.y, borders.w, borders.h);
+}
+
+// ---- Drawing: the frame and how it is shown -----------------------------------------------
+
+// The window's drawing area in pixels (SDL's renderer would answer with its target's size).
+SDL_Point outputSize() {
+    SDL_Point size{};
+    SDL_GetWindowSizeInPixels(state.window, &size.x, &size.y);
+    return size;
+}
+
+bool outputIsFrameSized() {
+    const SDL_Point output = outputSize();
+    return output.x == state.frameSize.x && output.y == state.frameSize.y;
+}
+
+// Where the frame is shown in the window: as large as fits, its shape kept, centred with bars.
+SDL_Rect shownArea() {
+    const SDL_Point output = outputSize();
+    const SDL_Point size = scaledToFit(state.frameSize, output);
+    return {(output.x - size.x) / 2, (output.y - size.y) / 2, size.x, size.y};
+}
+
+SDL_Texture* createFrameTexture() {
+    Uint32 format = SDL_GetWindowPixelFormat(state.window);
+    if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_Texture* frame = SDL_CreateTexture(state.renderer, format, SDL_TEXTUREACCESS_TARGET,
+                                           state.frameSize.x, state.frameSize.y);
+    if (frame == nullptr) {
+        logInfo("WINDOW: Could not make the %d x %d frame: %s", state.frameSize.x, state.frameSize.y, SDL_GetError());
+        return nullptr;
+    }
+    // Smooth scaling keeps thin lines and text steady, and costs a GPU nothing; on the CPU it
+    // would cost three times as much as the nearest texel (about 4 ms against 1 ms a frame).
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(state.renderer, &info);
+    const bool onCpu = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    SDL_SetTextureScaleMode(frame, onCpu ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    return frame;
+}
+
+// The next frame is drawn straight into the window when the window is just its size, which costs
+// nothing extra; otherwise into a texture of the frame's size, which presenting then scales. The
+// target is set again each frame: SDL's software renderer forgets it when the window is resized.
+void chooseDrawTarget() {
+    if (outputIsFrameSized()) {
+        SDL_SetRenderTarget(state.renderer, nullptr);
+        if (state.frame != nullptr) SDL_DestroyTexture(state.frame);
+        state.frame = nullptr;
+        return;
+    }
+    if (state.frame == nullptr) state.frame = createFrameTexture();
+    SDL_SetRenderTarget(state.renderer, nullptr);
+    if (state.frame != nullptr) SDL_SetRenderTarget(state.renderer, state.frame);
+}
+
+// Bars where the frame does not reach, then the frame scaled into the rest.
+void drawFrameIntoWindow() {
+    if (state.frame == nullptr) return;
+    SDL_SetRenderTarget(state.renderer, nullptr);
+    const SDL_Rect shown = shownArea();
+    const SDL_Point output = outputSize();
+    const SDL_Rect bars[] = {{0, 0, output.x, shown.y},
+                             {0, shown.y + shown.h, output.x, output.y - shown.y - shown.h},
+                             {0, shown.y, shown.x, shown.h},
+                             {shown.x + shown.w, shown.y, output.x - shown.x - shown.w, shown.h}};
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderFillRects(state.renderer, bars, static_cast<int>(std::size(bars)));
+    SDL_RenderCopy(state.renderer, state.frame, nullptr, &shown);
+}
+
+bool windowHidden() {
+    return (SDL_GetWindowFlags(state.window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
+// ---- The frame clock ----------------------------------------------------------------------
+
+// steady_clock is CLOCK_MONOTONIC on Linux, so its time points can be handed to the kernel.
+timespec monotonicTimespec(Clock::time_point when) {
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+    return {static_cast<std::time_t>(seconds.count()), static_cast<long>((sinceEpoch - seconds).count())};
+}
+
+void sleepUntil(Clock::time_point when) {
+    const timespec deadline = monotonicTimespec(when);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+// Sleeps to just before the deadline, then spins the rest. Frames nobody sees need no precision.
+void waitUntil(Clock::time_point deadline, bool precise) {
+    const auto spinFrom = precise ? deadline - kSpinMargin : deadline;
+    if (Clock::now() < spinFrom) sleepUntil(spinFrom);
     while (Clock::now() < deadline) {
     }
 }
 
 // Deadlines follow each other by exactly one period, so rounding never adds up to drift;
 // a frame that ran more than a whole period late starts a fresh schedule instead of racing.
-void waitOutFrame() {
+void waitOutFrame(bool precise) {
     if (state.targetFps <= 0) {
         state.deadlineSet = false;
         return;
@@ -107,20 +331,19 @@ void waitOutFrame() {
         state.deadline = now;
         return;
     }
-    waitUntil(state.deadline);
+    waitUntil(state.deadline, precise);
 }
 
-}  // namespace
+void resetFrameState() {
+    state.shouldClose = false;
+    state.exitKey = KEY_ESCAPE;
+    state.targetFps = 0;
+    state.deadlineSet = false;
+    state.lastFrameEnd = Clock::now();
+    state.frameSeconds = 0.0f;
+}
 
-Window::Window(int width, int height, const std::string& title) {
-    if (state.window != nullptr) {
-        logInfo("WINDOW: Could not open: a window is already open");
-        throw EngineError("Failed to create Window");
-    }
-    if (SDL_InitSubSystem(kSubsystems) != 0) {
-        logInfo("WINDOW: Could not start video: %s", SDL_GetError());
-        throw EngineError("Failed to create Window");
-    }
+void setRendererHints() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // SDL turns batching off when SDL_RENDER_DRIVER names a renderer; the engine draws only
@@ -132,24 +355,35 @@ Window::Window(int width, int height, const std::string& title) {
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     }
-    state.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    width, height, SDL_WINDOW_SHOWN);
+}
+
+}  // namespace
+
+Window::Window(int width, int height, const std::string& title) {
+    if (state.window != nullptr) failToOpen("a window is already open");
+    startVideo();
+    setRendererHints();
+    state.frameSize = {width, height};
+    state.window = createWindow(title, state.frameSize);
     state.renderer = state.window ? createRenderer(state.window) : nullptr;
     if (state.renderer == nullptr) {
-        logInfo("WINDOW: Could not open: %s", SDL_GetError());
+        const std::string reason = SDL_GetError();
         if (state.window) SDL_DestroyWindow(state.window);
         state.window = nullptr;
         SDL_QuitSubSystem(kSubsystems);
-        throw EngineError("Failed to create Window");
+        failToOpen(reason);
     }
-    logInfo("WINDOW: Opened \"%s\", %d x %d", title.c_str(), width, height);
+    // The frame clock's sleeps end on time only if the kernel does not round their wake-ups.
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
+    int shownWidth = 0;
+    int shownHeight = 0;
+    SDL_GetWindowSize(state.window, &shownWidth, &shownHeight);
+    logInfo("WINDOW: Opened \"%s\", %d x %d, drawing %d x %d", title.c_str(), shownWidth, shownHeight, width, height);
     logRenderer(state.renderer);
-    state.shouldClose = false;
-    state.exitKey = KEY_ESCAPE;
-    state.targetFps = 0;
-    state.deadlineSet = false;
-    state.lastFrameEnd = Clock::now();
-    state.frameSeconds = 0.0f;
+    resetFrameState();
+    state.fitPending = true;
+    state.openedAt = Clock::now();
+    chooseDrawTarget();
     // Controllers attached before start-up announce themselves in the first batch of events.
     pollEvents();
 }
@@ -159,8 +393,10 @@ Window::~Window() {
     detail::closeAllGamepads();
     detail::forgetHeldInput();
     detail::releaseTextCache();
+    if (state.frame != nullptr) SDL_DestroyTexture(state.frame);
     SDL_DestroyRenderer(state.renderer);
     SDL_DestroyWindow(state.window);
+    state.frame = nullptr;
     state.renderer = nullptr;
     state.window = nullptr;
     SDL_QuitSubSystem(kSubsystems);
@@ -169,6 +405,7 @@ Window::~Window() {
 
 bool isWindowReady() { return state.window != nullptr && state.renderer != nullptr; }
 bool windowShouldClose() { return state.shouldClose; }
+bool isWindowShown() { return state.window != nullptr && !windowHidden(); }
 void setExitKey(int key) { state.exitKey = key; }
 float frameTime() { return state.frameSeconds; }
 
@@ -177,30 +414,27 @@ void setTargetFps(int fps) {
     state.deadlineSet = false;
 }
 
-int screenWidth() {
-    int width = 0;
-    if (state.window) SDL_GetWindowSize(state.window, &width, nullptr);
-    return width;
-}
-
-int screenHeight() {
-    int height = 0;
-    if (state.window) SDL_GetWindowSize(state.window, nullptr, &height);
-    return height;
-}
+int screenWidth() { return state.window ? state.frameSize.x : 0; }
+int screenHeight() { return state.window ? state.frameSize.y : 0; }
 
 // Every frame starts in screen coordinates, also after a frame that was cut short (an
 // exception thrown while drawing through a camera must not leave the next frame inside it).
 void beginDrawing() { endMode2D(); }
 
+// A hidden or minimized window is neither drawn nor presented; its frames are still paced, so
+// the game goes on at its own speed, asleep between them.
 void endDrawing() {
-    detail::handleCaptureKeys();
-    detail::recordFrameIfRecording();
-    // The frame's drawing is carried out before the wait and only the finished picture is shown
-    // at the deadline, so however long drawing took, frames appear evenly spaced.
-    SDL_RenderFlush(state.renderer);
-    waitOutFrame();
-    SDL_RenderPresent(state.renderer);
+    const bool shown = !windowHidden();
+    if (shown) {
+        detail::handleCaptureKeys();
+        detail::recordFrameIfRecording();
+        drawFrameIntoWindow();
+        // The frame's drawing is carried out before the wait and only the finished picture is
+        // shown at the deadline, so however long drawing took, frames appear evenly spaced.
+        SDL_RenderFlush(state.renderer);
+    }
+    waitOutFrame(shown);
+    if (shown) SDL_RenderPresent(state.renderer);
     const auto now = Clock::now();
     state.frameSeconds = std::chrono::duration<float>(now - state.lastFrameEnd).count();
     state.lastFrameEnd = now;
@@ -211,6 +445,8 @@ void pollEvents() {
     detail::resetFrameInput();
     SDL_Event event;
     while (SDL_PollEvent(&event)) detail::handleInputEvent(event);
+    fitToDisplayOnceFramed();
+    chooseDrawTarget();
 }
 
 namespace detail {
@@ -219,6 +455,35 @@ SDL_Window* sdlWindow() { return state.window; }
 SDL_Renderer* sdlRenderer() { return state.renderer; }
 void requestClose() { state.shouldClose = true; }
 int exitKey() { return state.exitKey; }
+
+SDL_Point frameSize() { return state.frameSize; }
+
+bool readFramePixels(Uint32 format, void* pixels, int pitch) {
+    return state.renderer != nullptr && SDL_RenderReadPixels(state.renderer, nullptr, format, pixels, pitch) == 0;
+}
+
+Vector2 windowToFrame(Vector2 point) {
+    if (state.window == nullptr) return point;
+    SDL_Point window{};
+    SDL_GetWindowSize(state.window, &window.x, &window.y);
+    const SDL_Point output = outputSize();
+    if (window.x <= 0 || window.y <= 0) return point;
+    // Window coordinates are in points, which may be several output pixels on a dense display.
+    const Vector2 pixel{point.x * output.x / window.x, point.y * output.y / window.y};
+    if (state.frame == nullptr) return pixel;
+    const SDL_Rect shown = shownArea();
+    return {(pixel.x - shown.x) * state.frameSize.x / shown.w, (pixel.y - shown.y) * state.frameSize.y / shown.h};
+}
+
+void toggleFullscreen() {
+    if (state.window == nullptr) return;
+    const bool fullscreen = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(state.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        logInfo("WINDOW: Could not %s full screen: %s", fullscreen ? "leave" : "enter", SDL_GetError());
+        return;
+    }
+    logInfo("WINDOW: %s full screen", fullscreen ? "Left" : "Entered");
+}
 
 }  // namespace detail
 }  // namespace engine

@@ -6,9 +6,12 @@
 namespace engine {
 
 // The window and its renderer. One at a time; closing it (destruction) shuts video down.
+// The game draws a frame of the size asked for; the window opens at that size when the display
+// has room, otherwise at the largest of its shape that fits. It may be resized and made full
+// screen (F11, Alt+Enter), and the frame is scaled into it, keeping its shape, with bars.
 class Window {
 public:
-    Window(int width, int height, const std::string& title);  ///< opens it; throws EngineError "Failed to create Window"
+    Window(int width, int height, const std::string& title);  ///< opens it; throws EngineError "Failed to create Window", with the reason
     ~Window();                                                  ///< closes the window and the renderer
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

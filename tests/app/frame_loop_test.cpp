@@ -1,6 +1,8 @@
 // The frame loop's order of calls, its scene switch and its three error handlers.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -84,6 +86,28 @@ TEST_F(FrameLoopTest, WindowCloseEndsTheLoopAfterTheFrameIsDrawn) {
     });
     // The close request short-cuts the scene's own quit question.
     EXPECT_EQ(log, (Log{"A:init", "A:start", "A:idle", "A:update", "A:draw", "A:destroyed"}));
+}
+
+// The engine's one window, found as any SDL program could find it: by trying window ids.
+SDL_Window* theOpenWindow() {
+    constexpr Uint32 kIdsTried = 10000;
+    for (Uint32 id = 1; id < kIdsTried; ++id) {
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+    }
+    return nullptr;
+}
+
+TEST_F(FrameLoopTest, HiddenWindowKeepsUpdatingWithoutDrawing) {
+    Log log;
+    ASSERT_NE(theOpenWindow(), nullptr);
+    SDL_HideWindow(theOpenWindow());
+    runFrameLoop([&log] {
+        auto scene = std::make_shared<RecordingScene>("A", log);
+        scene->quitAfterUpdates = 3;
+        return scene;
+    });
+    EXPECT_EQ(std::count(log.begin(), log.end(), "A:update"), 3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "A:draw"), 0);
 }
 
 struct ErrorCase {

@@ -1,6 +1,8 @@
 // Opening and closing the window, and its failure text.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -8,8 +10,12 @@
 #include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
 #include "support/errors.hpp"
+#include "support/frame.hpp"
+#include "support/sdl_events.hpp"
 
 namespace {
+
+using namespace testing_support;
 
 TEST(Window, OpensWithTheAskedSizeAndClosesCompletely) {
     EXPECT_FALSE(engine::isWindowReady());
@@ -44,6 +50,147 @@ TEST(Window, UnknownVideoDriverFailsWithTheGamesText) {
         unsetenv("SDL_VIDEODRIVER");
     }
     EXPECT_FALSE(engine::isWindowReady());
+}
+
+// ---- The frame and the window it is shown in ---------------------------------------------
+
+constexpr int kFrameWidth = 160;
+constexpr int kFrameHeight = 90;
+constexpr engine::Color kSky{20, 90, 200, 255};
+constexpr engine::Color kBlock{230, 41, 55, 255};
+
+void drawScene() {
+    engine::clearBackground(kSky);
+    engine::drawRectangle({10, 60, 30, 30}, kBlock);
+}
+
+void resizeWindow(int width, int height) {
+    SDL_SetWindowSize(engine::detail::sdlWindow(), width, height);
+    nextFrame();
+}
+
+// The window as last presented, on the dummy driver, whose window surface keeps what was shown.
+engine::Color shownPixel(int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(engine::detail::sdlWindow());
+    Uint32 pixel = 0;
+    SDL_LockSurface(surface);
+    pixel = static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x];
+    SDL_UnlockSurface(surface);
+    engine::Color colour{};
+    SDL_GetRGBA(pixel, surface->format, &colour.r, &colour.g, &colour.b, &colour.a);
+    colour.a = 255;
+    return colour;
+}
+
+class WindowFrameTest : public ::testing::Test {
+protected:
+    engine::Window window{kFrameWidth, kFrameHeight, "frame test"};
+};
+
+TEST_F(WindowFrameTest, AnyWindowSizeDrawsTheSameFrameAndShowsItWithBars) {
+    const Frame asOpened = captureFrame(drawScene);
+    for (const SDL_Point size : {SDL_Point{320, 180}, SDL_Point{200, 50}, SDL_Point{80, 120}, SDL_Point{97, 61}}) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        resizeWindow(size.x, size.y);
+        EXPECT_EQ(engine::screenWidth(), kFrameWidth);
+        EXPECT_EQ(engine::screenHeight(), kFrameHeight);
+        const Frame resized = captureFrame(drawScene);
+        std::string where;
+        EXPECT_EQ(resized.differences(asOpened, where), 0) << "first at " << where;
+        // The frame shown centred and as large as fits; black wherever it does not reach.
+        EXPECT_EQ(shownPixel(size.x / 2, size.y / 2), kSky);
+        const int wider = size.x * kFrameHeight - size.y * kFrameWidth;
+        if (wider != 0) {
+            EXPECT_EQ(wider > 0 ? shownPixel(0, size.y / 2) : shownPixel(size.x / 2, 0), engine::BLACK);
+        }
+    }
+}
+
+TEST_F(WindowFrameTest, PointerIsReadInFramePixelsWhateverTheWindowSize) {
+    const engine::Vector2 target{40, 30};
+    for (const SDL_Point size : {SDL_Point{kFrameWidth, kFrameHeight}, SDL_Point{320, 180}, SDL_Point{200, 50},
+                                 SDL_Point{80, 120}}) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        resizeWindow(size.x, size.y);
+        const float scale = std::min(float(size.x) / kFrameWidth, float(size.y) / kFrameHeight);
+        const float left = (size.x - kFrameWidth * scale) / 2;
+        const float top = (size.y - kFrameHeight * scale) / 2;
+        pushMouseMotion(static_cast<int>(left + target.x * scale), static_cast<int>(top + target.y * scale));
+        nextFrame();
+        // A window pixel covers up to 1 / scale frame pixels, plus the bars' rounding.
+        const float tolerance = 1.0f / scale + 1.0f;
+        EXPECT_NEAR(engine::mousePosition().x, target.x, tolerance);
+        EXPECT_NEAR(engine::mousePosition().y, target.y, tolerance);
+    }
+}
+
+void pushKeyWith(SDL_Scancode scancode, bool down, Uint16 modifiers) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    event.key.keysym.mod = modifiers;
+    SDL_PushEvent(&event);
+}
+
+bool fullscreen() {
+    return (SDL_GetWindowFlags(engine::detail::sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+           SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+TEST_F(WindowFrameTest, F11AndAltEnterSwitchFullScreenAndThatEnterIsNotTheGames) {
+    struct Case {
+        const char* name;
+        SDL_Scancode key;
+        Uint16 modifiers;
+        bool switches;
+        bool enterPressed;
+    };
+    const Case cases[] = {
+        {"F11", SDL_SCANCODE_F11, KMOD_NONE, true, false},
+        {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, true, false},
+        {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_RALT, true, false},
+        {"Enter", SDL_SCANCODE_RETURN, KMOD_NONE, false, true},
+        {"Control+Enter", SDL_SCANCODE_RETURN, KMOD_LCTRL, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool before = fullscreen();
+        pushKeyWith(c.key, true, c.modifiers);
+        pushKeyWith(c.key, false, c.modifiers);
+        nextFrame();
+        EXPECT_EQ(fullscreen(), c.switches ? !before : before);
+        EXPECT_EQ(engine::isKeyPressed(engine::KEY_ENTER), c.enterPressed);
+        EXPECT_EQ(engine::screenWidth(), kFrameWidth);
+    }
+}
+
+TEST_F(WindowFrameTest, HiddenWindowIsNotPresentedButItsFramesAreStillPaced) {
+    resizeWindow(2 * kFrameWidth, 2 * kFrameHeight);
+    captureFrame(drawScene);
+    ASSERT_EQ(shownPixel(kFrameWidth, kFrameHeight / 2), kSky);
+    EXPECT_TRUE(engine::isWindowShown());
+
+    SDL_HideWindow(engine::detail::sdlWindow());
+    nextFrame();
+    EXPECT_FALSE(engine::isWindowShown());
+    constexpr int kFps = 60;
+    constexpr int kFrames = 6;
+    engine::setTargetFps(kFps);
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        captureFrame([] { engine::clearBackground(kBlock); });
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(shownPixel(kFrameWidth, kFrameHeight / 2), kSky) << "a hidden window was presented";
+    // Deadlines are never early, so this holds on any machine, however slow.
+    EXPECT_GE(elapsed, std::chrono::microseconds(1'000'000 * (kFrames - 1) / kFps));
+
+    SDL_ShowWindow(engine::detail::sdlWindow());
+    nextFrame();
+    captureFrame([] { engine::clearBackground(kBlock); });
+    EXPECT_EQ(shownPixel(kFrameWidth, kFrameHeight / 2), kBlock);
 }
 
 }  // namespace

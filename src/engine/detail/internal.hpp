@@ -14,6 +14,13 @@ SDL_Renderer* sdlRenderer();  ///< its renderer, or null
 void requestClose();          ///< makes windowShouldClose() answer true (close button, exit key)
 int exitKey();                ///< the key set by setExitKey; 0 when none
 
+// The frame (window.cpp): the game draws at one size, whatever the window's, and captures are
+// taken of it, pixel for pixel.
+SDL_Point frameSize();                                         ///< the frame's width and height
+bool readFramePixels(Uint32 format, void* pixels, int pitch);  ///< copies the whole frame drawn so far
+Vector2 windowToFrame(Vector2 point);                          ///< a window position (as SDL reports it) in frame pixels
+void toggleFullscreen();                                       ///< desktop full screen on or off
+
 // The transform that drawing applies: identity outside beginMode2D/endMode2D.
 Vector2 toScreen(Vector2 world);     ///< applies the active camera (identity when none)
 
