@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
+#include "engine/render_target.hpp"
 
 namespace engine {
 namespace {
@@ -35,7 +37,7 @@ struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Point frameSize{};              // what the game draws, whatever the window's size
-    SDL_Texture* frame = nullptr;       // the frame, while the window's size differs from it
+    std::optional<RenderTarget> frame;  // the frame, while the window's size differs from it
     bool shouldClose = false;
     int exitKey = KEY_ESCAPE;
     int targetFps = 0;
@@ -239,43 +241,38 @@ SDL_Rect shownArea() {
     return {(output.x - size.x) / 2, (output.y - size.y) / 2, size.x, size.y};
 }
 
-SDL_Texture* createFrameTexture() {
-    Uint32 format = SDL_GetWindowPixelFormat(state.window);
-    if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_ARGB8888;
-    SDL_Texture* frame = SDL_CreateTexture(state.renderer, format, SDL_TEXTUREACCESS_TARGET,
-                                           state.frameSize.x, state.frameSize.y);
-    if (frame == nullptr) {
-        logInfo("WINDOW: Could not make the %d x %d frame: %s", state.frameSize.x, state.frameSize.y, SDL_GetError());
-        return nullptr;
+std::optional<RenderTarget> createFrameTarget() {
+    try {
+        std::optional<RenderTarget> frame(std::in_place, state.frameSize.x, state.frameSize.y);
+        // Smooth scaling keeps thin lines and text steady, and costs a GPU nothing; on the CPU it
+        // would cost three times as much as the nearest texel (about 4 ms against 1 ms a frame).
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(state.renderer, &info);
+        const bool onCpu = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        SDL_SetTextureScaleMode(frame->texture().handle(), onCpu ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(frame->texture().handle(), SDL_BLENDMODE_NONE);
+        return frame;
+    } catch (const EngineError&) {
+        return std::nullopt;  // the frame is then drawn into the window's corner, unscaled
     }
-    // Smooth scaling keeps thin lines and text steady, and costs a GPU nothing; on the CPU it
-    // would cost three times as much as the nearest texel (about 4 ms against 1 ms a frame).
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(state.renderer, &info);
-    const bool onCpu = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    SDL_SetTextureScaleMode(frame, onCpu ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
-    return frame;
 }
 
 // The next frame is drawn straight into the window when the window is just its size, which costs
-// nothing extra; otherwise into a texture of the frame's size, which presenting then scales. The
+// nothing extra; otherwise into a target of the frame's size, which presenting then scales. The
 // target is set again each frame: SDL's software renderer forgets it when the window is resized.
 void chooseDrawTarget() {
+    SDL_SetRenderTarget(state.renderer, nullptr);
     if (outputIsFrameSized()) {
-        SDL_SetRenderTarget(state.renderer, nullptr);
-        if (state.frame != nullptr) SDL_DestroyTexture(state.frame);
-        state.frame = nullptr;
+        state.frame.reset();
         return;
     }
-    if (state.frame == nullptr) state.frame = createFrameTexture();
-    SDL_SetRenderTarget(state.renderer, nullptr);
-    if (state.frame != nullptr) SDL_SetRenderTarget(state.renderer, state.frame);
+    if (!state.frame) state.frame = createFrameTarget();
+    if (state.frame) SDL_SetRenderTarget(state.renderer, state.frame->texture().handle());
 }
 
 // Bars where the frame does not reach, then the frame scaled into the rest.
 void drawFrameIntoWindow() {
-    if (state.frame == nullptr) return;
+    if (!state.frame) return;
     SDL_SetRenderTarget(state.renderer, nullptr);
     const SDL_Rect shown = shownArea();
     const SDL_Point output = outputSize();
@@ -285,7 +282,7 @@ void drawFrameIntoWindow() {
                              {shown.x + shown.w, shown.y, output.x - shown.x - shown.w, shown.h}};
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderFillRects(state.renderer, bars, static_cast<int>(std::size(bars)));
-    SDL_RenderCopy(state.renderer, state.frame, nullptr, &shown);
+    SDL_RenderCopy(state.renderer, state.frame->texture().handle(), nullptr, &shown);
 }
 
 bool windowHidden() {
@@ -393,10 +390,10 @@ Window::~Window() {
     detail::closeAllGamepads();
     detail::forgetHeldInput();
     detail::releaseTextCache();
-    if (state.frame != nullptr) SDL_DestroyTexture(state.frame);
+    SDL_SetRenderTarget(state.renderer, nullptr);
+    state.frame.reset();
     SDL_DestroyRenderer(state.renderer);
     SDL_DestroyWindow(state.window);
-    state.frame = nullptr;
     state.renderer = nullptr;
     state.window = nullptr;
     SDL_QuitSubSystem(kSubsystems);
@@ -470,7 +467,7 @@ Vector2 windowToFrame(Vector2 point) {
     if (window.x <= 0 || window.y <= 0) return point;
     // Window coordinates are in points, which may be several output pixels on a dense display.
     const Vector2 pixel{point.x * output.x / window.x, point.y * output.y / window.y};
-    if (state.frame == nullptr) return pixel;
+    if (!state.frame) return pixel;
     const SDL_Rect shown = shownArea();
     return {(pixel.x - shown.x) * state.frameSize.x / shown.w, (pixel.y - shown.y) * state.frameSize.y / shown.h};
 }
