@@ -47,16 +47,44 @@ SDL_Surface* inWindowLayout(SDL_Renderer* renderer, SDL_Surface* surface, bool o
     return SDL_ConvertSurfaceFormat(surface, window, 0);
 }
 
+// The picture as RGBA with the opaque pixels of the key's colour made clear; null when it cannot be converted.
+SDL_Surface* withColourKey(SDL_Surface* surface, Color key) {
+    constexpr int kBytesPerPixel = 4;
+    SDL_Surface* pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (pixels == nullptr || SDL_LockSurface(pixels) != 0) {
+        SDL_FreeSurface(pixels);
+        return nullptr;
+    }
+    for (int y = 0; y < pixels->h; ++y) {
+        auto* row = static_cast<Uint8*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch;
+        for (int x = 0; x < pixels->w; ++x) {
+            Uint8* p = row + kBytesPerPixel * x;
+            if (p[0] == key.r && p[1] == key.g && p[2] == key.b && p[3] == SDL_ALPHA_OPAQUE) p[3] = SDL_ALPHA_TRANSPARENT;
+        }
+    }
+    SDL_UnlockSurface(pixels);
+    return pixels;
+}
+
 }  // namespace
 
-Texture::Texture(const std::string& file) : file_(file) {
+Texture::Texture(const std::string& file) : Texture(file, std::nullopt) {}
+
+Texture::Texture(const std::string& file, std::optional<Color> transparent) : file_(file) {
     const auto fail = [&] { return EngineError(textFormat("Failed to load Texture from file: %s", file.c_str())); };
     SDL_Renderer* renderer = detail::sdlRenderer();
     if (renderer == nullptr) throw fail();
-    const SurfacePtr surface(IMG_Load(file.c_str()));
+    SurfacePtr surface(IMG_Load(file.c_str()));
     if (!surface) {
         logInfo("TEXTURE: could not load %s: %s", file.c_str(), IMG_GetError());
         throw fail();
+    }
+    if (transparent) {
+        surface.reset(withColourKey(surface.get(), *transparent));
+        if (!surface) {
+            logInfo("TEXTURE: could not convert %s: %s", file.c_str(), SDL_GetError());
+            throw fail();
+        }
     }
     opaque_ = fullyOpaque(surface.get());
     const SurfacePtr uploaded(inWindowLayout(renderer, surface.get(), opaque_));

@@ -1,7 +1,10 @@
 // A picture loaded into the renderer; owns its GPU texture.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "engine/types.hpp"
 
 struct SDL_Texture;
 
@@ -11,6 +14,9 @@ namespace engine {
 class Texture {
 public:
     explicit Texture(const std::string& file);  ///< loads PNG/JPEG; throws EngineError "Failed to load Texture from file: %s"
+    // Loads the file with every opaque pixel of exactly `transparent`'s red, green and blue made
+    // fully transparent (the colour key of older tile sets); the key's alpha is not looked at.
+    Texture(const std::string& file, std::optional<Color> transparent);
     Texture(SDL_Texture* opaqueHandle, int width, int height, std::string name);  ///< adopts an opaque texture the renderer made
     ~Texture();                                  ///< releases the GPU texture
     Texture(Texture&& other) noexcept;           ///< takes over the other's texture

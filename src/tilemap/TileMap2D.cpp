@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/engine.hpp"
@@ -16,10 +18,23 @@ std::unique_ptr<tiled::Map> loadMap(const std::string& path) {
     return tiled::parse(file, tiled::isLzmaFileName(file));
 }
 
+// The cache key of an image: its path as written, and the colour drawn clear in it, if any; the
+// same picture may be keyed in one tile set and plain in another.
+std::string textureKey(const std::string& image, std::optional<tiled::Rgb> transparent) {
+    if (!transparent) return image;
+    // A NUL never occurs in a path, and error texts that print the key stop at it.
+    return image + '\0' + engine::textFormat("#%02x%02x%02x", transparent->r, transparent->g, transparent->b);
+}
+
 // The cache key of a tile: its set's grid image, or the tile's own image in a collection.
 std::string imageKeyOf(const tiled::Tile& tile) {
     const auto& setImage = tile.tileset().imagePath();
-    return setImage.empty() ? tile.image().string() : setImage.string();
+    return textureKey(setImage.empty() ? tile.image().string() : setImage.string(), tile.tileset().transparentColor());
+}
+
+std::optional<engine::Color> engineColour(std::optional<tiled::Rgb> colour) {
+    if (!colour) return std::nullopt;
+    return engine::Color{colour->r, colour->g, colour->b, 255};
 }
 
 // A grid index for a world coordinate, saturated so that far-away views cannot overflow.
@@ -49,35 +64,37 @@ TileMap2D::TileMap2D(const std::string& path) : map(loadMap(path)) {
 
 void TileMap2D::loadLayerImages(const std::string& directory, const tiled::Layer& layer) {
     if (layer.type() == tiled::LayerType::ImageLayer) {
-        loadTexture(directory, layer.image());
+        loadTexture(directory, layer.image(), layer.transparentColor());
     } else if (layer.type() == tiled::LayerType::Group) {
         for (const auto& child : layer.layers()) loadLayerImages(directory, child);
     }
 }
 
 void TileMap2D::loadTilesetImages(const std::string& directory, const tiled::Tileset& tileset) {
-    const auto grow = [this](float width, float height) {
-        largestTileSize.x = std::max(largestTileSize.x, width);
-        largestTileSize.y = std::max(largestTileSize.y, height);
+    // A tile reaches from its grid corner as far as its image, moved by its set's offset.
+    const tiled::Vec2i offset = tileset.tileOffset();
+    const auto grow = [&](int width, int height) {
+        largestTileReach.x = std::max(largestTileReach.x, static_cast<float>(width + std::abs(offset.x)));
+        largestTileReach.y = std::max(largestTileReach.y, static_cast<float>(height + std::abs(offset.y)));
     };
-    grow(static_cast<float>(tileset.tileSize().x), static_cast<float>(tileset.tileSize().y));
-    for (const auto& tile : tileset.tiles()) {
-        grow(static_cast<float>(tile.drawingRect().width), static_cast<float>(tile.drawingRect().height));
-    }
+    grow(tileset.tileSize().x, tileset.tileSize().y);
+    for (const auto& tile : tileset.tiles()) grow(tile.drawingRect().width, tile.drawingRect().height);
     if (!tileset.imagePath().empty()) {
-        loadTexture(directory, tileset.imagePath().string());
+        loadTexture(directory, tileset.imagePath().string(), tileset.transparentColor());
         return;
     }
     for (const auto& tile : tileset.tiles()) {
-        if (!tile.image().empty()) loadTexture(directory, tile.image().string());
+        if (!tile.image().empty()) loadTexture(directory, tile.image().string(), tileset.transparentColor());
     }
 }
 
-void TileMap2D::loadTexture(const std::string& directory, const std::string& image) {
-    if (textures.contains(image)) return;
+void TileMap2D::loadTexture(const std::string& directory, const std::string& image,
+                            std::optional<tiled::Rgb> transparent) {
+    const std::string key = textureKey(image, transparent);
+    if (textures.contains(key)) return;
     const std::string file =
         directory.empty() ? image : engine::textFormat("%s/%s", directory.c_str(), image.c_str());
-    textures.try_emplace(image, file);
+    textures.try_emplace(key, file, engineColour(transparent));
 }
 
 engine::Vector2 TileMap2D::getSize() const {
@@ -113,11 +130,11 @@ TileMap2D::DrawView TileMap2D::viewThrough(const engine::Camera2D& camera) const
     // The all-zero stand-in camera of a scene without one reads as the screen itself here,
     // which is where such a scene draws.
     view.tileArea = engine::visibleWorldRect(camera, width, height);
-    // A tile is drawn from its grid corner and may be as large as the largest tile image.
-    view.tileArea.x -= largestTileSize.x;
-    view.tileArea.y -= largestTileSize.y;
-    view.tileArea.width += 2.0f * largestTileSize.x;
-    view.tileArea.height += 2.0f * largestTileSize.y;
+    // A tile is drawn from its grid corner, moved by its set's offset, as large as its image.
+    view.tileArea.x -= largestTileReach.x;
+    view.tileArea.y -= largestTileReach.y;
+    view.tileArea.width += 2.0f * largestTileReach.x;
+    view.tileArea.height += 2.0f * largestTileReach.y;
     return view;
 }
 
@@ -155,8 +172,10 @@ void TileMap2D::drawTileLayer(const tiled::Layer& layer, engine::Vector2 offset,
         const tiled::IntRect cell = tile.drawingRect();
         const engine::Rectangle source{static_cast<float>(cell.x), static_cast<float>(cell.y),
                                        static_cast<float>(cell.width), static_cast<float>(cell.height)};
-        const engine::Vector2 position{offset.x + static_cast<float>(object.column()) * static_cast<float>(grid.x),
-                                       offset.y + static_cast<float>(object.row()) * static_cast<float>(grid.y)};
+        const tiled::Vec2i moved = tile.tileset().tileOffset();
+        const engine::Vector2 position{
+            offset.x + static_cast<float>(object.column()) * static_cast<float>(grid.x) + static_cast<float>(moved.x),
+            offset.y + static_cast<float>(object.row()) * static_cast<float>(grid.y) + static_cast<float>(moved.y)};
         engine::drawTextureRec(textureFor(imageKeyOf(tile)), source, position, tint);
     };
 
@@ -184,7 +203,7 @@ void TileMap2D::drawTileLayer(const tiled::Layer& layer, engine::Vector2 offset,
 }
 
 void TileMap2D::drawImageLayer(const tiled::Layer& layer, engine::Vector2 offset, engine::Color tint) const {
-    const engine::Texture& texture = textureFor(layer.image());
+    const engine::Texture& texture = textureFor(textureKey(layer.image(), layer.transparentColor()));
     const bool repeatX = layer.hasRepeatX();
     const bool repeatY = layer.hasRepeatY();
     if (!repeatX && !repeatY) {

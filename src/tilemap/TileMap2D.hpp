@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -47,13 +48,14 @@ private:
 
     std::unique_ptr<tiled::Map> map;  ///< the parsed map; never null
     TileAnimations animations;        ///< which frame each animated tile shows
-    /// loaded images, keyed by the path exactly as the map file writes it
+    /// loaded images, keyed by the path exactly as the map file writes it and any colour drawn clear
     std::unordered_map<std::string, engine::Texture> textures;
-    engine::Vector2 largestTileSize;  ///< widest and tallest tile image, for culling
+    engine::Vector2 largestTileReach;  ///< farthest a tile reaches from its grid corner (image and offset), for culling
 
     void loadLayerImages(const std::string& directory, const tiled::Layer& layer);  ///< image layers, groups entered
     void loadTilesetImages(const std::string& directory, const tiled::Tileset& tileset);  ///< a set's image or tile images
-    void loadTexture(const std::string& directory, const std::string& image);  ///< adds one image unless cached
+    void loadTexture(const std::string& directory, const std::string& image,
+                     std::optional<tiled::Rgb> transparent);  ///< adds one image unless cached
     const engine::Texture& textureFor(const std::string& key) const;  ///< cached texture or "missing image" error
     DrawView viewThrough(const engine::Camera2D& camera) const;  ///< the parallax drift and culling area of `camera`
     void drawLayer(const tiled::Layer& layer, const DrawView& view, engine::Vector2 offset,

@@ -129,6 +129,30 @@ TEST_F(TileMapDrawing, OverlappingTilesAreDrawnColumnByColumn) {
     EXPECT_EQ(frame.at(104, 24), kBlue) << "the higher column on top although its row is above";
 }
 
+// keyed.tmj: keyed16.png is orange on its left half and magenta, the colour key, on its right.
+// The tile set keys it and moves its tile by (3, -2); of two image layers, one keys it.
+TEST_F(TileMapDrawing, TransparentColourIsClearAndTileOffsetMovesTheTile) {
+    constexpr engine::Color kOrange{255, 128, 0, 255};
+    TileMap2D map(fixture("keyed.tmj"));
+    const Frame frame = drawMap(map, kScreenView);
+    // How many pixels of a 16 x 16 area are orange, magenta, background and anything else.
+    const auto areaOf = [&](int left, int top) {
+        std::vector<int> counts(4, 0);
+        for (int y = top; y < top + 16; ++y)
+            for (int x = left; x < left + 16; ++x) {
+                const engine::Color c = frame.at(x, y);
+                ++counts[c == kOrange ? 0 : c == kMagenta ? 1 : c == engine::RAYWHITE ? 2 : 3];
+            }
+        return counts;
+    };
+    EXPECT_EQ(frame.boundsOf(kOrange).x, 19.0f) << "the tile of cell (1, 1) moved 3 right";
+    EXPECT_EQ(frame.boundsOf(kOrange).y, 14.0f) << "and 2 up";
+    EXPECT_EQ(areaOf(19, 14), (std::vector<int>{128, 0, 128, 0})) << "the keyed half shows the background";
+    EXPECT_EQ(areaOf(100, 100), (std::vector<int>{128, 0, 128, 0})) << "keyed image layer";
+    EXPECT_EQ(areaOf(200, 100), (std::vector<int>{128, 128, 0, 0})) << "the same picture unkeyed";
+    EXPECT_EQ(frame.count(kMagenta), 128) << "magenta shows only where the layer does not key it";
+}
+
 TEST_F(TileMapDrawing, MapWithoutLayersDrawsNothing) {
     TileMap2D map(fixture("no_layers.tmj"));
     const Frame frame = drawMap(map, kDisplaced);
