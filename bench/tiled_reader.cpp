@@ -21,16 +21,16 @@
 
 namespace {
 
-constexpr int smallSide = 1000;
-constexpr int largeSide = 2000;
-constexpr int tilesPerSet = 64;
-constexpr double goalSmallMs = 150.0;
-constexpr double goalTimeRatio = 4.5;
-constexpr double goalPeakMb = 200.0;
-constexpr const char* peakFlag = "--read-once";
+constexpr int kSmallSide = 1000;
+constexpr int kLargeSide = 2000;
+constexpr int kTilesPerSet = 64;
+constexpr double kGoalSmallMs = 150.0;
+constexpr double kGoalTimeRatio = 4.5;
+constexpr double kGoalPeakMb = 200.0;
+constexpr const char* kPeakFlag = "--read-once";
 
 std::string base64(const std::vector<unsigned char>& bytes) {
-    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     text.reserve((bytes.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -38,10 +38,10 @@ std::string base64(const std::vector<unsigned char>& bytes) {
         const std::uint32_t b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
         const std::uint32_t b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
         const std::uint32_t group = (b0 << 16) | (b1 << 8) | b2;
-        text += digits[(group >> 18) & 63];
-        text += digits[(group >> 12) & 63];
-        text += i + 1 < bytes.size() ? digits[(group >> 6) & 63] : '=';
-        text += i + 2 < bytes.size() ? digits[group & 63] : '=';
+        text += kDigits[(group >> 18) & 63];
+        text += kDigits[(group >> 12) & 63];
+        text += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
     }
     return text;
 }
@@ -52,7 +52,7 @@ std::vector<std::uint32_t> scatteredGids(int side, std::uint32_t seed) {
     std::uint32_t state = seed;
     for (auto& gid : gids) {
         state = state * 1664525u + 1013904223u;
-        gid = 1 + (state >> 16) % (2 * tilesPerSet);
+        gid = 1 + (state >> 16) % (2 * kTilesPerSet);
         if ((state & 0xFF) == 0) gid |= 0x80000000u;
     }
     return gids;
@@ -97,9 +97,9 @@ private:
             << R"(,"encoding":"base64","compression":"zlib","data":")" << zlibBase64(scatteredGids(side, 2)) << R"("}],)";
         out << R"("tilesets":[)";
         for (int set = 0; set < 2; ++set) {
-            out << (set ? "," : "") << R"({"firstgid":)" << 1 + set * tilesPerSet << R"(,"name":"set)" << set
+            out << (set ? "," : "") << R"({"firstgid":)" << 1 + set * kTilesPerSet << R"(,"name":"set)" << set
                 << R"(","image":"set)" << set << R"(.png","imagewidth":128,"imageheight":128,"tilewidth":16,)"
-                << R"("tileheight":16,"columns":8,"tilecount":)" << tilesPerSet << "}";
+                << R"("tileheight":16,"columns":8,"tilecount":)" << kTilesPerSet << "}";
         }
         out << "]}";
     }
@@ -123,7 +123,7 @@ void BM_ReadMap(benchmark::State& state) {
     state.counters["cells"] = double(objects);
     state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
 }
-BENCHMARK(BM_ReadMap)->Arg(smallSide)->Arg(largeSide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadMap)->Arg(kSmallSide)->Arg(kLargeSide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // This process's own peak resident size in kB ("VmHWM" counts only since the last exec).
 long ownPeakKilobytes() {
@@ -143,13 +143,13 @@ struct ChildReading {
 
 ChildReading childReading(const std::string& file) {
     const std::string command =
-        "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' " + peakFlag + " '" + file + "'";
+        "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' " + kPeakFlag + " '" + file + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), &pclose);
     long kilobytes = -1;
     double milliseconds = -1.0;
     if (!child || std::fscanf(child.get(), "%ld %lf", &kilobytes, &milliseconds) != 2) return {};
-    constexpr double kilobytesPerMegabyte = 1024.0;
-    return {double(kilobytes) / kilobytesPerMegabyte, milliseconds};
+    constexpr double kKilobytesPerMegabyte = 1024.0;
+    return {double(kilobytes) / kKilobytesPerMegabyte, milliseconds};
 }
 
 // Reporter that remembers times and adds the peak memory and the goals at the end.
@@ -163,22 +163,22 @@ public:
     }
 
     void summarize() {
-        const double small = milliseconds_["BM_ReadMap/" + std::to_string(smallSide) + "/min_time:2.000"];
-        const double large = milliseconds_["BM_ReadMap/" + std::to_string(largeSide) + "/min_time:2.000"];
+        const double small = milliseconds_["BM_ReadMap/" + std::to_string(kSmallSide) + "/min_time:2.000"];
+        const double large = milliseconds_["BM_ReadMap/" + std::to_string(kLargeSide) + "/min_time:2.000"];
         const double baseline = childReading("").peakMegabytes;
-        const ChildReading freshSmall = childReading(workspace().map(smallSide).string());
-        const ChildReading freshLarge = childReading(workspace().map(largeSide).string());
+        const ChildReading freshSmall = childReading(workspace().map(kSmallSide).string());
+        const ChildReading freshLarge = childReading(workspace().map(kLargeSide).string());
         std::printf("\nmap reader figures (two full layers per map: CSV and base64 zlib)\n");
-        std::printf("  read %dx%d:   %8.1f ms   (goal: under %.0f ms)\n", smallSide, smallSide, small, goalSmallMs);
-        std::printf("  read %dx%d:   %8.1f ms\n", largeSide, largeSide, large);
+        std::printf("  read %dx%d:   %8.1f ms   (goal: under %.0f ms)\n", kSmallSide, kSmallSide, small, kGoalSmallMs);
+        std::printf("  read %dx%d:   %8.1f ms\n", kLargeSide, kLargeSide, large);
         std::printf("  4x the cells:      %8.2f x the time (goal: at most %.1f)\n", small > 0 ? large / small : 0.0,
-                    goalTimeRatio);
+                    kGoalTimeRatio);
         std::printf("  first read in a fresh process (as the game reads its level): %.1f ms and %.1f ms\n",
                     freshSmall.milliseconds, freshLarge.milliseconds);
         std::printf("  peak memory %dx%d: %6.1f MB, %dx%d: %6.1f MB (goal: under %.0f MB for the larger;\n"
                     "                     a process that reads nothing peaks at %.1f MB)\n",
-                    smallSide, smallSide, freshSmall.peakMegabytes, largeSide, largeSide, freshLarge.peakMegabytes,
-                    goalPeakMb, baseline);
+                    kSmallSide, kSmallSide, freshSmall.peakMegabytes, kLargeSide, kLargeSide, freshLarge.peakMegabytes,
+                    kGoalPeakMb, baseline);
     }
 
 private:
@@ -188,7 +188,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], peakFlag) == 0) {
+    if (argc == 3 && std::strcmp(argv[1], kPeakFlag) == 0) {
         // The child of peakMegabytesOfChildReading: read once and leave.
         double milliseconds = 0.0;
         if (argv[2][0] != '\0') {

@@ -1,3 +1,4 @@
+// Reading typed members of a JSON object, with the owner's name in every type error.
 #include "tiled/detail/json_fields.hpp"
 
 #include <cmath>
@@ -16,9 +17,9 @@ std::optional<std::int64_t> wholeNumber(element value) {
     }
     case simdjson::dom::element_type::DOUBLE: {
         // Integral doubles such as 16.0 are accepted; anything beyond ±2^53 is not exact.
-        constexpr double exactLimit = 9007199254740992.0;
+        constexpr double kExactLimit = 9007199254740992.0;
         const double d = double(value);
-        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= exactLimit) {
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= kExactLimit) {
             return std::int64_t(d);
         }
         return std::nullopt;

@@ -1,3 +1,4 @@
+// Reading a map's text from disk, unpacking LZMA, and placing a JSON syntax fault.
 #include "tiled/detail/map_text.hpp"
 
 #include <lzma.h>
@@ -8,15 +9,15 @@ namespace tiled::detail {
 namespace {
 
 // A hostile file must not be able to make the decoder take more than this.
-constexpr std::uint64_t lzmaMemoryLimit = 256ull << 20;
+constexpr std::uint64_t kLzmaMemoryLimit = 256ull << 20;
 // Larger than any map the editor writes by far; stops a small file from inflating without end.
-constexpr std::size_t maxDecompressedBytes = 1ull << 30;
-constexpr std::size_t decodeChunkBytes = 1 << 20;
+constexpr std::size_t kMaxDecompressedBytes = 1ull << 30;
+constexpr std::size_t kDecodeChunkBytes = 1 << 20;
 
 // An LZMA decoder that ends itself, whatever way it is left.
 class LzmaDecoder {
 public:
-    LzmaDecoder() { ready_ = lzma_alone_decoder(&stream_, lzmaMemoryLimit) == LZMA_OK; }
+    LzmaDecoder() { ready_ = lzma_alone_decoder(&stream_, kLzmaMemoryLimit) == LZMA_OK; }
     ~LzmaDecoder() { lzma_end(&stream_); }
     LzmaDecoder(const LzmaDecoder&) = delete;
     LzmaDecoder& operator=(const LzmaDecoder&) = delete;
@@ -31,12 +32,12 @@ public:
         stream_.avail_in = in.size();
         for (;;) {
             const std::size_t used = out.size();
-            if (used >= maxDecompressedBytes) {
+            if (used >= kMaxDecompressedBytes) {
                 return std::nullopt;
             }
-            out.resize(used + decodeChunkBytes);
+            out.resize(used + kDecodeChunkBytes);
             stream_.next_out = reinterpret_cast<std::uint8_t*>(out.data() + used);
-            stream_.avail_out = decodeChunkBytes;
+            stream_.avail_out = kDecodeChunkBytes;
             const lzma_ret status = lzma_code(&stream_, LZMA_FINISH);
             out.resize(out.size() - stream_.avail_out);
             if (status == LZMA_STREAM_END) {
@@ -71,9 +72,9 @@ std::optional<simdjson::padded_string> readTextFile(const std::filesystem::path&
 }
 
 bool looksLikeXml(std::string_view text) {
-    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (text.starts_with(byteOrderMark)) {
-        text.remove_prefix(byteOrderMark.size());
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
     }
     const auto first = text.find_first_not_of(" \t\r\n");
     return first != std::string_view::npos && text[first] == '<';

@@ -1,3 +1,4 @@
+// The map reader: JSON map and tile set documents into the model of tiled.hpp.
 #include "tiled/detail/reader.hpp"
 
 #include "tiled/detail/color_text.hpp"
@@ -19,11 +20,11 @@ using simdjson::dom::element;
 using simdjson::dom::object;
 
 // The top four bits of a global tile id are flip and rotation flags; tiles are drawn unflipped.
-constexpr std::uint32_t flipFlags = 0xF0000000u;
-constexpr std::int64_t largestGid = ~flipFlags;
+constexpr std::uint32_t kFlipFlags = 0xF0000000u;
+constexpr std::int64_t kLargestGid = ~kFlipFlags;
 // Caps that keep a small hostile file from claiming gigabytes; far above any real level.
-constexpr std::size_t maxCellsPerMap = std::size_t(1) << 25;
-constexpr std::size_t maxTilesPerMap = std::size_t(1) << 20;
+constexpr std::size_t kMaxCellsPerMap = std::size_t(1) << 25;
+constexpr std::size_t kMaxTilesPerMap = std::size_t(1) << 20;
 
 [[noreturn]] void fail(const std::string& text) { throw std::runtime_error("ERROR: " + text); }
 
@@ -156,7 +157,7 @@ std::unique_ptr<Tileset> Reader::readTileset(element entry, std::size_t index) {
     const std::string owner = "Tile set " + std::to_string(index + 1);
     const Fields fields(asObject(entry, owner), owner);
     const auto firstGid = fields.integer("firstgid");
-    if (!firstGid || *firstGid < 1 || *firstGid > largestGid) {
+    if (!firstGid || *firstGid < 1 || *firstGid > kLargestGid) {
         fields.fail("firstgid", "a tile id from 1 up");
     }
     if (const auto source = fields.find("source")) {
@@ -289,7 +290,7 @@ void Reader::makeCollectionTiles(const Fields& fields, Tileset& tileset, const s
     tileset.tiles_.reserve(entries.size());
     for (const TileEntry& entry : entries) {
         const Fields tileFields(entry.members, owner + " tile");
-        if (!entry.id || *entry.id < 0 || *entry.id >= largestGid) {
+        if (!entry.id || *entry.id < 0 || *entry.id >= kLargestGid) {
             tileFields.fail("id", "a tile id, 0 or more");
         }
         Tile& tile = tileset.tiles_.emplace_back();
@@ -323,7 +324,7 @@ void Reader::readAnimation(const Fields& tileFields, Tile& tile) {
         const std::string owner = tileFields.owner() + " " + std::to_string(tile.id_) + " animation frame";
         const Fields frame(asObject(entry, owner), owner);
         const auto tileId = frame.integer("tileid");
-        if (!tileId || *tileId < 0 || *tileId > largestGid) {
+        if (!tileId || *tileId < 0 || *tileId > kLargestGid) {
             frame.fail("tileid", "a tile id, 0 or more");
         }
         tile.animation_.push_back({std::uint32_t(*tileId), requireNonNegative(frame, "duration", 0)});
@@ -350,9 +351,9 @@ void Reader::checkAnimations(const Tileset& tileset) {
 
 void Reader::countTiles(const Tileset& tileset, std::size_t count) {
     tilesMade_ += count;
-    if (count > maxTilesPerMap || tilesMade_ > maxTilesPerMap) {
+    if (count > kMaxTilesPerMap || tilesMade_ > kMaxTilesPerMap) {
         fail("Tile set " + inQuotes(tileset.name_) + " brings the map to more than " +
-             std::to_string(maxTilesPerMap) + " tiles");
+             std::to_string(kMaxTilesPerMap) + " tiles");
     }
 }
 
@@ -487,8 +488,8 @@ Reader::DataFormat Reader::readDataFormat(const Fields& fields) {
 
 void Reader::countCells(const Fields& fields, std::size_t cells) {
     cellsRead_ += cells;
-    if (cells > maxCellsPerMap || cellsRead_ > maxCellsPerMap) {
-        fail(fields.owner() + " brings the map to more than " + std::to_string(maxCellsPerMap) + " cells");
+    if (cells > kMaxCellsPerMap || cellsRead_ > kMaxCellsPerMap) {
+        fail(fields.owner() + " brings the map to more than " + std::to_string(kMaxCellsPerMap) + " cells");
     }
 }
 
@@ -600,7 +601,7 @@ void Reader::placeBlock(const Layer& layer, CellBlock& block, const TileLookup& 
     std::vector<std::size_t> next(width, 0);
     for (std::size_t row = 0; row < height; ++row) {
         for (std::size_t column = 0; column < width; ++column) {
-            next[column] += (ids[row * width + column] & ~flipFlags) != 0;
+            next[column] += (ids[row * width + column] & ~kFlipFlags) != 0;
         }
     }
     std::size_t start = out.size();
@@ -612,13 +613,13 @@ void Reader::placeBlock(const Layer& layer, CellBlock& block, const TileLookup& 
     out.resize(start);
     // Strips of columns, read row by row: the ids stay in cache, and each column's objects are
     // written in order, so the result is column-major without a sort.
-    constexpr std::size_t stripColumns = 128;
-    for (std::size_t first = 0; first < width; first += stripColumns) {
-        const std::size_t last = std::min(width, first + stripColumns);
+    constexpr std::size_t kStripColumns = 128;
+    for (std::size_t first = 0; first < width; first += kStripColumns) {
+        const std::size_t last = std::min(width, first + kStripColumns);
         for (std::size_t row = 0; row < height; ++row) {
             const std::uint32_t* rowIds = ids + row * width;
             for (std::size_t column = first; column < last; ++column) {
-                const std::uint32_t gid = rowIds[column] & ~flipFlags;
+                const std::uint32_t gid = rowIds[column] & ~kFlipFlags;
                 if (gid == 0) {
                     continue;
                 }
@@ -644,7 +645,7 @@ void Reader::placeTiles(const Map& map) {
         for (const CellBlock& block : pending.blocks) {
             const std::uint32_t* ids = block.gids.ids.get();
             filled += std::size_t(std::count_if(ids, ids + block.gids.count,
-                                                [](std::uint32_t gid) { return (gid & ~flipFlags) != 0; }));
+                                                [](std::uint32_t gid) { return (gid & ~kFlipFlags) != 0; }));
         }
         layer.tileObjects_.reserve(filled);
         for (CellBlock& block : pending.blocks) {

@@ -1,3 +1,4 @@
+// Decoding a tile layer's data: base64, then zlib, gzip or zstd, into global tile ids.
 #include "tiled/detail/tile_data.hpp"
 
 #include <zlib.h>
@@ -13,31 +14,31 @@
 namespace tiled::detail {
 namespace {
 
-constexpr std::size_t bytesPerId = 4;
-constexpr int badDigit = -1;
+constexpr std::size_t kBytesPerId = 4;
+constexpr int kBadDigit = -1;
 
-// Value of each base64 digit, badDigit for every other byte.
+// Value of each base64 digit, kBadDigit for every other byte.
 constexpr std::array<int, 256> base64Digits() {
     std::array<int, 256> table{};
-    table.fill(badDigit);
-    constexpr std::string_view alphabet =
+    table.fill(kBadDigit);
+    constexpr std::string_view kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < alphabet.size(); ++i) {
-        table[static_cast<unsigned char>(alphabet[i])] = int(i);
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+        table[static_cast<unsigned char>(kAlphabet[i])] = int(i);
     }
     return table;
 }
 
-constexpr auto digitValues = base64Digits();
+constexpr auto kDigitValues = base64Digits();
 
 std::string describeByte(unsigned char c, std::size_t offset) {
-    constexpr unsigned char firstPrintable = 0x21, lastPrintable = 0x7e;
+    constexpr unsigned char kFirstPrintable = 0x21, kLastPrintable = 0x7e;
     std::string shown;
-    if (c >= firstPrintable && c <= lastPrintable) {
+    if (c >= kFirstPrintable && c <= kLastPrintable) {
         shown = std::string("'") + char(c) + "'";
     } else {
-        static constexpr char hex[] = "0123456789ABCDEF";
-        shown = std::string("byte 0x") + hex[c >> 4] + hex[c & 0xF];
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        shown = std::string("byte 0x") + kHex[c >> 4] + kHex[c & 0xF];
     }
     return "tile data is not valid base64: " + shown + " at offset " + std::to_string(offset);
 }
@@ -54,14 +55,14 @@ void fromLittleEndian(std::uint32_t* ids, std::size_t count) {
 
 // Checks the decompressed byte count and turns it into an id count.
 std::size_t idCount(std::size_t bytes, std::size_t expected) {
-    if (bytes > expected * bytesPerId) {
+    if (bytes > expected * kBytesPerId) {
         return expected + 1;
     }
-    if (bytes % bytesPerId != 0) {
+    if (bytes % kBytesPerId != 0) {
         throw DataError("tile data is " + std::to_string(bytes) +
                         " bytes long, not a whole number of 4-byte tile ids");
     }
-    return bytes / bytesPerId;
+    return bytes / kBytesPerId;
 }
 
 // A zlib stream that ends itself, whatever way it is left.
@@ -69,9 +70,9 @@ class Inflater {
 public:
     explicit Inflater(Compression compression) {
         // 15 is zlib's largest window; adding 32 makes it detect a gzip or zlib header itself.
-        constexpr int maxWindowBits = 15, autoDetectHeader = 32;
+        constexpr int kMaxWindowBits = 15, kAutoDetectHeader = 32;
         const int status = compression == Compression::Gzip
-                               ? inflateInit2(&stream_, maxWindowBits + autoDetectHeader)
+                               ? inflateInit2(&stream_, kMaxWindowBits + kAutoDetectHeader)
                                : inflateInit(&stream_);
         if (status != Z_OK) {
             throw DataError("cannot start zlib decompression");
@@ -146,19 +147,19 @@ std::optional<Compression> compressionNamed(std::string_view name) {
 }
 
 std::string decodeBase64(std::string_view text) {
-    constexpr std::size_t digitsPerGroup = 4, maxPadding = 2;
+    constexpr std::size_t kDigitsPerGroup = 4, kMaxPadding = 2;
     std::size_t digits = text.size();
-    while (digits > 0 && text.size() - digits < maxPadding && text[digits - 1] == '=') {
+    while (digits > 0 && text.size() - digits < kMaxPadding && text[digits - 1] == '=') {
         --digits;
     }
-    std::string bytes(digits / digitsPerGroup * 3 + 2, '\0');
+    std::string bytes(digits / kDigitsPerGroup * 3 + 2, '\0');
     std::size_t written = 0;
     std::uint32_t bits = 0;
     int bitCount = 0;
     for (std::size_t i = 0; i < digits; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const int value = digitValues[c];
-        if (value == badDigit) {
+        const int value = kDigitValues[c];
+        if (value == kBadDigit) {
             throw DataError(describeByte(c, i));
         }
         bits = (bits << 6) | std::uint32_t(value);
@@ -170,7 +171,7 @@ std::string decodeBase64(std::string_view text) {
     }
     bytes.resize(written);
     const bool padded = digits != text.size();
-    if ((padded && text.size() % digitsPerGroup != 0) || digits % digitsPerGroup == 1) {
+    if ((padded && text.size() % kDigitsPerGroup != 0) || digits % kDigitsPerGroup == 1) {
         throw DataError("tile data is not valid base64: its length " + std::to_string(text.size()) +
                         " does not fit whole groups of digits");
     }
@@ -182,13 +183,13 @@ GidBuffer decodeGids(std::string_view base64Text, Compression compression, std::
     GidBuffer result;
     result.ids = std::make_unique_for_overwrite<std::uint32_t[]>(expected);
     auto* out = reinterpret_cast<unsigned char*>(result.ids.get());
-    const std::size_t capacity = expected * bytesPerId;
+    const std::size_t capacity = expected * kBytesPerId;
     std::size_t produced = 0;
     switch (compression) {
     case Compression::None:
         // Uncompressed data knows its own length, so a surplus is counted exactly.
-        if (bytes.size() % bytesPerId == 0 && bytes.size() != capacity) {
-            result.count = bytes.size() / bytesPerId;
+        if (bytes.size() % kBytesPerId == 0 && bytes.size() != capacity) {
+            result.count = bytes.size() / kBytesPerId;
             return result;
         }
         produced = bytes.size();

@@ -1,3 +1,4 @@
+// The global tile id table: from an id to its tile set and tile.
 #include "tiled/detail/tile_lookup.hpp"
 
 #include <algorithm>
@@ -6,7 +7,7 @@ namespace tiled {
 namespace {
 
 // Largest flat table worth building (entries); 4 Mi pointers is 32 MiB, far above real maps.
-constexpr std::uint64_t maxTableSize = std::uint64_t(1) << 22;
+constexpr std::uint64_t kMaxTableSize = std::uint64_t(1) << 22;
 
 // One past the highest gid that `set` can show.
 std::uint64_t endOf(const Tileset& set) {
@@ -25,7 +26,7 @@ TileLookup::TileLookup(const std::vector<std::unique_ptr<Tileset>>& tilesets) {
     for (const Tileset* set : sets_) {
         end = std::max(end, endOf(*set));
     }
-    if (end > maxTableSize) {
+    if (end > kMaxTableSize) {
         return;
     }
     table_.assign(std::size_t(end), nullptr);

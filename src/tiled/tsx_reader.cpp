@@ -171,7 +171,7 @@ void Reader::readXmlCollection(const pugi::xml_node& root, const XmlPlace& place
     tileset.tiles_.reserve(count);
     for (const pugi::xml_node node : nodes) {
         const auto id = place.integer(node, "id");
-        if (!id || *id < 0 || *id > largestTileId) {
+        if (!id || *id < 0 || *id > kLargestTileId) {
             place.failAttribute(node, "id", "a tile id, 0 or more");
         }
         Tile& tile = tileset.tiles_.emplace_back();
@@ -198,7 +198,7 @@ void Reader::readXmlCollection(const pugi::xml_node& root, const XmlPlace& place
 void Reader::readXmlAnimation(const pugi::xml_node& node, const XmlPlace& place, Tile& tile) {
     for (const pugi::xml_node frame : node.child("animation").children("frame")) {
         const auto tileId = place.integer(frame, "tileid");
-        if (!tileId || *tileId < 0 || *tileId > largestTileId) {
+        if (!tileId || *tileId < 0 || *tileId > kLargestTileId) {
             place.failAttribute(frame, "tileid", "a tile id, 0 or more");
         }
         tile.animation_.push_back({std::uint32_t(*tileId), place.nonNegative(frame, "duration", 0)});

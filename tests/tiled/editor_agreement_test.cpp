@@ -15,9 +15,9 @@ namespace {
 using tiled_test::Cell;
 
 // Cells of the TMX fixtures (written by fixtures/make_fixtures.py), column by column.
-const std::vector<Cell> tmxCells = {{0, 0, 1}, {0, 2, 6}, {1, 0, 2}, {1, 1, 4}, {2, 1, 5}, {3, 0, 3}, {3, 2, 8}};
+const std::vector<Cell> kTmxCells = {{0, 0, 1}, {0, 2, 6}, {1, 0, 2}, {1, 1, 4}, {2, 1, 5}, {3, 0, 3}, {3, 2, 8}};
 // Where the infinite fixture moves its top-left cell.
-constexpr int infiniteShiftX = -2, infiniteShiftY = -1;
+constexpr int kInfiniteShiftX = -2, kInfiniteShiftY = -1;
 
 bool editorInstalled() {
     return std::system("command -v " PIPWICK_TILED_EDITOR " >/dev/null 2>&1") == 0;
@@ -61,12 +61,12 @@ TEST_P(EditorExport, ReaderFindsTheSameCells) {
     ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
     ASSERT_EQ(map->layers().size(), 1u);
 
-    std::vector<Cell> expected = tmxCells;
+    std::vector<Cell> expected = kTmxCells;
     if (name == "cells_infinite") {
         EXPECT_TRUE(map->isInfinite());
         for (Cell& cell : expected) {
-            cell.column += infiniteShiftX;
-            cell.row += infiniteShiftY;
+            cell.column += kInfiniteShiftX;
+            cell.row += kInfiniteShiftY;
         }
     }
     EXPECT_EQ(tiled_test::cellsOf(map->layers()[0]), expected);

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int exitMapsFine = 0;
-constexpr int exitMapProblem = 1;
-constexpr int exitUsage = 2;
+constexpr int kExitMapsFine = 0;
+constexpr int kExitMapProblem = 1;
+constexpr int kExitUsage = 2;
 
 // Draws the checked map into `previewFile`; false (with the reason on stderr) when it fails.
 bool render(const mapcheck::MapReport& report, const std::string& previewFile) {
@@ -43,21 +43,21 @@ int main(int argc, char** argv) {
     }
     if (!renderRequested && maps.empty()) {
         std::cerr << "usage: pipwick-mapcheck MAP...\n";
-        return exitUsage;
+        return kExitUsage;
     }
     if (renderRequested && (previewFile.empty() || maps.size() != 1)) {
         std::cerr << "usage: pipwick-mapcheck --render OUT.png MAP\n";
-        return exitUsage;
+        return kExitUsage;
     }
-    int status = exitMapsFine;
+    int status = kExitMapsFine;
     for (const std::string& map : maps) {
         const auto report = mapcheck::checkMap(map);
         std::cout << mapcheck::describe(report) << '\n';
         if (!report.ok()) {
-            status = exitMapProblem;
+            status = kExitMapProblem;
         }
         if (renderRequested && !render(report, previewFile)) {
-            status = exitMapProblem;
+            status = kExitMapProblem;
         }
     }
     return status;

@@ -1,3 +1,4 @@
+// Building and printing the map checker's report of one map.
 #include "map_report.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The map checker's --render: the map drawn headless by the game's own code, saved as PNG.
 #include "render.hpp"
 
 #include <SDL.h>

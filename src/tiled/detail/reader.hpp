@@ -38,7 +38,7 @@ public:
     static std::unique_ptr<Map> failed(ParseStatus status, std::string message);
 
 private:
-    static constexpr std::int64_t largestTileId = 0x0FFFFFFF;  ///< ids above it would run into the flip flags
+    static constexpr std::int64_t kLargestTileId = 0x0FFFFFFF;  ///< ids above it would run into the flip flags
 
     // Decoded global ids of one rectangle of cells: a finite layer's data, or one chunk.
     struct CellBlock {
