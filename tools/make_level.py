@@ -6,11 +6,12 @@ screen pixels, the same size as the character's pixels) and scaled up with
 nearest-neighbour sampling. The random choices use a fixed seed, so running the
 script twice gives the same files.
 
-How the game places things (world pixels; the camera never moves):
-  the view shows x 0..1600 and y 1765..2665, the ground line is y 2440;
-  a layer with parallax factor f and offset o is drawn at o + (800, 2215) * (1 - f),
-  and a group hands its own offset and term down to its children;
-  a "repeatx" image layer fills x 0..1600, one image high, from that y.
+How the game places things (world pixels; the camera never moves): the view, the ground
+line and the parallax term come from tools/level_view.py, which reads them from the game's
+sources. With the 1600 x 900 window the view shows x 0..1600 and y 1765..2665 and the ground
+line is y 2440; a layer with parallax factor f and offset o is drawn at
+o + (800, 2215) * (1 - f), and a group hands its own offset and term down to its children;
+a "repeatx" image layer fills x 0..1600, one image high, from that y.
 
 Usage: make_level.py OUT_DIR
 """
@@ -22,15 +23,19 @@ import sys
 
 from PIL import Image, ImageDraw
 
+import level_view
+
 ART_SCALE = 4
 TILE = 40                     # tile size in world pixels
 ART_TILE = TILE // ART_SCALE  # 10 art pixels per tile
 MAP_COLUMNS, MAP_ROWS = 40, 67
-GROUND_ROW = 61               # row 61 starts at y 2440, the ground line
-VIEW_LEFT, VIEW_TOP, VIEW_W, VIEW_H = 0, 1765, 1600, 900
-GROUND_Y = GROUND_ROW * TILE
+VIEW_LEFT, VIEW_TOP = level_view.VIEW_LEFT, level_view.VIEW_TOP
+VIEW_W, VIEW_H = level_view.WINDOW_W, level_view.WINDOW_H
+GROUND_Y = level_view.GROUND_Y
+GROUND_ROW = GROUND_Y // TILE  # the row that starts at the ground line
+assert GROUND_ROW * TILE == GROUND_Y, "the ground line must fall on a tile row"
 # The parallax term of a factor f is PARALLAX_BASE * (1 - f) with this camera.
-PARALLAX_BASE = (800, 2215)
+PARALLAX_BASE = level_view.CAMERA_TARGET
 TILESET_COLUMNS = 8
 SEED = 20240611
 

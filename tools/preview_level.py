@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Composes what the game shows of a level in its 1600x900 window, without the game.
 
-It follows the game's drawing rules with the level's fixed camera (offset (800, 450),
+It follows the game's drawing rules with the level's fixed camera (tools/level_view.py reads
+it from the game's sources; with the 1600 x 900 window: offset (800, 450),
 target (800, 2215), zoom 1): world x 0..1600 and y 1765..2665 are on screen; layers are
 drawn bottom to top; a layer with offset o and parallax factor f sits at
 o + (800, 2215) * (1 - f) plus whatever its groups hand down; image layers are drawn
@@ -18,10 +19,12 @@ import sys
 
 from PIL import Image
 
-SCREEN_W, SCREEN_H = 1600, 900
-CAMERA_TARGET = (800.0, 2215.0)
+import level_view
+
+SCREEN_W, SCREEN_H = level_view.WINDOW_W, level_view.WINDOW_H
+CAMERA_TARGET = tuple(float(c) for c in level_view.CAMERA_TARGET)
 VIEW_ORIGIN = (CAMERA_TARGET[0] - SCREEN_W // 2, CAMERA_TARGET[1] - SCREEN_H // 2)
-PLAYER_FOOT = (800, 2440)
+PLAYER_FOOT = level_view.PLAYER_FOOT
 FRAME_COUNT = 6
 CLEAR_COLOUR = (245, 245, 245, 255)   # the scene's background before the map
 GID_MASK = 0x0FFFFFFF                 # strips Tiled's flip flags; flips are drawn unflipped

@@ -6,6 +6,7 @@
 #include "engine/engine.hpp"
 
 namespace {
+// tools/level_view.py reads the window size from here for the level's generator and preview.
 constexpr int kWindowWidth = 1600;
 constexpr int kWindowHeight = 900;
 constexpr const char* kWindowTitle = "RayLib - Quorvel";

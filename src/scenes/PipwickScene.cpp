@@ -1,3 +1,4 @@
+// The level scene: the fixed camera, the ground line and the character, worked out from the window size.
 #include "scenes/PipwickScene.hpp"
 
 #include <cmath>
@@ -9,9 +10,10 @@
 namespace {
 
 // The level's map file, relative to the working directory.
-constexpr const char* levelFile = "Data/Level 1.tmj";
+constexpr const char* kLevelFile = "Data/Level 1.tmj";
 // How far below the world's height the top edge of the level's fixed view lies, in pixels.
-constexpr float viewTopBelowWorldHeight = 1765.0f;
+// tools/level_view.py reads it from here for the level's generator and preview.
+constexpr float kViewTopBelowWorldHeight = 1765.0f;
 
 }  // namespace
 
@@ -22,13 +24,13 @@ void PipwickScene::init() {
     const int height = engine::screenHeight();
     // Taken before the map exists, so this is the screen size, not the map's.
     const engine::Vector2 worldSize = getWorldSize();
-    const float targetY = worldSize.y + viewTopBelowWorldHeight - static_cast<float>(height / 2);
+    const float targetY = worldSize.y + kViewTopBelowWorldHeight - static_cast<float>(height / 2);
     // The ground line sits a quarter of the screen below the view's centre.
     groundLevel = static_cast<int>(std::trunc(static_cast<float>(height / 4) + targetY));
 
     const engine::Vector2 screenCentre{static_cast<float>(width / 2), static_cast<float>(height / 2)};
     camera = std::make_shared<TrackingCamera2D>(screenCentre, engine::Vector2{screenCentre.x, targetY}, 0.0f, 1.0f);
-    tileMap = std::make_shared<TileMap2D>(levelFile);
+    tileMap = std::make_shared<TileMap2D>(kLevelFile);
 
     auto pipwick = std::make_shared<Pipwick>();
     pipwick->position = {static_cast<float>(width / 2), static_cast<float>(groundLevel)};
