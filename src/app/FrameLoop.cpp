@@ -1,3 +1,4 @@
+// The frame loop: scenes run, switched and drawn one frame at a time; the error screen.
 #include "app/FrameLoop.hpp"
 
 #include <cstdlib>
@@ -78,9 +79,13 @@ void showErrorScreen(const char* message) {
     engine::setExitKey(engine::KEY_ESCAPE);
     while (!engine::windowShouldClose()) {
         engine::beginDrawing();
-        engine::clearBackground(engine::BLACK);
-        engine::drawText(message, kErrorScreenMargin, kErrorScreenMargin, kErrorScreenFontSize, engine::RED);
+        drawErrorScreen(message);
         engine::endDrawing();
     }
     std::exit(kErrorExitStatus);
+}
+
+void drawErrorScreen(const char* message) {
+    engine::clearBackground(engine::BLACK);
+    engine::drawText(message, kErrorScreenMargin, kErrorScreenMargin, kErrorScreenFontSize, engine::RED);
 }

@@ -19,3 +19,7 @@ const char* describeError(const std::exception_ptr& error);
 
 // Shows `message` in red on black until the window is closed, then exits with status 1.
 [[noreturn]] void showErrorScreen(const char* message);
+
+// Draws the error screen's picture for `message` into the frame being drawn; one frame of
+// showErrorScreen, which the end-to-end tests also use as their reference.
+void drawErrorScreen(const char* message);

@@ -1,7 +1,7 @@
-// Draws what the error screen must look like for a given message, with the engine's own text
-// drawing, and writes the frame as raw RGBA bytes. The end-to-end tests compare the game's
-// error-screen screenshot with it, which checks the exact text and not just that some text
-// is there.
+// Draws what the error screen must look like for a given message, with the game's own
+// error-screen drawing, and writes the frame as raw RGBA bytes. The end-to-end tests compare
+// the game's error-screen screenshot with it, which checks the exact text and not just that
+// some text is there.
 //
 // Usage: error_text_reference OUT.rgba MESSAGE
 // Run it under the same display as the game, so both draw through the same renderer.
@@ -9,15 +9,13 @@
 #include <fstream>
 #include <vector>
 
+#include "app/FrameLoop.hpp"
 #include "engine/engine.hpp"
 
 namespace {
 
 constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
-// Where and how large the game puts its error text.
-constexpr int kTextMargin = 20;
-constexpr int kTextSize = 20;
 constexpr int kBytesPerPixel = 4;
 constexpr const char* kTitle = "pipwick error text reference";
 
@@ -32,8 +30,7 @@ int main(int argc, char** argv) {
         engine::Window window(kWidth, kHeight, kTitle);
         std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight * kBytesPerPixel);
         engine::beginDrawing();
-        engine::clearBackground(engine::BLACK);
-        engine::drawText(argv[2], kTextMargin, kTextMargin, kTextSize, engine::RED);
+        drawErrorScreen(argv[2]);
         if (!engine::readPixels(0, 0, kWidth, kHeight, pixels.data())) {
             std::fprintf(stderr, "error_text_reference: could not read the frame\n");
             return 1;

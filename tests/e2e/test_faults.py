@@ -3,9 +3,9 @@
 
 Each asset case breaks one file in the scratch copy of Data/, clicks "Start Game" and expects
 the error screen: the exact message in red at (20, 20) on black. The message is checked by
-comparing the screenshot with the same text drawn by the engine (error_text_reference), so a
-wrong word fails, not only missing text. Escape (or the close button) must then end the game
-with status 1.
+comparing the screenshot with the same message drawn by the game's own error-screen function
+(error_text_reference), so a wrong word fails, not only missing text. Escape (or the close
+button) must then end the game with status 1.
 
 Usage: test_faults.py BINARY SOURCE_DIR CASE REFERENCE_TOOL
 """
