@@ -1,3 +1,4 @@
+// An actor's defaults: a reminder text where it stands, and an empty box for the ground test.
 #include "core/Actor.hpp"
 
 #include "engine/engine.hpp"

@@ -1,3 +1,4 @@
+// The input rules: which keys and gamepad buttons give which command, and which wins.
 #include "core/InputHandler.hpp"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// The scene camera: a fixed 2D view that can hold on to the actor it is linked with.
 #include "core/TrackingCamera2D.hpp"
 
 #include <utility>

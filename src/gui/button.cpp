@@ -1,3 +1,4 @@
+// Drawing a push button and telling whether it was clicked this frame.
 #include "gui/button.hpp"
 
 #include <array>

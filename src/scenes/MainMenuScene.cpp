@@ -1,3 +1,4 @@
+// The title screen's layout and what its buttons and keys do.
 #include "scenes/MainMenuScene.hpp"
 
 #include "engine/engine.hpp"

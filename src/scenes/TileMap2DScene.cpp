@@ -1,3 +1,4 @@
+// Loading a scene's tile map and drawing it behind the actors.
 #include "scenes/TileMap2DScene.hpp"
 
 #include "core/TrackingCamera2D.hpp"

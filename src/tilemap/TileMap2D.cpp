@@ -1,3 +1,4 @@
+// Loading a map's images once and drawing its layers with offsets, parallax and culling.
 #include "tilemap/TileMap2D.hpp"
 
 #include <algorithm>
