@@ -33,6 +33,12 @@ echo "=== bench-game"
 wait
 echo
 
+# GIF recording in the real game: frame rate with and without it, size, fidelity.
+echo "=== bench-recording"
+"$(dirname "$0")/bench-recording.py" "$build_dir" 2> >(grep -v '^INFO: ' >&2) || true
+wait
+echo
+
 if [ "$found" -eq 0 ]; then
   echo "run-benchmarks: no bench_* executables in $bench_dir" >&2
   exit 1
