@@ -14,6 +14,7 @@ constexpr int kTargetFps = 60;
 constexpr int kNoExitKey = 0;
 constexpr int kErrorScreenFontSize = 20;
 constexpr int kErrorScreenMargin = 20;
+constexpr int kErrorScreenLineHeight = 30;  // the reason's line sits below the message
 constexpr int kErrorExitStatus = 1;
 constexpr const char* kUnknownError = "An unknown error occurred.";
 
@@ -59,7 +60,7 @@ void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene)
         const std::exception_ptr error = std::current_exception();
         next.reset();
         current.reset();
-        showErrorScreen(describeError(error));
+        showErrorScreen(describeError(error), describeReason(error));
     }
 }
 
@@ -75,17 +76,34 @@ const char* describeError(const std::exception_ptr& error) {
     }
 }
 
-void showErrorScreen(const char* message) {
+const char* describeReason(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const engine::EngineError& engineError) {
+        return engineError.reason().c_str();
+    } catch (...) {
+        return "";
+    }
+}
+
+void showErrorScreen(const char* message, const char* reason) {
+    const bool hasReason = reason != nullptr && reason[0] != '\0';
+    engine::logInfo("ERROR SCREEN: %s", message);
+    if (hasReason) engine::logInfo("ERROR SCREEN: %s", reason);
     engine::setExitKey(engine::KEY_ESCAPE);
     while (!engine::windowShouldClose()) {
         engine::beginDrawing();
-        drawErrorScreen(message);
+        drawErrorScreen(message, reason);
         engine::endDrawing();
     }
     std::exit(kErrorExitStatus);
 }
 
-void drawErrorScreen(const char* message) {
+void drawErrorScreen(const char* message, const char* reason) {
     engine::clearBackground(engine::BLACK);
     engine::drawText(message, kErrorScreenMargin, kErrorScreenMargin, kErrorScreenFontSize, engine::RED);
+    if (reason != nullptr && reason[0] != '\0') {
+        engine::drawText(reason, kErrorScreenMargin, kErrorScreenMargin + kErrorScreenLineHeight, kErrorScreenFontSize,
+                         engine::RED);
+    }
 }

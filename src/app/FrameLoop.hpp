@@ -17,9 +17,14 @@ void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene)
 // pointer stays valid while `error` is alive.
 const char* describeError(const std::exception_ptr& error);
 
-// Shows `message` in red on black until the window is closed, then exits with status 1.
-[[noreturn]] void showErrorScreen(const char* message);
+// Why the failure happened, in the words of the library or system that refused: an engine
+// error's reason(), or "" for anything else (a map's errors carry their cause in their text).
+const char* describeReason(const std::exception_ptr& error);
 
-// Draws the error screen's picture for `message` into the frame being drawn; one frame of
-// showErrorScreen, which the end-to-end tests also use as their reference.
-void drawErrorScreen(const char* message);
+// Shows `message` in red on black, with `reason` (if not empty) on a second line, until the
+// window is closed, then exits with status 1. Both lines go to the log as well.
+[[noreturn]] void showErrorScreen(const char* message, const char* reason = "");
+
+// Draws the error screen's picture for `message` and `reason` into the frame being drawn; one
+// frame of showErrorScreen, which the end-to-end tests also use as their reference.
+void drawErrorScreen(const char* message, const char* reason = "");

@@ -2,6 +2,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <string>
+
 #include "engine/engine.hpp"
 
 namespace engine {
@@ -14,19 +16,25 @@ constexpr int kDecoders = MIX_INIT_MP3 | MIX_INIT_OGG;
 
 bool deviceOpen = false;
 
+// Why no device could be opened, and what a player without a sound device can do about it.
+EngineError noDevice(const char* reason) {
+    return EngineError("Failed to initialize AudioDevice",
+                       textFormat("%s; to play without sound, start the game with SDL_AUDIODRIVER=dummy", reason));
+}
+
 }  // namespace
 
 AudioDevice::AudioDevice() {
-    if (deviceOpen || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        throw EngineError("Failed to initialize AudioDevice");
-    }
+    if (deviceOpen) throw EngineError("Failed to initialize AudioDevice", "the audio device is already open");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw noDevice(SDL_GetError());
     const int decoders = Mix_Init(kDecoders);
     if ((decoders & kDecoders) != kDecoders) logInfo("AUDIO: Some decoders are missing: %s", Mix_GetError());
     if (Mix_OpenAudio(kSampleRate, MIX_DEFAULT_FORMAT, kOutputChannels, kChunkSamples) != 0) {
-        logInfo("AUDIO: Could not open the device: %s", Mix_GetError());
+        const std::string reason = Mix_GetError();
+        logInfo("AUDIO: Could not open the device: %s", reason.c_str());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        throw EngineError("Failed to initialize AudioDevice");
+        throw noDevice(reason.c_str());
     }
     deviceOpen = true;
     int frequency = 0;

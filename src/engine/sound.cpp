@@ -3,7 +3,10 @@
 
 #include <SDL_mixer.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "engine/engine.hpp"
@@ -32,13 +35,31 @@ void ensureMixerHas(int channel) {
 
 int bytesPerSample(Uint16 format) { return SDL_AUDIO_BITSIZE(format) / 8; }
 
+// Sound effects are short: a larger file is refused before it is decoded, since its samples
+// would take several times its size in memory.
+constexpr std::uintmax_t kLargestFileBytes = 64u * 1024 * 1024;
+
+// Why the file must not be decoded, or "" when it may be.
+std::string refusal(const std::string& file) {
+    if (!isAudioDeviceReady()) return "no audio device is open";
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+    if (error) return error.message();
+    if (bytes > kLargestFileBytes) {
+        return textFormat("file is %ju bytes; at most %ju (64 MiB)", bytes, kLargestFileBytes);
+    }
+    return "";
+}
+
 }  // namespace
 
 Sound::Sound(const std::string& file) : file_(file) {
-    chunk_ = isAudioDeviceReady() ? Mix_LoadWAV(file.c_str()) : nullptr;
+    const std::string refused = refusal(file);
+    chunk_ = refused.empty() ? Mix_LoadWAV(file.c_str()) : nullptr;
     if (chunk_ == nullptr) {
-        logInfo("SOUND: Could not load %s: %s", file.c_str(), Mix_GetError());
-        throw EngineError(textFormat("Failed to load Sound from file: %s", file.c_str()));
+        const std::string reason = refused.empty() ? Mix_GetError() : refused;
+        logInfo("SOUND: Could not load %s: %s", file.c_str(), reason.c_str());
+        throw EngineError(textFormat("Failed to load Sound from file: %s", file.c_str()), reason);
     }
     channel_ = takeChannel();
     ++liveSounds;

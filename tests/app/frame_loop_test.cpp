@@ -114,6 +114,7 @@ struct ErrorCase {
     const char* name;
     void (*raise)();
     std::string text;
+    std::string reason = "";  // the error screen's second line
 };
 
 TEST(DescribeErrorTest, EachKindOfFailureHasItsText) {
@@ -122,6 +123,9 @@ TEST(DescribeErrorTest, EachKindOfFailureHasItsText) {
          "Failed to load tile-map x. Error: y"},
         {"engine error", [] { throw engine::EngineError("Failed to load Texture from file: a.png"); },
          "Failed to load Texture from file: a.png"},
+        {"engine error with its reason",
+         [] { throw engine::EngineError("Failed to load Texture from file: a.png", "Unsupported image format"); },
+         "Failed to load Texture from file: a.png", "Unsupported image format"},
         {"bare C string", [] { throw "not a base64 digit"; }, "not a base64 digit"},
         {"logic error", [] { throw std::out_of_range("index"); }, "An unknown error occurred."},
         {"bad alloc", [] { throw std::bad_alloc(); }, "An unknown error occurred."},
@@ -135,6 +139,7 @@ TEST(DescribeErrorTest, EachKindOfFailureHasItsText) {
             error = std::current_exception();
         }
         EXPECT_EQ(std::string(describeError(error)), c.text) << c.name;
+        EXPECT_EQ(std::string(describeReason(error)), c.reason) << c.name;
     }
 }
 

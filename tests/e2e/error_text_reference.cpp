@@ -3,7 +3,7 @@
 // the game's error-screen screenshot with it, which checks the exact text and not just that
 // some text is there.
 //
-// Usage: error_text_reference OUT.rgba MESSAGE
+// Usage: error_text_reference OUT.rgba MESSAGE [REASON]   (the reason goes on a second line)
 // Run it under the same display as the game, so both draw through the same renderer.
 #include <cstdio>
 #include <fstream>
@@ -22,15 +22,15 @@ constexpr const char* kTitle = "pipwick error text reference";
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUT.rgba MESSAGE\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s OUT.rgba MESSAGE [REASON]\n", argv[0]);
         return 2;
     }
     try {
         engine::Window window(kWidth, kHeight, kTitle);
         std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * kHeight * kBytesPerPixel);
         engine::beginDrawing();
-        drawErrorScreen(argv[2]);
+        drawErrorScreen(argv[2], argc == 4 ? argv[3] : "");
         if (!engine::readPixels(0, 0, kWidth, kHeight, pixels.data())) {
             std::fprintf(stderr, "error_text_reference: could not read the frame\n");
             return 1;

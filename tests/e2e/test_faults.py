@@ -11,9 +11,11 @@ Usage: test_faults.py BINARY SOURCE_DIR CASE REFERENCE_TOOL
 """
 import json
 import os
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 import e2e
 from e2e import Image, ImageChops, check
@@ -36,6 +38,23 @@ def overwrite(name, content):
     def apply(session):
         with open(session.data_path(name), "wb") as broken:
             broken.write(content)
+    return apply
+
+
+def huge_png(width, height):
+    """A PNG header for a picture of that size, followed by pixel data that is not valid: if
+    decoding ever started, it would fail with another reason, after allocating gigabytes."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", b"\0" * 64) +
+            chunk(b"IEND", b""))
+
+
+def grow_to(name, size):
+    """Makes the file `size` bytes long (sparse: it costs no disk space)."""
+    def apply(session):
+        os.truncate(session.data_path(name), size)
     return apply
 
 
@@ -80,6 +99,23 @@ def first_image_layer(session):
     raise e2e.TestFailure("the level has no top-level image layer")
 
 
+NO_FILE = "No such file or directory"
+
+# The second line of the error screen: the library's or system's reason, for the engine's
+# failures. A map's errors carry their reason in their own text and have no second line.
+REASONS = {
+    "sprite_sheet_missing": NO_FILE,
+    "sprite_sheet_broken": "Unsupported image format",
+    "footstep_a_missing": NO_FILE,
+    "footstep_a_broken": "Unrecognized audio format",
+    "footstep_b_missing": NO_FILE,
+    "footstep_b_broken": "Unrecognized audio format",
+    "tileset_image_missing": NO_FILE,
+    "image_layer_missing": NO_FILE,
+    "sprite_sheet_huge": "image is 20000 x 20000; at most 16384 x 16384",
+    "footstep_a_huge": "file is 67108865 bytes; at most 67108864 (64 MiB)",
+}
+
 # name -> (how to break the copy, the message shown: a string, or a function of the session
 #          for names found in the level; prefix-only when the tail is the parser's own words)
 FAULTS = {
@@ -94,6 +130,10 @@ FAULTS = {
                            "Failed to load Sound from file: Data/footstep-grass-B.mp3"),
     "footstep_b_broken": (overwrite("footstep-grass-B.mp3", NOT_A_SOUND),
                           "Failed to load Sound from file: Data/footstep-grass-B.mp3"),
+    "sprite_sheet_huge": (overwrite("pipwick.png", huge_png(20000, 20000)),
+                          "Failed to load Texture from file: Data/pipwick.png"),
+    "footstep_a_huge": (grow_to("footstep-grass-A.mp3", 64 * 1024 * 1024 + 1),
+                        "Failed to load Sound from file: Data/footstep-grass-A.mp3"),
     "level_missing": (remove(LEVEL), LEVEL_FAILED + "File not found: Data/Level 1.tmj"),
     "level_invalid_json": (truncate_level, ("prefix", LEVEL_FAILED)),
     "level_object_layer": (edit_level(add_object_layer), "ERROR: Unsupported Tileson layer type 2"),
@@ -104,9 +144,10 @@ FAULTS = {
 }
 
 
-def reference_picture(session, tool, message):
+def reference_picture(session, tool, message, reason=None):
     out = os.path.join(session.workdir, "reference.rgba")
-    result = subprocess.run([tool, out, message], env=session.env(), capture_output=True, text=True,
+    result = subprocess.run([tool, out, message] + ([reason] if reason else []), env=session.env(),
+                            capture_output=True, text=True,
                             timeout=e2e.START_TIMEOUT)
     check(result.returncode == 0, f"error_text_reference failed: {result.stderr.strip()}")
     with open(out, "rb") as raw:
@@ -163,15 +204,20 @@ def run_fault(binary, source_dir, tool, name, leave):
         elif callable(message):
             message = message(session)
         breaker(session)
-        reference = reference_picture(session, tool, message)
+        reason = REASONS.get(name)
+        reference = reference_picture(session, tool, message, reason)
         session.start_game()
         session.move_mouse(5, 5)
         menu = session.screenshot()
         check(menu.getpixel((5, 5)) == e2e.RAYWHITE, "the menu does not show with the broken asset")
         session.click(*e2e.centre(e2e.START_BUTTON))
         shot = wait_for_error_screen(session)
-        check_message(shot, reference, kind, message)
+        check_message(shot, reference, kind, message if not reason else f"{message}\n{reason}")
         check_all_released(session)
+        check(f"INFO: ERROR SCREEN: {message}" in session.log_text().splitlines() or kind == "prefix",
+              "the log does not keep the error screen's first line")
+        check(not reason or f"INFO: ERROR SCREEN: {reason}" in session.log_text().splitlines(),
+              "the log does not keep the error screen's reason")
         # Keys that mean something in the level do nothing here; only Escape ends it.
         session.key("Right", "Up", "space")
         session.assert_running("the error screen to stay")
@@ -229,8 +275,10 @@ def case_no_audio_device(binary, source_dir, tool=None):
         status = session.wait_exit()
         log = session.log_text()
         check(status == 1, f"without an audio device the game ended with status {status}, not 1")
-        check("pipwick: Failed to initialize AudioDevice" in log.splitlines(),
-              f"no 'pipwick: Failed to initialize AudioDevice' line on stderr:\n{log}")
+        # The message, the reason, and how to play without sound, on one line.
+        expected = ("pipwick: Failed to initialize AudioDevice: Audio target 'nonexistent' not available; "
+                    "to play without sound, start the game with SDL_AUDIODRIVER=dummy")
+        check(expected in log.splitlines(), f"no line {expected!r} on stderr:\n{log}")
         check(frames == 0, f"{frames} frames were presented without an audio device")
 
         check(frames_presented(session) >= 3, "the frame watch saw no frames of a normal start")

@@ -4,12 +4,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "engine/engine.hpp"
-#include "support/errors.hpp"
 
 namespace {
 
@@ -48,8 +49,14 @@ TEST(AudioDevice, IsReadyWhileOpen) {
 
 TEST(AudioDevice, UnknownDriverFailsWithTheGamesText) {
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-audio-driver");
-    EXPECT_EQ(testing_support::thrownMessage<engine::EngineError>([] { engine::AudioDevice device; }),
-              "Failed to initialize AudioDevice");
+    try {
+        engine::AudioDevice device;
+        FAIL() << "the device opened on a driver that does not exist";
+    } catch (const engine::EngineError& error) {
+        EXPECT_STREQ(error.what(), "Failed to initialize AudioDevice");
+        EXPECT_EQ(error.reason(), "Audio target 'no-such-audio-driver' not available; to play without sound, "
+                                  "start the game with SDL_AUDIODRIVER=dummy");
+    }
     EXPECT_FALSE(engine::isAudioDeviceReady());
 }
 
@@ -58,12 +65,34 @@ protected:
     engine::AudioDevice device;
 };
 
-// A file that is not there and a file that is not a sound both fail with the file's name.
-TEST_F(SoundTest, UnloadableFileFailsWithItsName) {
-    for (const std::string& file : {std::string("Data/no-such-sound.wav"), kFixtures + "/format_test.cpp"}) {
-        EXPECT_EQ(testing_support::thrownMessage<engine::EngineError>([&] { engine::Sound sound(file); }),
-                  "Failed to load Sound from file: " + file);
+// A file that is not there, one that is not a sound and one too large to decode all fail
+// with the file's name, and say why.
+TEST_F(SoundTest, UnloadableFileFailsWithItsNameAndTheReason) {
+    char folder[] = "/tmp/pipwick-sound-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string huge = std::string(folder) + "/huge.mp3";
+    {
+        std::ofstream{huge};
     }
+    std::filesystem::resize_file(huge, 64u * 1024 * 1024 + 1);  // sparse: no disk space taken
+    const struct {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {"Data/no-such-sound.wav", "No such file or directory"},
+        {kFixtures + "/format_test.cpp", "Unrecognized audio format"},
+        {huge, "file is 67108865 bytes; at most 67108864 (64 MiB)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            engine::Sound sound(c.file);
+            ADD_FAILURE() << c.file << " loaded";
+        } catch (const engine::EngineError& error) {
+            EXPECT_EQ(std::string(error.what()), "Failed to load Sound from file: " + c.file);
+            EXPECT_EQ(error.reason(), c.reason) << c.file;
+        }
+    }
+    std::filesystem::remove_all(folder);
     EXPECT_EQ(engine::Sound::liveCount(), 0);
 }
 
