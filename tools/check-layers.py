@@ -16,11 +16,18 @@ CMAKE_KEYWORDS = {"SOURCES", "HEADERS", "LAYERS", "PUBLIC_LIBS", "PRIVATE_LIBS"}
 
 
 def read_layer_table():
-    """The layers in the order of the table: name -> (folder, set of direct uses)."""
+    """The layers in the order of the table headed "| Layer | Folder | Uses |":
+    name -> (folder, set of direct uses)."""
     layers = {}
+    in_table = False
     for line in LAYOUT_DOC.read_text().splitlines():
-        row = TABLE_ROW.match(line)
-        if row and row.group(1) != "Layer":
+        if re.match(r"^\|\s*Layer\s*\|\s*Folder\s*\|\s*Uses\s*\|", line):
+            in_table = True
+            continue
+        if in_table and not line.startswith("|"):
+            break
+        row = TABLE_ROW.match(line) if in_table else None
+        if row:
             uses = {name.strip() for name in row.group(3).split(",") if name.strip()}
             layers[row.group(1)] = (row.group(2), uses)
     return layers
