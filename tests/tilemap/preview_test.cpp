@@ -1,8 +1,10 @@
-// The map checker's preview against the Tiled editor's own rasterizer: on maps whose tiles
-// are of the grid's size, without flips, opacity or parallax, nearly every pixel agrees.
+// The map checker's preview: framed as the Tiled editor's own rasterizer frames a map, with
+// nearly every pixel agreeing on maps whose tiles are of the grid's size, without flips,
+// opacity or parallax; and drawn at a given time of its tile animations.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,8 +39,7 @@ const std::uint8_t* pixel(const SDL_Surface& s, int x, int y) {
 int composite(int over, int alpha, int under) { return (over * alpha + under * (255 - alpha) + 127) / 255; }
 
 // How many of the preview's pixels match the reference laid over the game's background,
-// within the tolerance and exactly. The rasterizer widens its image by the layers' offsets to
-// the right and below, so the preview's rectangle is compared from the common top-left corner.
+// within the tolerance and exactly.
 struct Agreement {
     double withinTolerance = 0;
     double exact = 0;
@@ -71,26 +72,101 @@ Agreement agreement(const SDL_Surface& preview, const SDL_Surface& reference) {
 
 int run(const std::string& command) { return std::system(command.c_str()); }
 
+const std::filesystem::path kOut = std::filesystem::path(PIPWICK_BINARY_DIR) / "tests" / "tilemap";
+
+std::string fixtureMap(const std::string& name) { return "tests/tilemap/fixtures/" + name + ".tmj"; }
+
+// The checker's preview of a fixture map, read back; `arguments` go before the map.
+Surface preview(const std::string& name, const std::string& arguments = "") {
+    const std::string png = (kOut / (name + ".preview.png")).string();
+    std::filesystem::remove(png);
+    const int status = run("'" PIPWICK_MAPCHECK "' --render '" + png + "' " + arguments + " '" + fixtureMap(name) +
+                           "' >/dev/null 2>&1");
+    EXPECT_EQ(status, 0) << name;
+    return loadRgba(png);
+}
+
+engine::Color colourAt(const SDL_Surface& s, int x, int y) {
+    const std::uint8_t* p = pixel(s, x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
 TEST(MapPreview, AgreesWithTiledsRasterizer) {
     if (run("command -v tmxrasterizer >/dev/null") != 0) GTEST_SKIP() << "tmxrasterizer (Debian package tiled) is missing";
-    const std::filesystem::path out = std::filesystem::path(PIPWICK_BINARY_DIR) / "tests" / "tilemap";
-    for (const char* name : {"preview_ground", "preview_layers"}) {
+    for (const char* name : {"preview_ground", "preview_layers", "preview_infinite"}) {
         SCOPED_TRACE(name);
-        const std::string map = std::string("tests/tilemap/fixtures/") + name + ".tmj";
-        const std::string ours = (out / (std::string(name) + ".preview.png")).string();
-        const std::string theirs = (out / (std::string(name) + ".tiled.png")).string();
-        ASSERT_EQ(run("'" PIPWICK_MAPCHECK "' --render '" + ours + "' '" + map + "' >/dev/null 2>&1"), 0);
-        ASSERT_EQ(run("QT_QPA_PLATFORM=offscreen tmxrasterizer --ignore-visibility --no-smoothing '" + map + "' '" +
-                      theirs + "' 2>/dev/null"),
+        const std::string theirs = (kOut / (std::string(name) + ".tiled.png")).string();
+        const Surface ours = preview(name);
+        ASSERT_EQ(run("QT_QPA_PLATFORM=offscreen tmxrasterizer --ignore-visibility --no-smoothing '" + fixtureMap(name) +
+                      "' '" + theirs + "' 2>/dev/null"),
                   0);
-        const Surface preview = loadRgba(ours);
         const Surface reference = loadRgba(theirs);
-        ASSERT_TRUE(preview && reference) << IMG_GetError();
-        EXPECT_EQ(preview->w, 24 * 16);
-        EXPECT_EQ(preview->h, 14 * 16);
-        const Agreement share = agreement(*preview, *reference);
+        ASSERT_TRUE(ours && reference) << IMG_GetError();
+        EXPECT_EQ(ours->w, reference->w) << "the same picture size";
+        EXPECT_EQ(ours->h, reference->h);
+        const Agreement share = agreement(*ours, *reference);
         std::printf("%s: %.4f of the pixels agree (%.4f identical)\n", name, share.withinTolerance, share.exact);
         EXPECT_GE(share.withinTolerance, kRequiredAgreement);
+    }
+}
+
+// The frame the editor gives each map: the map's rectangle, or for an infinite one the 16 x 16
+// blocks of cells holding tiles, widened by how far layer offsets push a layer past any side.
+TEST(MapPreview, FramesTheMapAsTheEditorDoes) {
+    struct Case {
+        const char* map;
+        int width, height;
+        int redX, redY;  ///< where the picture shows the map's red tile (gid 1), top-left; -1: none
+    };
+    const Case cases[] = {
+        // Blocks from column -32 (the chunk at -20 lies in it) to 32 and row -16 to 32; the
+        // "moved" layer pushes 6 to the left and 5 down. Cell (-20, -3) is world (-320, -48).
+        {"preview_infinite", 64 * 16 + 6, 48 * 16 + 5, -320 + 32 * 16 + 6, -48 + 16 * 16},
+        // 24 x 14 cells; the backdrop image layer's offset reaches farthest: 30 right, 20 down.
+        {"preview_layers", 24 * 16 + 30, 14 * 16 + 20, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        const Surface picture = preview(c.map);
+        ASSERT_TRUE(picture) << IMG_GetError();
+        EXPECT_EQ(picture->w, c.width);
+        EXPECT_EQ(picture->h, c.height);
+        if (c.redX >= 0 && c.redY >= 0) {
+            EXPECT_EQ(colourAt(*picture, c.redX, c.redY), (engine::Color{255, 0, 0, 255}));
+            EXPECT_NE(colourAt(*picture, c.redX - 1, c.redY), (engine::Color{255, 0, 0, 255}));
+        }
+    }
+}
+
+// animated.tmj: its tile 0 shows yellow for 100 ms, then red for 50, then cyan.
+TEST(MapPreview, DrawsTheAnimationsAtTheTimeAsked) {
+    struct Case {
+        const char* arguments;
+        engine::Color colour;
+    };
+    const Case cases[] = {
+        {"", {255, 255, 0, 255}},
+        {"--time 0", {255, 255, 0, 255}},
+        {"--time 100", {255, 255, 0, 255}},
+        {"--time 101", {255, 0, 0, 255}},
+        {"--time 151", {0, 255, 255, 255}},
+        {"--time 301", {255, 255, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Surface picture = preview("animated", c.arguments);
+        ASSERT_TRUE(picture) << IMG_GetError();
+        EXPECT_EQ(colourAt(*picture, 8, 8), c.colour);
+    }
+}
+
+TEST(MapPreview, TimeMustBeWholeMillisecondsWithRender) {
+    for (const char* arguments : {"--render x.png --time -5", "--render x.png --time 1.5", "--render x.png --time",
+                                  "--time 10"}) {
+        SCOPED_TRACE(arguments);
+        const int status = run("'" PIPWICK_MAPCHECK "' " + std::string(arguments) + " '" + fixtureMap("animated") +
+                               "' >/dev/null 2>&1");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
     }
 }
 

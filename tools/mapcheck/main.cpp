@@ -1,11 +1,15 @@
-// pipwick-mapcheck [--render OUT.png] MAP...: one line per map with what it holds, the images it
-// names and those missing, or why it does not load. Exit status 1 when any map fails or lacks an
-// image. With --render (one map only) the map is also drawn, as the game draws it, into OUT.png.
+// pipwick-mapcheck [--render OUT.png [--time MS]] MAP...: one line per map with what it holds, the
+// images it names and those missing, or why it does not load. Exit status 1 when any map fails or
+// lacks an image. With --render (one map only) the map is also drawn, as the game draws it, into
+// OUT.png, with its tile animations as they are MS milliseconds after loading (0 without --time).
 #include "map_report.hpp"
 #include "render.hpp"
 
+#include <charconv>
+#include <chrono>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +19,18 @@ constexpr int kExitMapsFine = 0;
 constexpr int kExitMapProblem = 1;
 constexpr int kExitUsage = 2;
 
+// A --time value: whole milliseconds, 0 or more.
+std::optional<std::chrono::milliseconds> millisecondsIn(const std::string& text) {
+    long long value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return std::chrono::milliseconds(value);
+}
+
 // Draws the checked map into `previewFile`; false (with the reason on stderr) when it fails.
-bool render(const mapcheck::MapReport& report, const std::string& previewFile) {
+bool render(const mapcheck::MapReport& report, const std::string& previewFile, std::chrono::milliseconds time) {
     try {
-        renderMapPreview(report, previewFile);
+        renderMapPreview(report, previewFile, time);
         return true;
     } catch (const std::exception& error) {
         std::cerr << "pipwick-mapcheck: " << error.what() << '\n';
@@ -31,12 +43,17 @@ bool render(const mapcheck::MapReport& report, const std::string& previewFile) {
 int main(int argc, char** argv) {
     std::string previewFile;
     bool renderRequested = false;
+    std::optional<std::chrono::milliseconds> time;
+    bool timeGiven = false;
     std::vector<std::string> maps;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--render") {
             renderRequested = true;
             if (i + 1 < argc) previewFile = argv[++i];
+        } else if (argument == "--time") {
+            timeGiven = true;
+            time = i + 1 < argc ? millisecondsIn(argv[++i]) : std::nullopt;
         } else {
             maps.push_back(argument);
         }
@@ -45,8 +62,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: pipwick-mapcheck MAP...\n";
         return kExitUsage;
     }
-    if (renderRequested && (previewFile.empty() || maps.size() != 1)) {
-        std::cerr << "usage: pipwick-mapcheck --render OUT.png MAP\n";
+    if ((renderRequested && (previewFile.empty() || maps.size() != 1)) || (timeGiven && (!renderRequested || !time))) {
+        std::cerr << "usage: pipwick-mapcheck --render OUT.png [--time MS] MAP\n";
         return kExitUsage;
     }
     int status = kExitMapsFine;
@@ -56,7 +73,7 @@ int main(int argc, char** argv) {
         if (!report.ok()) {
             status = kExitMapProblem;
         }
-        if (renderRequested && !render(report, previewFile)) {
+        if (renderRequested && !render(report, previewFile, time.value_or(std::chrono::milliseconds(0)))) {
             status = kExitMapProblem;
         }
     }
