@@ -124,6 +124,7 @@ void Reader::readMap(const Fields& fields, Map& map) {
     map.size_ = {requireNonNegative(fields, "width", 0), requireNonNegative(fields, "height", 0)};
     map.tileSize_ = {requireNonNegative(fields, "tilewidth", 0), requireNonNegative(fields, "tileheight", 0)};
     map.infinite_ = fields.booleanOr("infinite", false);
+    map.orientation_ = fields.textOr("orientation", "orthogonal");
     map.parallaxOrigin_ = {float(fields.numberOr("parallaxoriginx", 0.0)),
                            float(fields.numberOr("parallaxoriginy", 0.0))};
     readTilesets(fields, map);
@@ -448,6 +449,9 @@ void Reader::readLayer(object json, Layer& layer) {
     layer.type_ = layerTypeNamed(fields.textOr("type", ""));
     layer.offset_ = {float(fields.numberOr("offsetx", 0.0)), float(fields.numberOr("offsety", 0.0))};
     layer.parallax_ = {float(fields.numberOr("parallaxx", 1.0)), float(fields.numberOr("parallaxy", 1.0))};
+    layer.visible_ = fields.booleanOr("visible", true);
+    layer.opacity_ = float(fields.numberOr("opacity", 1.0));
+    layer.tintColor_ = fields.textOr("tintcolor", "");
     switch (layer.type_) {
     case LayerType::TileLayer:
         readTileData(fields, layer);
@@ -641,12 +645,16 @@ void Reader::placeTiles(const Map& map) {
     const TileLookup lookup(map.tilesets_);
     for (PendingLayer& pending : pending_) {
         Layer& layer = *pending.layer;
-        std::size_t filled = 0;
+        std::size_t filled = 0, flipped = 0;
         for (const CellBlock& block : pending.blocks) {
             const std::uint32_t* ids = block.gids.ids.get();
-            filled += std::size_t(std::count_if(ids, ids + block.gids.count,
-                                                [](std::uint32_t gid) { return (gid & ~kFlipFlags) != 0; }));
+            for (std::size_t i = 0; i < block.gids.count; ++i) {
+                const bool hasTile = (ids[i] & ~kFlipFlags) != 0;
+                filled += hasTile;
+                flipped += hasTile && (ids[i] & kFlipFlags) != 0;
+            }
         }
+        layer.flippedCells_ = flipped;
         layer.tileObjects_.reserve(filled);
         for (CellBlock& block : pending.blocks) {
             placeBlock(layer, block, lookup, layer.tileObjects_);

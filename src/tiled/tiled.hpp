@@ -112,6 +112,12 @@ public:
     std::optional<Rgb> transparentColor() const { return transparentColor_; }  ///< image layer colour drawn as clear
     // Non-empty cells ordered column-major: all rows of the leftmost column top to bottom, then the next.
     const std::vector<TileObject>& tileObjects() const { return tileObjects_; }
+    // How the editor shows the layer. The game draws every layer whole and opaque, untinted, and
+    // every cell unflipped; these are read so that the map checker can say where that differs.
+    bool isVisible() const { return visible_; }                     ///< "visible"; true when absent
+    float opacity() const { return opacity_; }                      ///< "opacity"; 1 when absent
+    const std::string& tintColor() const { return tintColor_; }     ///< "tintcolor" as written; empty when none
+    std::size_t flippedCells() const { return flippedCells_; }      ///< cells whose tile id carries flip flags
 
 private:
     friend class Reader;
@@ -124,6 +130,10 @@ private:
     bool repeatX_ = false, repeatY_ = false;
     std::optional<Rgb> transparentColor_;
     std::vector<TileObject> tileObjects_;
+    bool visible_ = true;
+    float opacity_ = 1.0f;
+    std::string tintColor_;
+    std::size_t flippedCells_ = 0;
 };
 
 // A whole map. Check status() before reading anything else.
@@ -135,6 +145,8 @@ public:
     Vec2i tileSize() const { return tileSize_; }                        ///< "tilewidth", "tileheight"
     bool isInfinite() const { return infinite_; }                       ///< "infinite"
     Vec2f parallaxOrigin() const { return parallaxOrigin_; }            ///< "parallaxoriginx/y"; (0, 0) when absent
+    // "orientation"; "orthogonal" when absent. The game draws every map as orthogonal.
+    const std::string& orientation() const { return orientation_; }
     const std::vector<Layer>& layers() const { return layers_; }        ///< top-level layers, in file order
     // Tile sets in file order. Held by pointer so that tiles can point at their set.
     const std::vector<std::unique_ptr<Tileset>>& tilesets() const { return tilesets_; }
@@ -146,6 +158,7 @@ private:
     Vec2i size_, tileSize_;
     bool infinite_ = false;
     Vec2f parallaxOrigin_;
+    std::string orientation_ = "orthogonal";
     std::vector<Layer> layers_;
     std::vector<std::unique_ptr<Tileset>> tilesets_;
 };

@@ -38,6 +38,63 @@ std::optional<engine::Color> engineColour(std::optional<tiled::Rgb> colour) {
     return engine::Color{colour->r, colour->g, colour->b, 255};
 }
 
+[[noreturn]] void failOnUndrawableLayer(const tiled::Layer& layer) {
+    throw std::runtime_error(
+        engine::textFormat("ERROR: Unsupported Tileson layer type %u", static_cast<unsigned>(layer.type())));
+}
+
+[[noreturn]] void failOnMissingImage(const std::string& key) {
+    throw std::runtime_error(engine::textFormat("ERROR: Tile-map is missing image: %s\n", key.c_str()));
+}
+
+// Whether some collection tile has no image, so that a cell showing it could not be drawn.
+bool someTileLacksAnImage(const tiled::Map& map) {
+    return std::any_of(map.tilesets().begin(), map.tilesets().end(), [](const auto& tileset) {
+        return tileset->imagePath().empty() &&
+               std::any_of(tileset->tiles().begin(), tileset->tiles().end(),
+                           [](const tiled::Tile& tile) { return tile.image().empty(); });
+    });
+}
+
+bool hasImage(const tiled::Tile& tile) { return !tile.tileset().imagePath().empty() || !tile.image().empty(); }
+
+// A cell of `tile` shows the tile or, when it is animated, each of its frames in turn.
+void requireImages(const tiled::Tile& tile) {
+    if (!hasImage(tile)) failOnMissingImage("");
+    for (const tiled::AnimationFrame& frame : tile.animation()) {
+        if (const tiled::Tile* shown = tile.tileset().tile(frame.tileId); shown && !hasImage(*shown)) {
+            failOnMissingImage("");
+        }
+    }
+}
+
+// Refuses, with the texts the drawing would give, a map that holds something the game cannot draw.
+void requireDrawable(const std::vector<tiled::Layer>& layers, bool checkCells) {
+    for (const auto& layer : layers) {
+        switch (layer.type()) {
+        case tiled::LayerType::TileLayer:
+            if (checkCells) {
+                for (const auto& object : layer.tileObjects()) requireImages(object.tile());
+            }
+            break;
+        case tiled::LayerType::ImageLayer:
+            break;
+        case tiled::LayerType::Group:
+            requireDrawable(layer.layers(), checkCells);
+            break;
+        default:
+            failOnUndrawableLayer(layer);
+        }
+    }
+}
+
+// raylib's join of the map's folder and an image the map names; an absolute image path is
+// already the file.
+std::string joinedImagePath(const std::string& directory, const std::string& image) {
+    if (directory.empty() || std::filesystem::path(image).is_absolute()) return image;
+    return engine::textFormat("%s/%s", directory.c_str(), image.c_str());
+}
+
 // A grid index for a world coordinate, saturated so that far-away views cannot overflow.
 int gridIndex(double cells) {
     if (!(cells > static_cast<double>(INT_MIN))) return INT_MIN;
@@ -52,11 +109,21 @@ bool comesBefore(const tiled::TileObject& tile, std::pair<int, int> cell) {
 
 }  // namespace
 
-TileMap2D::TileMap2D(const std::string& path) : map(loadMap(path)) {
+std::unique_ptr<tiled::Map> TileMap2D::readMap(const std::string& path) {
+    auto map = loadMap(path);
     if (map->status() != tiled::ParseStatus::OK) {
         throw std::runtime_error(engine::textFormat("Failed to load tile-map %s. Error: %s", path.c_str(),
                                                     map->statusMessage().c_str()));
     }
+    requireDrawable(map->layers(), someTileLacksAnImage(*map));
+    return map;
+}
+
+std::string TileMap2D::imageFile(const std::string& mapPath, const std::string& image) {
+    return joinedImagePath(engine::directoryPath(mapPath), image);
+}
+
+TileMap2D::TileMap2D(const std::string& path) : map(readMap(path)) {
     const std::string directory = engine::directoryPath(path);
     for (const auto& layer : map->layers()) loadLayerImages(directory, layer);
     for (const auto& tileset : map->tilesets()) loadTilesetImages(directory, *tileset);
@@ -93,9 +160,7 @@ void TileMap2D::loadTexture(const std::string& directory, const std::string& ima
                             std::optional<tiled::Rgb> transparent) {
     const std::string key = textureKey(image, transparent);
     if (textures.contains(key)) return;
-    const std::string file =
-        directory.empty() ? image : engine::textFormat("%s/%s", directory.c_str(), image.c_str());
-    textures.try_emplace(key, file, engineColour(transparent));
+    textures.try_emplace(key, joinedImagePath(directory, image), engineColour(transparent));
 }
 
 engine::Vector2 TileMap2D::getSize() const {
@@ -110,9 +175,7 @@ void TileMap2D::advanceTime(std::chrono::microseconds step) { animations.advance
 
 const engine::Texture& TileMap2D::textureFor(const std::string& key) const {
     const auto found = textures.find(key);
-    if (found == textures.end()) {
-        throw std::runtime_error(engine::textFormat("ERROR: Tile-map is missing image: %s\n", key.c_str()));
-    }
+    if (found == textures.end()) failOnMissingImage(key);
     return found->second;
 }
 
@@ -157,8 +220,7 @@ void TileMap2D::drawLayer(const tiled::Layer& layer, const DrawView& view, engin
         for (const auto& child : layer.layers()) drawLayer(child, view, layerOffset, tint);
         break;
     default:
-        throw std::runtime_error(
-            engine::textFormat("ERROR: Unsupported Tileson layer type %u", static_cast<unsigned>(layer.type())));
+        failOnUndrawableLayer(layer);
     }
 }
 

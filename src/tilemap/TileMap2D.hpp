@@ -18,10 +18,18 @@
 // A parsed map, its texture cache and its animation clock, which starts when the map is loaded.
 class TileMap2D {
 public:
-    // Parses the map at `path` and loads every image it names; needs an open window.
-    // Throws std::runtime_error "Failed to load tile-map %s. Error: %s" when the map cannot be
-    // read, engine::EngineError when one of its images cannot be loaded.
+    // Reads the map at `path` (readMap) and loads every image it names; needs an open window.
+    // Throws what readMap throws, engine::EngineError when one of its images cannot be loaded.
     explicit TileMap2D(const std::string& path);
+    // The map at `path` as the game takes it, before any image is loaded; needs no window. Throws
+    // the game's texts for a map it refuses: std::runtime_error "Failed to load tile-map %s.
+    // Error: %s" when the map cannot be read, the reader's "ERROR: ..." for bad content,
+    // "ERROR: Unsupported Tileson layer type %u" for a layer it cannot draw, and "ERROR: Tile-map
+    // is missing image: " for a cell whose tile (or one of its frames) has no image.
+    static std::unique_ptr<tiled::Map> readMap(const std::string& path);
+    // The file the game opens for `image`, named by the map at `mapPath`: an absolute path as it
+    // stands, any other below the map's folder (raylib's rule: "./Data" for "Data/Level 1.tmj").
+    static std::string imageFile(const std::string& mapPath, const std::string& image);
     virtual ~TileMap2D() = default;
     TileMap2D(const TileMap2D&) = delete;
     TileMap2D& operator=(const TileMap2D&) = delete;
@@ -35,8 +43,7 @@ public:
     // one stamp stays true until the stamp changes.
     std::uint64_t animationStamp() const { return animations.stamp(); }
     // Draws every layer, bottom first, in world coordinates seen through `camera`; only the
-    // tiles that can touch the camera's view are drawn. Throws std::runtime_error for a
-    // layer kind that cannot be drawn or an image that was not loaded.
+    // tiles that can touch the camera's view are drawn.
     void draw(const engine::Camera2D& camera, engine::Color tint) const;
 
 private:

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -46,7 +48,46 @@ TEST(Mapcheck, MissingImagesAndBrokenMapsFailTheRun) {
                   "missing.tmj: layers: 1 tile, 1 image; tile sets: 2; cells: 1; images: sky.png, terrain.png, "
                   "props/crate.png; missing: sky.png, props/crate.png\n"
                   "broken.tmj: ERROR: Layer 'ground': cell (0, 0) holds tile id 5, which belongs to no tile set\n"
-                  "absent.tmj: File not found: absent.tmj\n");
+                  "absent.tmj: Failed to load tile-map absent.tmj. Error: File not found: absent.tmj\n");
+    EXPECT_EQ(run.exitStatus, 1);
+}
+
+// The checker runs the game's own loading, so a map that the game refuses fails here too.
+TEST(Mapcheck, MapTheGameRefusesFailsWithTheGameText) {
+    const CheckerRun run = mapcheck("objects.tmj");
+    EXPECT_EQ(run.output, "objects.tmj: ERROR: Unsupported Tileson layer type 2\n");
+    EXPECT_EQ(run.exitStatus, 1);
+}
+
+TEST(Mapcheck, WarnsWhereTheGameDrawsOtherwiseThanTheEditor) {
+    const CheckerRun run = mapcheck("editor_only.tmj");
+    EXPECT_EQ(run.output,
+              "editor_only.tmj: layers: 5 tile, 1 image, 1 group; tile sets: 2; cells: 14; images: far hills.png, "
+              "terrain.png\n"
+              "  warning: layer 'ground' has 2 flipped or rotated cells, which the game draws unflipped\n"
+              "  warning: layer 'secret' is hidden in the editor, but the game draws it (1 cell)\n"
+              "  warning: group 'far' is hidden in the editor, but the game draws it (2 cells)\n"
+              "  warning: image layer 'sky' has opacity 0.5, but the game draws it opaque (its image)\n"
+              "  warning: layer 'mist' has opacity 0.25, but the game draws it opaque (2 cells)\n"
+              "  warning: layer 'mist' has tint colour #8000ff00, which the game does not apply (2 cells)\n"
+              "  warning: tile set 'tall' has tiles of another height than the 16 px grid in 2 cells: the game "
+              "lines them up with the top of their cell, the editor with the bottom\n");
+    EXPECT_EQ(run.exitStatus, 0) << "warnings alone do not fail the run";
+}
+
+// An absolute image path is looked for where it points, as the game opens it.
+TEST(Mapcheck, AbsoluteImagePathIsCheckedAsItStands) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "mapcheck-absolute";
+    std::filesystem::create_directories(folder);
+    const std::string present = (std::filesystem::path(PIPWICK_TEST_DATA) / "fixtures/mapcheck/terrain.png").generic_string();
+    const std::string absent = (folder / "nowhere.png").generic_string();
+    const std::string map = (folder / "absolute.tmj").string();
+    std::ofstream(map) << R"({"width":1,"height":1,"tilewidth":8,"tileheight":8,"layers":[)"
+                       << R"({"type":"imagelayer","name":"a","image":")" << present << R"("},)"
+                       << R"({"type":"imagelayer","name":"b","image":")" << absent << R"("}],"tilesets":[]})";
+    const CheckerRun run = mapcheck("'" + map + "'");
+    EXPECT_EQ(run.output, map + ": layers: 2 image; tile sets: 0; cells: 0; images: " + present + ", " + absent +
+                              "; missing: " + absent + "\n");
     EXPECT_EQ(run.exitStatus, 1);
 }
 

@@ -159,27 +159,6 @@ TEST_F(TileMapDrawing, MapWithoutLayersDrawsNothing) {
     EXPECT_EQ(frame.boundsOf(engine::RAYWHITE), (engine::Rectangle{0, 0, kScreenWidth, kScreenHeight}));
 }
 
-TEST_F(TileMapDrawing, UndrawableContentFailsWithTheGameText) {
-    struct Case {
-        const char* file;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"object_layer.tmj", "ERROR: Unsupported Tileson layer type 2"},
-        {"object_in_group.tmj", "ERROR: Unsupported Tileson layer type 2"},
-        {"imageless_tile.tmj", "ERROR: Tile-map is missing image: \n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        TileMap2D map(fixture(c.file));
-        std::string message;
-        drawFrame([&] {
-            message = testing_support::thrownMessage<std::runtime_error>([&] { map.draw(kScreenView, engine::WHITE); });
-        });
-        EXPECT_EQ(message, c.message);
-    }
-}
-
 // Reference picture: every tile object of every layer drawn, near the view or not. The
 // culling maps use factor 1 everywhere, so a layer's place is its own offset.
 Frame drawEveryTile(const std::string& path, const engine::Camera2D& camera) {

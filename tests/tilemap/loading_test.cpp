@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -103,6 +104,74 @@ TEST_F(TileMapLoading, ImageFailuresNameTheJoinedFileAndLeaveNothingLoaded) {
 TEST_F(TileMapLoading, MapWithoutDirectoryLoadsImagesFromDotSlashSlash) {
     const WorkingDirectory inFixtures(fixture(""));
     EXPECT_EQ(loadFailure<engine::EngineError>("nodir.tmj"), "Failed to load Texture from file: .//absent.png");
+}
+
+// The game refuses what it cannot draw when it loads the map, before any image, with the texts
+// that drawing it would give; the map checker runs the same loading and so refuses the same maps.
+TEST_F(TileMapLoading, UndrawableContentIsRefusedWithTheGameText) {
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"object_layer.tmj", "ERROR: Unsupported Tileson layer type 2"},
+        {"object_in_group.tmj", "ERROR: Unsupported Tileson layer type 2"},
+        {"imageless_tile.tmj", "ERROR: Tile-map is missing image: \n"},
+        {"imageless_frame.tmj", "ERROR: Tile-map is missing image: \n"},
+    };
+    const int texturesBefore = engine::Texture::liveCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(loadFailure<std::runtime_error>(fixture(c.file)), c.message);
+        EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
+        std::string windowless = "(no exception)";
+        try {
+            TileMap2D::readMap(fixture(c.file));
+        } catch (const std::runtime_error& error) {
+            windowless = error.what();
+        }
+        EXPECT_EQ(windowless, c.message) << "without loading images";
+    }
+}
+
+TEST_F(TileMapLoading, ImageFilesJoinTheMapsFolderUnlessAbsolute) {
+    struct Case {
+        const char* map;
+        const char* image;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Data/Level 1.tmj", "tiles.png", "./Data/tiles.png"},
+        {"Data/Level 1.tmj", "../art/tiles.png", "./Data/../art/tiles.png"},
+        {"Data/Level 1.tmj", "/srv/art/tiles.png", "/srv/art/tiles.png"},
+        {"/home/me/maps/a.tmj", "tiles.png", "/home/me/maps/tiles.png"},
+        {"/home/me/maps/a.tmj", "/srv/art/tiles.png", "/srv/art/tiles.png"},
+        {"a.tmj", "tiles.png", ".//tiles.png"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TileMap2D::imageFile(c.map, c.image), c.file) << c.map << " + " << c.image;
+    }
+}
+
+// A map names its images by absolute path: they load as they stand, and a missing one is named so.
+TEST_F(TileMapLoading, AbsoluteImagePathsAreUsedAsTheyStand) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "absolute-images";
+    std::filesystem::create_directories(folder);
+    const std::string present = std::filesystem::absolute(fixture("quad8.png")).generic_string();
+    const std::string absent = (folder / "nowhere.png").generic_string();
+    const auto writeMap = [&](const std::string& name, const std::string& image) {
+        const std::string path = (folder / name).string();
+        std::ofstream(path) << R"({"width":1,"height":1,"tilewidth":8,"tileheight":8,"layers":[)"
+                            << R"({"type":"imagelayer","name":"far","image":")" << image << R"("}],"tilesets":[]})";
+        return path;
+    };
+    const int texturesBefore = engine::Texture::liveCount();
+    {
+        TileMap2D map(writeMap("present.tmj", present));
+        EXPECT_EQ(engine::Texture::liveCount(), texturesBefore + 1);
+    }
+    EXPECT_EQ(loadFailure<engine::EngineError>(writeMap("absent.tmj", absent)),
+              "Failed to load Texture from file: " + absent);
 }
 
 TEST_F(TileMapLoading, SizeIsCountedInTilesNotPixels) {

@@ -1,7 +1,9 @@
 // pipwick-mapcheck [--render OUT.png [--time MS]] MAP...: one line per map with what it holds, the
-// images it names and those missing, or why it does not load. Exit status 1 when any map fails or
-// lacks an image. With --render (one map only) the map is also drawn, as the game draws it, into
-// OUT.png, with its tile animations as they are MS milliseconds after loading (0 without --time).
+// images it names and those missing, or the game's own text for why it refuses the map; then a
+// warning line for each way in which the game will draw the map otherwise than the editor. Exit
+// status 1 when any map fails or lacks an image; warnings alone leave it 0. With --render (one
+// map only) the map is also drawn, as the game draws it, into OUT.png, with its tile animations
+// as they are MS milliseconds after loading (0 without --time).
 #include "map_report.hpp"
 #include "render.hpp"
 
@@ -70,6 +72,9 @@ int main(int argc, char** argv) {
     for (const std::string& map : maps) {
         const auto report = mapcheck::checkMap(map);
         std::cout << mapcheck::describe(report) << '\n';
+        for (const std::string& warning : report.warnings) {
+            std::cout << "  warning: " << warning << '\n';
+        }
         if (!report.ok()) {
             status = kExitMapProblem;
         }

@@ -1,6 +1,9 @@
 // Building and printing the map checker's report of one map.
 #include "map_report.hpp"
 
+#include "drawing_differences.hpp"
+#include "tilemap/TileMap2D.hpp"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -39,14 +42,13 @@ void surveyTilesets(MapReport& report) {
     }
 }
 
-// Images are found as the game finds them: relative to the map's folder.
+// Images are looked for where the game opens them, and listed without the game's "./".
 void findMissingImages(MapReport& report) {
-    const auto folder = report.file.parent_path();
     for (const auto& image : report.images) {
-        const auto path = folder / image;
+        const std::filesystem::path path = TileMap2D::imageFile(report.file.string(), image);
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error)) {
-            report.missing.push_back(path);
+            report.missing.push_back(path.lexically_normal());
         }
     }
 }
@@ -81,20 +83,16 @@ MapReport checkMap(const std::filesystem::path& file) {
     MapReport report;
     report.file = file;
     try {
-        report.map = tiled::parse(file, tiled::isLzmaFileName(file));
+        report.map = TileMap2D::readMap(file.string());
     } catch (const std::exception& error) {
         report.error = error.what();
-        return report;
-    }
-    if (report.map->status() != tiled::ParseStatus::OK) {
-        report.error = report.map->statusMessage();
-        report.map.reset();
         return report;
     }
     surveyLayers(report, report.map->layers());
     report.tilesets = report.map->tilesets().size();
     surveyTilesets(report);
     findMissingImages(report);
+    report.warnings = drawingDifferences(*report.map);
     return report;
 }
 

@@ -22,11 +22,13 @@ struct MapReport {
     std::size_t cells = 0;                      ///< non-empty cells over all tile layers
     std::vector<std::string> images;            ///< every image named, as written, first mention first
     std::vector<std::filesystem::path> missing; ///< named images that are not files, resolved
+    std::vector<std::string> warnings;          ///< where the game will draw the map otherwise than the editor
 
     bool ok() const { return error.empty() && missing.empty(); }  ///< loaded, with every image present
 };
 
-// Reads `file` the way the game does (".lzma" names are decompressed first) and checks it.
+// Reads `file` with the game's own loading (".lzma" names are decompressed first), so that it
+// fails with the game's text wherever the game would refuse the map, and checks it.
 MapReport checkMap(const std::filesystem::path& file);
 
 // The report as one line: "<file>: layers: 2 tile, 1 image; tile sets: 1; cells: 40; images: ...".
