@@ -1,6 +1,8 @@
 // pipwick-mapcheck as level designers run it: one line per map, exit status 1 on any problem.
 #include <gtest/gtest.h>
 
+#include "support/scratch_directory.hpp"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -77,8 +79,8 @@ TEST(Mapcheck, WarnsWhereTheGameDrawsOtherwiseThanTheEditor) {
 
 // An absolute image path is looked for where it points, as the game opens it.
 TEST(Mapcheck, AbsoluteImagePathIsCheckedAsItStands) {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "mapcheck-absolute";
-    std::filesystem::create_directories(folder);
+    const testing_support::ScratchDirectory scratch("mapcheck-absolute");
+    const std::filesystem::path& folder = scratch.path();
     const std::string present = (std::filesystem::path(PIPWICK_TEST_DATA) / "fixtures/mapcheck/terrain.png").generic_string();
     const std::string absent = (folder / "nowhere.png").generic_string();
     const std::string map = (folder / "absolute.tmj").string();

@@ -1,10 +1,10 @@
 // Tile sets in every form the editor has written them: XML (TSX) files under any name, the old
 // JSON "tiles" object keyed by tile id, and image-collection tiles that show part of an image.
 #include "reader_support.hpp"
+#include "support/errors.hpp"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <ostream>
 #include <stdexcept>
 
@@ -27,13 +27,9 @@ std::unique_ptr<tiled::Map> mapWithTilesetFile(const std::string& source, const 
                             fixture(""));
 }
 
-std::string thrownBy(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "(no exception)";
+template <typename Action>
+std::string thrownBy(Action&& action) {
+    return testing_support::thrownMessage<std::runtime_error>(action);
 }
 
 struct GridFile {

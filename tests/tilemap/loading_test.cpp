@@ -124,13 +124,9 @@ TEST_F(TileMapLoading, UndrawableContentIsRefusedWithTheGameText) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(loadFailure<std::runtime_error>(fixture(c.file)), c.message);
         EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
-        std::string windowless = "(no exception)";
-        try {
-            TileMap2D::readMap(fixture(c.file));
-        } catch (const std::runtime_error& error) {
-            windowless = error.what();
-        }
-        EXPECT_EQ(windowless, c.message) << "without loading images";
+        EXPECT_EQ(testing_support::thrownMessage<std::runtime_error>([&] { TileMap2D::readMap(fixture(c.file)); }),
+                  c.message)
+            << "without loading images";
     }
 }
 
@@ -155,8 +151,8 @@ TEST_F(TileMapLoading, ImageFilesJoinTheMapsFolderUnlessAbsolute) {
 
 // A map names its images by absolute path: they load as they stand, and a missing one is named so.
 TEST_F(TileMapLoading, AbsoluteImagePathsAreUsedAsTheyStand) {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "absolute-images";
-    std::filesystem::create_directories(folder);
+    const testing_support::ScratchDirectory scratch("absolute-images");
+    const std::filesystem::path& folder = scratch.path();
     const std::string present = std::filesystem::absolute(fixture("quad8.png")).generic_string();
     const std::string absent = (folder / "nowhere.png").generic_string();
     const auto writeMap = [&](const std::string& name, const std::string& image) {
