@@ -1,13 +1,15 @@
 // The player character's loading, commands, animation and drawing.
 #include "actors/Pipwick.hpp"
 
+#include "core/GameFiles.hpp"
 #include "engine/engine.hpp"
 
 namespace {
 
-constexpr const char* kSheetFile = "Data/pipwick.png";
-constexpr const char* kFootstepFile = "Data/footstep-grass-A.mp3";
-constexpr const char* kLandingFile = "Data/footstep-grass-B.mp3";
+// In the data folder.
+constexpr const char* kSheetFile = "pipwick.png";
+constexpr const char* kFootstepFile = "footstep-grass-A.mp3";
+constexpr const char* kLandingFile = "footstep-grass-B.mp3";
 
 constexpr std::uint32_t kFrameCount = 6;  // frames side by side in the sheet
 constexpr std::uint32_t kFrameDelay = 5;  // six updates per animation step: ten steps a second
@@ -22,9 +24,9 @@ constexpr std::uint32_t kFallingFrame = 4;         // shown in the air on the wa
 }  // namespace
 
 Pipwick::Pipwick()
-    : texture(kSheetFile),
-      footstepA(kFootstepFile),
-      footstepB(kLandingFile),
+    : texture(dataFile(kSheetFile)),
+      footstepA(dataFile(kFootstepFile)),
+      footstepB(dataFile(kLandingFile)),
       frameCount(kFrameCount),
       frameWidth(texture.width() / static_cast<std::int32_t>(kFrameCount)),
       frameDelay(kFrameDelay),

@@ -26,7 +26,7 @@ void switchTo(std::shared_ptr<Scene>& current, std::shared_ptr<Scene> next) {
 }
 
 void runScenes(std::shared_ptr<Scene>& current, std::shared_ptr<Scene>& next,
-               const std::function<std::shared_ptr<Scene>()>& makeFirstScene) {
+               const std::function<std::shared_ptr<Scene>()>& makeFirstScene, FrameHooks* hooks) {
     InputHandler input;
     switchTo(current, makeFirstScene());
     engine::setTargetFps(kTargetFps);
@@ -37,11 +37,15 @@ void runScenes(std::shared_ptr<Scene>& current, std::shared_ptr<Scene>& next,
         input.handleInput(*current);
         next = current->update();
         if (next) switchTo(current, next);
+        if (hooks) hooks->afterUpdate(*current);
         quit = engine::windowShouldClose() || current->shouldQuit();
 
         // A minimized or hidden window shows nothing, so nothing is drawn; play goes on.
         engine::beginDrawing();
-        if (engine::isWindowShown()) current->draw();
+        if (engine::isWindowShown()) {
+            current->draw();
+            if (hooks) hooks->drawOver(*current);
+        }
         engine::endDrawing();
         next.reset();
     }
@@ -49,11 +53,11 @@ void runScenes(std::shared_ptr<Scene>& current, std::shared_ptr<Scene>& next,
 
 }  // namespace
 
-void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene) {
+void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene, FrameHooks* hooks) {
     std::shared_ptr<Scene> current;
     std::shared_ptr<Scene> next;
     try {
-        runScenes(current, next, makeFirstScene);
+        runScenes(current, next, makeFirstScene, hooks);
     } catch (...) {
         // Drop the scenes first, so their textures and sounds are gone before the error
         // screen takes over; the exception itself stays alive while the screen shows it.

@@ -7,10 +7,19 @@
 
 class Scene;
 
+// What may be added to every frame, around whichever scene is current.
+class FrameHooks {
+public:
+    virtual ~FrameHooks() = default;
+    virtual void afterUpdate(Scene& current) = 0;  ///< after the scene's update and any switch to the next one
+    virtual void drawOver(Scene& current) = 0;     ///< after the scene's draw, before the frame is shown
+};
+
 // Creates the first scene with `makeFirstScene`, then runs it (init, start) and every scene
 // it leads to until the window closes or a scene asks to quit. Any exception ends play on
-// the error screen, which exits with status 1. Needs an open window.
-void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene);
+// the error screen, which exits with status 1. Needs an open window. `hooks`, when given,
+// are called on every frame.
+void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene, FrameHooks* hooks = nullptr);
 
 // The text the error screen shows for an exception caught by the frame loop: a runtime
 // error's what(), a thrown C string itself, or a fixed text for anything else. The

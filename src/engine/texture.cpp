@@ -225,6 +225,8 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
 Texture::Texture(SDL_Texture* opaqueHandle, int width, int height, std::string name)
     : handle_(opaqueHandle), width_(width), height_(height), opaque_(true), file_(std::move(name)) {
     ++liveTextures;
+    // Paired with the destructor's "unloaded" line, so that the log alone tells what is alive.
+    logInfo("TEXTURE: created %s (%dx%d)", file_.c_str(), width_, height_);
 }
 
 Texture::~Texture() {

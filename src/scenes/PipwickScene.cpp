@@ -4,13 +4,12 @@
 #include <cmath>
 
 #include "actors/Pipwick.hpp"
+#include "core/GameFiles.hpp"
 #include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 
 namespace {
 
-// The level's map file, relative to the working directory.
-constexpr const char* kLevelFile = "Data/Level 1.tmj";
 // How far below the world's height the top edge of the level's fixed view lies, in pixels.
 // tools/level_view.py reads it from here for the level's generator and preview.
 constexpr float kViewTopBelowWorldHeight = 1765.0f;
@@ -30,7 +29,7 @@ void PipwickScene::init() {
 
     const engine::Vector2 screenCentre{static_cast<float>(width / 2), static_cast<float>(height / 2)};
     camera = std::make_shared<TrackingCamera2D>(screenCentre, engine::Vector2{screenCentre.x, targetY}, 0.0f, 1.0f);
-    tileMap = std::make_shared<TileMap2D>(kLevelFile);
+    tileMap = std::make_shared<TileMap2D>(gameFiles().levelFile);
 
     auto pipwick = std::make_shared<Pipwick>();
     pipwick->position = {static_cast<float>(width / 2), static_cast<float>(groundLevel)};

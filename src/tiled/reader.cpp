@@ -166,7 +166,9 @@ std::unique_ptr<Tileset> Reader::readTileset(element entry, std::size_t index) {
         if (source->get_string().get(sourceText) != simdjson::SUCCESS) {
             fields.fail("source", "a string");
         }
-        return readExternalTileset(std::filesystem::path(sourceText), std::uint32_t(*firstGid));
+        auto tileset = readExternalTileset(std::filesystem::path(sourceText), std::uint32_t(*firstGid));
+        tileset->source_ = sourceText;
+        return tileset;
     }
     auto tileset = std::make_unique<Tileset>();
     tileset->firstGid_ = std::uint32_t(*firstGid);

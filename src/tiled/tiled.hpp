@@ -59,6 +59,7 @@ class Tileset {
 public:
     std::uint32_t firstGid() const { return firstGid_; }                ///< gid of its tile 0
     const std::string& name() const { return name_; }                    ///< as named in the editor
+    const std::filesystem::path& source() const { return source_; }      ///< its own file, as the map names it; empty when embedded
     const std::filesystem::path& imagePath() const { return imagePath_; }  ///< the grid image, as written; empty for collections
     Vec2i imageSize() const { return imageSize_; }                       ///< "imagewidth", "imageheight"
     Vec2i tileSize() const { return tileSize_; }                         ///< "tilewidth", "tileheight"
@@ -75,6 +76,7 @@ private:
     friend class Reader;
     std::uint32_t firstGid_ = 1;
     std::string name_;
+    std::filesystem::path source_;
     std::filesystem::path imagePath_;
     Vec2i imageSize_, tileSize_;
     int margin_ = 0, spacing_ = 0, columns_ = 0, tileCount_ = 0;

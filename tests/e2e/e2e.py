@@ -109,9 +109,10 @@ class Xvfb:
 class Session:
     """An X server, a scratch working directory holding a copy of Data/, and at most one game."""
 
-    def __init__(self, binary, source_dir):
+    def __init__(self, binary, source_dir, copy_data=True):
         self.binary = os.path.abspath(binary)
         self.source_dir = os.path.abspath(source_dir)
+        self.copy_data = copy_data  # False: an empty working directory
         self.workdir = None
         self.xvfb = None
         self.game = None
@@ -121,7 +122,8 @@ class Session:
 
     def __enter__(self):
         self.workdir = tempfile.mkdtemp(prefix="pipwick-e2e-")
-        shutil.copytree(os.path.join(self.source_dir, "Data"), self.data_path())
+        if self.copy_data:
+            shutil.copytree(os.path.join(self.source_dir, "Data"), self.data_path())
         self.xvfb = Xvfb()
         return self
 
@@ -154,14 +156,14 @@ class Session:
         env.update(overrides)
         return env
 
-    def start_game(self, wait_for_window=True, cwd=None, **env):
-        """Starts the game in the scratch directory (or `cwd`, which must hold Data/ too); by
-        default waits until its window shows."""
+    def start_game(self, wait_for_window=True, cwd=None, args=(), **env):
+        """Starts the game in the scratch directory (or `cwd`, which must hold Data/ too), with
+        command-line `args`; by default waits until its window shows."""
         self.stop_game()
         self.game_dir = cwd or self.workdir
         self._log = open(os.path.join(self.workdir, "stderr.log"), "wb")
         self.start_time = time.monotonic()
-        self.game = subprocess.Popen([self.binary], cwd=self.game_dir, env=self.env(**env),
+        self.game = subprocess.Popen([self.binary, *args], cwd=self.game_dir, env=self.env(**env),
                                      stdin=subprocess.DEVNULL, stdout=self._log,
                                      stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         self.window = None
@@ -334,20 +336,22 @@ def centre(rect):
     return x + w // 2, y + h // 2
 
 
-def start_level(session):
-    """Clicks "Start Game" and waits until the level has loaded its character."""
-    before = session.count_log(r"TEXTURE: loaded Data/pipwick\.png")
+def start_level(session, sheet="Data/pipwick.png"):
+    """Clicks "Start Game" and waits until the level has loaded its character from `sheet`."""
+    loaded = r"TEXTURE: loaded " + re.escape(sheet) + " "
+    before = session.count_log(loaded)
     session.click(*centre(START_BUTTON))
-    session.wait_log_count(r"TEXTURE: loaded Data/pipwick\.png", before + 1, "the level to load")
+    session.wait_log_count(loaded, before + 1, "the level to load")
     # The pointer stays off the buttons so that the menu, once back, draws them unhovered.
     session.move_mouse(5, 5)
 
 
-def back_to_menu(session):
-    """Escape in the level: waits until the level's character has been released."""
-    before = session.count_log(r"TEXTURE: unloaded Data/pipwick\.png")
+def back_to_menu(session, sheet="Data/pipwick.png"):
+    """Escape in the level: waits until the level's character (from `sheet`) has been released."""
+    unloaded = r"TEXTURE: unloaded " + re.escape(sheet) + "$"
+    before = session.count_log(unloaded)
     session.key("Escape")
-    session.wait_log_count(r"TEXTURE: unloaded Data/pipwick\.png", before + 1, "the level to close")
+    session.wait_log_count(unloaded, before + 1, "the level to close")
 
 
 # ---- pixel helpers ------------------------------------------------------------------------

@@ -130,6 +130,8 @@ TEST(Tilesets, ExternalJsonTileSetTakesItsFirstGidFromTheMap) {
     const auto& terrain = *map->tilesets()[0];
     EXPECT_EQ(terrain.firstGid(), 5u);
     EXPECT_EQ(terrain.name(), "terrain");
+    EXPECT_EQ(terrain.source(), "tilesets/terrain.tsj");
+    EXPECT_TRUE(map->tilesets()[1]->source().empty()) << "an embedded set has no file of its own";
     EXPECT_EQ(terrain.tiles().size(), 8u);
     expectRect(terrain.tiles()[7].drawingRect(), {55, 19, 16, 16});
     // The tile set's file names its image relative to itself; the map sees it from its own folder.

@@ -1,0 +1,45 @@
+// Polling files for saves: compare what a look sees with what was seen, then let it settle.
+#include "app/detail/FileWatch.hpp"
+
+#include <system_error>
+#include <utility>
+
+void FileWatch::watch(std::vector<std::filesystem::path> files, Clock::time_point now) {
+    files_ = std::move(files);
+    seen_ = look();
+    changing_ = false;
+    nextLook_ = now + kPollInterval;
+}
+
+bool FileWatch::changed(Clock::time_point now) {
+    if (now < nextLook_) return false;
+    nextLook_ = now + kPollInterval;
+    std::vector<Stamp> current = look();
+    if (current == seen_) {
+        changing_ = false;  // written back as it was: nothing to report
+        return false;
+    }
+    if (changing_ && current == moving_) {
+        seen_ = std::move(current);
+        changing_ = false;
+        return true;
+    }
+    moving_ = std::move(current);
+    changing_ = true;
+    return false;
+}
+
+std::vector<FileWatch::Stamp> FileWatch::look() const {
+    std::vector<Stamp> stamps;
+    stamps.reserve(files_.size());
+    for (const auto& file : files_) {
+        Stamp stamp;
+        std::error_code error;
+        stamp.modified = std::filesystem::last_write_time(file, error);
+        if (!error) stamp.size = std::filesystem::file_size(file, error);
+        stamp.exists = !error;
+        if (!stamp.exists) stamp = Stamp{};
+        stamps.push_back(stamp);
+    }
+    return stamps;
+}

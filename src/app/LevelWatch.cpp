@@ -1,0 +1,185 @@
+// Reloading the level's map after a save, and the banner that shows why a save did not load.
+#include "app/detail/LevelWatch.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <sstream>
+#include <utility>
+
+#include "core/TrackingCamera2D.hpp"
+#include "engine/engine.hpp"
+#include "engine/render_target.hpp"
+#include "scenes/PipwickScene.hpp"
+#include "tiled/tiled.hpp"
+#include "tilemap/TileMap2D.hpp"
+
+namespace {
+
+using Clock = FileWatch::Clock;
+
+constexpr int kBannerTextSize = 20;        // as on the error screen
+constexpr int kBannerMargin = 10;
+constexpr float kBannerLineAdvance = 1.5f;  // the engine's distance between lines, in text sizes
+
+// An image as the map loader opens it: the map's directory, a slash, the path as written.
+std::filesystem::path imageFile(const std::string& directory, const std::string& image) {
+    return directory.empty() ? image : directory + "/" + image;
+}
+
+void addLayerImages(const std::string& directory, const tiled::Layer& layer,
+                    std::vector<std::filesystem::path>& files) {
+    if (layer.type() == tiled::LayerType::ImageLayer) {
+        files.push_back(imageFile(directory, layer.image()));
+    } else if (layer.type() == tiled::LayerType::Group) {
+        for (const auto& child : layer.layers()) addLayerImages(directory, child, files);
+    }
+}
+
+void addTilesetFiles(const std::filesystem::path& mapFolder, const std::string& directory,
+                     const tiled::Tileset& tileset, std::vector<std::filesystem::path>& files) {
+    if (!tileset.source().empty()) files.push_back(mapFolder / tileset.source());
+    if (!tileset.imagePath().empty()) {
+        files.push_back(imageFile(directory, tileset.imagePath().string()));
+        return;
+    }
+    for (const auto& tile : tileset.tiles()) {
+        if (!tile.image().empty()) files.push_back(imageFile(directory, tile.image().string()));
+    }
+}
+
+void sortUnique(std::vector<std::filesystem::path>& files) {
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+}
+
+// The text of whatever a reload threw.
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+        return "An unknown error occurred.";
+    }
+}
+
+// Draws `map` once, off screen, as the level would: a map that loads but cannot be drawn
+// (an object layer) throws here instead of on the next frame.
+void tryDrawing(const TileMap2D& map, const TileMap2DScene& level) {
+    engine::RenderTarget scratch(1, 1);
+    const engine::DrawingInto into(scratch);
+    map.draw(level.camera ? *level.camera : defaultCamera, engine::WHITE);
+}
+
+// The failure text without the line breaks it may end with.
+std::string bannerText(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// `text` broken into lines at spaces, so that each line fits `width` pixels at the banner's
+// text size (a single word wider than that gets a line of its own).
+std::vector<std::string> wrapped(const std::string& text, float width) {
+    const engine::Font font = engine::defaultFont();
+    const float size = static_cast<float>(kBannerTextSize);
+    const float spacing = size / 10.0f;  // drawText's spacing
+    std::vector<std::string> lines;
+    std::istringstream paragraphs(text);
+    for (std::string paragraph; std::getline(paragraphs, paragraph);) {
+        std::istringstream words(paragraph);
+        std::string line;
+        for (std::string word; words >> word;) {
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && engine::measureText(font, longer, size, spacing).x > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> levelFiles(const std::string& mapFile) {
+    std::vector<std::filesystem::path> files{mapFile};
+    try {
+        const auto map = tiled::parse(mapFile, tiled::isLzmaFileName(mapFile));
+        if (map->status() != tiled::ParseStatus::OK) return files;
+        const std::string directory = engine::directoryPath(mapFile);
+        const std::filesystem::path mapFolder = std::filesystem::path(mapFile).parent_path();
+        for (const auto& layer : map->layers()) addLayerImages(directory, layer, files);
+        for (const auto& tileset : map->tilesets()) addTilesetFiles(mapFolder, directory, *tileset, files);
+    } catch (const std::exception&) {
+        // Bad content: the map alone, until a save makes it readable again.
+    }
+    sortUnique(files);
+    return files;
+}
+
+LevelWatch::LevelWatch(std::string mapFile) : mapFile_(std::move(mapFile)) {}
+
+void LevelWatch::afterUpdate(Scene& current) {
+    auto* level = dynamic_cast<PipwickScene*>(&current);
+    if (level == nullptr) {
+        watched_ = nullptr;
+        return;
+    }
+    if (level != watched_) {
+        follow(*level);
+        return;
+    }
+    if (files_.changed(Clock::now())) reload(*level);
+}
+
+void LevelWatch::drawOver(Scene& current) {
+    if (failure_.empty() || &current != watched_) return;
+    const float width = static_cast<float>(engine::screenWidth());
+    const std::vector<std::string> lines = wrapped(bannerText(failure_), width - 2.0f * kBannerMargin);
+    const float lineHeight = kBannerLineAdvance * kBannerTextSize;
+    const float height = 2.0f * kBannerMargin + static_cast<float>(lines.size()) * lineHeight;
+    engine::drawRectangle({0.0f, 0.0f, width, height}, engine::RED);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const int y = kBannerMargin + static_cast<int>(static_cast<float>(index) * lineHeight);
+        engine::drawText(lines[index], kBannerMargin, y, kBannerTextSize, engine::WHITE);
+    }
+}
+
+bool LevelWatch::reload(TileMap2DScene& level) {
+    const auto started = Clock::now();
+    const std::vector<std::filesystem::path> files = levelFiles(mapFile_);
+    try {
+        auto fresh = std::make_shared<TileMap2D>(mapFile_);
+        tryDrawing(*fresh, level);
+        level.tileMap = std::move(fresh);  // the old map and its textures go here
+    } catch (...) {
+        failure_ = describe(std::current_exception());
+        engine::logInfo("WATCH: %s did not load, keeping the last good map: %s", mapFile_.c_str(),
+                        bannerText(failure_).c_str());
+        watchFiles(files);  // and what the last good map used, so fixing any of them is seen
+        return false;
+    }
+    failure_.clear();
+    files_.watch(files, Clock::now());
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    engine::logInfo("WATCH: reloaded %s (%lld ms)", mapFile_.c_str(), static_cast<long long>(took.count()));
+    return true;
+}
+
+void LevelWatch::follow(TileMap2DScene& level) {
+    watched_ = &level;
+    failure_.clear();
+    files_.watch(levelFiles(mapFile_), Clock::now());
+    engine::logInfo("WATCH: watching %zu files of %s", files_.files().size(), mapFile_.c_str());
+}
+
+void LevelWatch::watchFiles(const std::vector<std::filesystem::path>& extra) {
+    std::vector<std::filesystem::path> files = files_.files();
+    files.insert(files.end(), extra.begin(), extra.end());
+    sortUnique(files);
+    files_.watch(std::move(files), Clock::now());
+}

@@ -1,0 +1,39 @@
+// Noticing that files were saved, by polling their modification times and sizes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+// Watches a set of files. It looks at them at most once per poll interval, and reports a
+// change only once the files have held still for one more interval, so that a save still
+// being written is not read half-way. Cheap: one stat per file and poll.
+class FileWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kPollInterval{100};  ///< time between looks
+
+    // Watches `files` from now on, taking their present state as seen.
+    void watch(std::vector<std::filesystem::path> files, Clock::time_point now);
+    // True once for each settled change since the last one reported; call it every frame.
+    bool changed(Clock::time_point now);
+    const std::vector<std::filesystem::path>& files() const { return files_; }  ///< what is watched
+
+private:
+    // What a look at one file sees; a missing file is all zero.
+    struct Stamp {
+        bool exists = false;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    std::vector<std::filesystem::path> files_;  ///< in the order given
+    std::vector<Stamp> seen_;                   ///< the state last reported (or taken at watch)
+    std::vector<Stamp> moving_;                 ///< a newer state, waiting to hold still
+    bool changing_ = false;                     ///< moving_ holds a state that differs from seen_
+    Clock::time_point nextLook_;                ///< no look before this
+
+    std::vector<Stamp> look() const;  ///< the files' state now
+};

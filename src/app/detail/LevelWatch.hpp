@@ -1,0 +1,41 @@
+// Hot reload for level designers: the level's map is read again whenever one of its files is saved.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/FrameLoop.hpp"
+#include "app/detail/FileWatch.hpp"
+
+class TileMap2DScene;
+
+// The files a map is drawn from, resolved as the map loader resolves them: the map itself,
+// its external tile sets and every image it loads. Just the map when it does not read.
+std::vector<std::filesystem::path> levelFiles(const std::string& mapFile);
+
+// While the level runs, watches its files and reloads its map in place after each save, so
+// the player keeps his place. A save that does not load leaves the last good map on screen
+// under a banner with the reason, until a save that loads clears it.
+class LevelWatch final : public FrameHooks {
+public:
+    explicit LevelWatch(std::string mapFile);  ///< watches `mapFile` and what it names
+
+    void afterUpdate(Scene& current) override;  ///< starts watching a level that just began; reloads after a save
+    void drawOver(Scene& current) override;     ///< the failure banner, while the last save is broken
+
+    // Reads the map again and puts it into `level`; false (with the reason kept for the
+    // banner) when it does not load, and then `level` keeps the map it had.
+    bool reload(TileMap2DScene& level);
+    const std::string& failure() const { return failure_; }  ///< the last reload's error; empty after a good one
+
+private:
+    std::string mapFile_;              ///< as given, so messages name it as the player did
+    const Scene* watched_ = nullptr;   ///< the level being watched; null outside the level
+    FileWatch files_;                  ///< the map's files, as of the last reload
+    std::string failure_;              ///< shown on the banner while not empty
+
+    void follow(TileMap2DScene& level);  ///< takes up a level that has just begun
+    void watchFiles(const std::vector<std::filesystem::path>& extra);  ///< the map's files plus `extra`
+};

@@ -1,0 +1,100 @@
+// The command line's options, and which data folder the game picks from where it is started.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/detail/DataFolder.hpp"
+#include "app/detail/Options.hpp"
+
+namespace {
+
+using Action = Options::Action;
+
+TEST(Options, EachCommandLineAsksForWhatItSays) {
+    struct Case {
+        std::vector<std::string> arguments;
+        Action action;
+        std::string levelFile;
+        bool watch;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{}, Action::Play, "", false, ""},
+        {{"--level", "maps/a b.tmj"}, Action::Play, "maps/a b.tmj", false, ""},
+        {{"--level=maps/a.tmj", "--watch"}, Action::Play, "maps/a.tmj", true, ""},
+        {{"--watch", "--level", "--watch"}, Action::Play, "--watch", true, ""},  // FILE is taken as given
+        {{"--help"}, Action::ShowHelp, "", false, ""},
+        {{"--watch", "-h"}, Action::ShowHelp, "", true, ""},
+        {{"--version", "--bogus"}, Action::ShowVersion, "", false, ""},  // the first of them decides
+        {{"--bogus", "--help"}, Action::UsageError, "", false, "unknown option --bogus"},
+        {{"map.tmj"}, Action::UsageError, "", false, "unexpected argument map.tmj"},
+        {{"--level"}, Action::UsageError, "", false, "--level needs a map file"},
+        {{"--level="}, Action::UsageError, "", false, "--level needs a map file"},
+        {{"--Watch"}, Action::UsageError, "", false, "unknown option --Watch"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& argument : c.arguments) line += argument + " ";
+        SCOPED_TRACE(line);
+        const Options options = parseOptions(c.arguments);
+        EXPECT_EQ(options.action, c.action);
+        EXPECT_EQ(options.levelFile, c.levelFile);
+        EXPECT_EQ(options.watch, c.watch);
+        EXPECT_EQ(options.problem, c.problem);
+    }
+}
+
+TEST(Options, UsageNamesEveryOption) {
+    const std::string usage = usageText();
+    EXPECT_EQ(usage.rfind("usage: pipwick", 0), 0u);
+    for (const char* option : {"--level FILE", "--watch", "--help", "--version"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+// A scratch tree: a working directory, a build tree (program beside Data/) and an installed
+// prefix (program in bin/, data in share/pipwick); the working directory is entered.
+class DataFolderTest : public ::testing::Test {
+protected:
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::path root;
+
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pipwick-data-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        for (const char* folder : {"work", "build/Data", "prefix/bin", "prefix/share/pipwick"}) {
+            std::filesystem::create_directories(root / folder);
+        }
+        std::filesystem::current_path(root / "work");
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(root);
+    }
+};
+
+TEST_F(DataFolderTest, WorkingDirectoryFirstThenBesideTheProgramThenInstalled) {
+    const std::filesystem::path installed = "../share/pipwick";
+    // Without Data/ here: beside a build tree's program, or the installed folder.
+    EXPECT_EQ(chooseDataFolder(root / "build", installed), (root / "build/Data").generic_string());
+    EXPECT_EQ(chooseDataFolder(root / "prefix/bin", installed), (root / "prefix/share/pipwick").generic_string());
+    // Nowhere, or the program's folder unknown: "Data", so that what is missing reads as ever.
+    EXPECT_EQ(chooseDataFolder(root / "work", installed), "Data");
+    EXPECT_EQ(chooseDataFolder({}, installed), "Data");
+
+    // Data/ in the working directory wins over both, and stays a relative "Data".
+    std::filesystem::create_directory("Data");
+    EXPECT_EQ(chooseDataFolder(root / "build", installed), "Data");
+    EXPECT_EQ(chooseDataFolder(root / "prefix/bin", installed), "Data");
+}
+
+TEST(ExecutableFolder, IsWhereThisTestProgramIs) {
+    const std::filesystem::path folder = executableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "test_app_commands"));
+}
+
+}  // namespace

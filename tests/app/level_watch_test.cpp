@@ -1,0 +1,182 @@
+// Hot reload: noticing saves by polling, the files a map is drawn from, and reloading the level
+// in place (the player untouched, textures released, a broken save kept off screen).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "actors/Pipwick.hpp"
+#include "app/detail/FileWatch.hpp"
+#include "app/detail/LevelWatch.hpp"
+#include "core/GameFiles.hpp"
+#include "engine/engine.hpp"
+#include "engine/texture.hpp"
+#include "scenes/PipwickScene.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = FileWatch::Clock;
+constexpr auto kStep = FileWatch::kPollInterval;
+
+// A scratch folder, removed after the test.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pipwick-watch-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+void write(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string read(const std::filesystem::path& file) {
+    std::ostringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+TEST(FileWatch, ReportsEachSaveOnceItHasHeldStillForAPoll) {
+    ScratchFolder folder;
+    const auto map = folder.path / "map.tmj";
+    const auto image = folder.path / "image.png";
+    write(map, "one");
+    FileWatch watch;
+    const Clock::time_point start{};
+    watch.watch({map, image}, start);  // image.png does not exist yet
+    EXPECT_FALSE(watch.changed(start + kStep)) << "nothing was saved";
+
+    write(map, "two!");
+    EXPECT_FALSE(watch.changed(start + kStep + 1ms)) << "looked again before a poll interval passed";
+    EXPECT_FALSE(watch.changed(start + 2 * kStep)) << "seen, but not yet settled";
+    EXPECT_TRUE(watch.changed(start + 3 * kStep));
+    EXPECT_FALSE(watch.changed(start + 4 * kStep)) << "reported once only";
+
+    // A save still being written when looked at waits until it stops changing.
+    write(map, "three");
+    EXPECT_FALSE(watch.changed(start + 5 * kStep));
+    write(map, "three, longer");
+    EXPECT_FALSE(watch.changed(start + 6 * kStep));
+    EXPECT_TRUE(watch.changed(start + 7 * kStep));
+
+    // A file that appears counts as saved; so does one that goes away.
+    write(image, "png");
+    EXPECT_FALSE(watch.changed(start + 8 * kStep));
+    EXPECT_TRUE(watch.changed(start + 9 * kStep));
+    std::filesystem::remove(image);
+    EXPECT_FALSE(watch.changed(start + 10 * kStep));
+    EXPECT_TRUE(watch.changed(start + 11 * kStep));
+}
+
+TEST(LevelFiles, AreTheMapItsTileSetsAndItsImagesAsTheLoaderOpensThem) {
+    const std::string fixtures = std::string(PIPWICK_SOURCE_DIR) + "/tests/tiled/fixtures";
+    const auto files = levelFiles(fixtures + "/external_tileset.tmj");
+    const std::filesystem::path folder = "./" + fixtures.substr(1);  // the loader's "./" for a relative path
+    const auto has = [&files](const std::filesystem::path& file) {
+        return std::find(files.begin(), files.end(), file) != files.end();
+    };
+    EXPECT_TRUE(has(fixtures + "/external_tileset.tmj"));
+    EXPECT_TRUE(has(std::filesystem::path(fixtures) / "tilesets/terrain.tsj")) << "the external tile set";
+    EXPECT_TRUE(has(fixtures + "/tilesets/../terrain.png")) << "the external set's image, seen from the map";
+
+    const auto game = levelFiles("Data/Level 1.tmj");
+    EXPECT_EQ(game.size(), 7u) << "the map, five image layers and the tile set's image";
+    EXPECT_NE(std::find(game.begin(), game.end(), "./Data/sky.png"), game.end());
+
+    const auto broken = levelFiles("no such map.tmj");
+    EXPECT_EQ(broken, std::vector<std::filesystem::path>{"no such map.tmj"});
+}
+
+// The level as the game plays it, from a copy of Data/ that the tests may rewrite.
+class LevelWatchTest : public ::testing::Test {
+protected:
+    engine::Window window{1600, 900, "watch"};
+    engine::AudioDevice audio;
+    ScratchFolder scratch;
+    std::filesystem::path mapFile;
+    std::string goodMap;
+
+    void SetUp() override {
+        std::filesystem::copy("Data", scratch.path / "Data");
+        GameFiles files;
+        files.dataFolder = (scratch.path / "Data").string();
+        files.levelFile = (scratch.path / "Data/Level 1.tmj").string();
+        mapFile = files.levelFile;
+        goodMap = read(mapFile);
+        setGameFiles(files);
+    }
+    void TearDown() override { setGameFiles({}); }
+};
+
+TEST_F(LevelWatchTest, AHundredReloadsKeepThePlayerAndTheTextureCount) {
+    PipwickScene level;
+    level.init();
+    auto* pipwick = dynamic_cast<Pipwick*>(level.player.get());
+    ASSERT_NE(pipwick, nullptr);
+    pipwick->position = {123.0f, 456.0f};
+    pipwick->velocity = {-10.0f, 3.0f};
+    pipwick->currentFrame = 4;
+    pipwick->sourceRect.width = -pipwick->sourceRect.width;  // facing left
+    const engine::Rectangle facing = pipwick->sourceRect;
+    const int texturesBefore = engine::Texture::liveCount();
+
+    LevelWatch watch(mapFile.string());
+    for (int reload = 0; reload < 100; ++reload) {
+        const TileMap2D* old = level.tileMap.get();
+        ASSERT_TRUE(watch.reload(level)) << watch.failure();
+        EXPECT_NE(level.tileMap.get(), old) << "a new map took the old one's place";
+    }
+    EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
+    EXPECT_EQ(level.player.get(), pipwick);
+    EXPECT_EQ(pipwick->position, (engine::Vector2{123.0f, 456.0f}));
+    EXPECT_EQ(pipwick->velocity, (engine::Vector2{-10.0f, 3.0f}));
+    EXPECT_EQ(pipwick->currentFrame, 4u);
+    EXPECT_EQ(pipwick->sourceRect, facing);
+}
+
+TEST_F(LevelWatchTest, ASaveThatDoesNotLoadKeepsTheLastGoodMapUntilOneDoes) {
+    PipwickScene level;
+    level.init();
+    LevelWatch watch(mapFile.string());
+    const int textures = engine::Texture::liveCount();
+    const std::string objectLayer = R"({"id":99,"name":"things","type":"objectgroup","objects":[],)"
+                                    R"("opacity":1,"visible":true,"x":0,"y":0},)";
+    std::string withObjects = goodMap;
+    withObjects.insert(withObjects.find('[', withObjects.find("\"layers\"")) + 1, objectLayer);
+    std::string missingImage = goodMap;
+    missingImage.replace(missingImage.find("\"sky.png\""), 9, "\"nowhere.png\"");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string failure;  // the start of the banner's text
+    };
+    const Case broken[] = {
+        {"half written", goodMap.substr(0, goodMap.size() / 2), "Failed to load tile-map " + mapFile.string()},
+        {"missing image", missingImage, "Failed to load Texture from file: "},
+        {"object layer", withObjects, "ERROR: Unsupported Tileson layer type 2"},
+    };
+    for (const Case& c : broken) {
+        SCOPED_TRACE(c.name);
+        const TileMap2D* good = level.tileMap.get();
+        write(mapFile, c.text);
+        EXPECT_FALSE(watch.reload(level));
+        EXPECT_EQ(watch.failure().rfind(c.failure, 0), 0u) << watch.failure();
+        EXPECT_EQ(level.tileMap.get(), good) << "the last good map stays";
+        EXPECT_EQ(engine::Texture::liveCount(), textures) << "what the broken save loaded is released";
+
+        write(mapFile, goodMap);
+        EXPECT_TRUE(watch.reload(level)) << watch.failure();
+        EXPECT_EQ(watch.failure(), "") << "a good save clears the banner";
+    }
+}
+
+}  // namespace

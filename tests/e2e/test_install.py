@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""The installed game: `cmake --install` into a scratch prefix, then the installed program is
+started from an empty folder, finds its data in the prefix, and plays.
+
+Usage: test_install.py BINARY SOURCE_DIR CASE CMAKE
+(BINARY's folder is the build tree that is installed.)
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+import e2e
+from e2e import check
+
+INSTALLED_FILES = [
+    "bin/pipwick",
+    "bin/pipwick-mapcheck",
+    "share/pipwick/Level 1.tmj",
+    "share/pipwick/pipwick.png",
+    "share/pipwick/footstep-grass-A.mp3",
+    "share/applications/pipwick.desktop",
+    "share/metainfo/io.github.pipwick.Pipwick.metainfo.xml",
+    "share/man/man6/pipwick.6.gz",
+    "share/man/man1/pipwick-mapcheck.1.gz",
+    "share/doc/pipwick/copyright",
+]
+ICON_SIZES = (64, 128, 256)
+
+
+def install(binary, cmake, prefix):
+    build_dir = os.path.dirname(os.path.abspath(binary))
+    result = subprocess.run([cmake, "--install", build_dir, "--prefix", prefix],
+                            capture_output=True, text=True, timeout=e2e.EVENT_TIMEOUT)
+    check(result.returncode == 0, f"cmake --install failed:\n{result.stdout}{result.stderr}")
+    missing = [name for name in INSTALLED_FILES if not os.path.isfile(os.path.join(prefix, name))]
+    check(not missing, f"not installed: {missing}")
+    for size in ICON_SIZES:
+        icon = os.path.join(prefix, f"share/icons/hicolor/{size}x{size}/apps/pipwick.png")
+        check(os.path.isfile(icon), f"no {size} px icon")
+        with Image.open(icon) as image:
+            check(image.size == (size, size), f"the {size} px icon is {image.size}")
+            check(image.getchannel("A").getbbox() is not None, f"the {size} px icon is empty")
+
+
+def case_plays_from_empty_folder(binary, source_dir, cmake):
+    prefix = tempfile.mkdtemp(prefix="pipwick-prefix-")
+    try:
+        install(binary, cmake, prefix)
+        data = os.path.join(prefix, "share", "pipwick")
+        installed = os.path.join(prefix, "bin", "pipwick")
+        with e2e.Session(installed, source_dir, copy_data=False) as session:
+            session.start_game()
+            check(session.count_log(r"DATA: reading the game's files from " + data + "$") == 1,
+                  f"the log does not name {data} as the data folder")
+            menu = session.screenshot()  # written to the empty folder: the working directory stayed
+            check(e2e.red_bbox(menu, (0, 0, 1600, 400)) is not None, "the menu's title is not shown")
+            e2e.start_level(session, sheet=os.path.join(data, "pipwick.png"))
+            check(session.count_log(r"TEXTURE: loaded " + data + "/sky.png ") == 1,
+                  "the level's images were not read from the installed data folder")
+            level = session.screenshot()
+            check(e2e.difference_bbox(menu, level) is not None, "the level looks like the menu")
+            e2e.back_to_menu(session, sheet=os.path.join(data, "pipwick.png"))
+            session.key("Escape")
+            check(session.wait_exit() == 0, "Escape twice did not end the game with status 0")
+            made = sorted(os.listdir(session.workdir))
+            check(made == ["screenshot000.png", "screenshot001.png", "stderr.log"],
+                  f"the game wrote other files into the working directory: {made}")
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+CASES = {"plays_from_empty_folder": case_plays_from_empty_folder}
+
+if __name__ == "__main__":
+    sys.exit(e2e.run_cases(CASES, sys.argv))

@@ -1,0 +1,83 @@
+#!/usr/bin/python3
+"""The command line: --level with a map in another folder, --help, --version, and what an
+unknown option does.
+
+Usage: test_options.py BINARY SOURCE_DIR CASE
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+from PIL import Image
+
+import e2e
+from e2e import check
+
+# A sky colour no image of the game's level has.
+OTHER_SKY = (150, 40, 160)
+SKY_POINTS = [(20, 170), (1590, 170)]
+
+
+def run_briefly(binary, *args):
+    """Runs the game with `args` where no window can open, and returns the finished process."""
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    return subprocess.run([binary, *args], capture_output=True, text=True, env=env,
+                          stdin=subprocess.DEVNULL, timeout=e2e.EVENT_TIMEOUT)
+
+
+def case_level_elsewhere(binary, source_dir):
+    """The map and its images in a folder of their own: its images come from there, the sprite
+    from Data/; the game's own level is not read at all (it is gone from the copy)."""
+    with e2e.Session(binary, source_dir) as session:
+        elsewhere = os.path.join(session.workdir, "my maps")
+        shutil.copytree(session.data_path(), elsewhere,
+                        ignore=shutil.ignore_patterns("pipwick.png", "*.mp3"))
+        os.rename(os.path.join(elsewhere, "Level 1.tmj"), os.path.join(elsewhere, "meadow.tmj"))
+        Image.new("RGB", (64, 900), OTHER_SKY).save(os.path.join(elsewhere, "sky.png"))
+        os.remove(session.data_path("Level 1.tmj"))
+
+        session.start_game(args=["--level", "my maps/meadow.tmj"])
+        e2e.start_level(session)
+        check(session.count_log(r"TEXTURE: loaded \./my maps/sky\.png ") == 1,
+              "the map's images were not read from its own folder")
+        shot = session.screenshot()
+        for point in SKY_POINTS:
+            check(shot.getpixel(point) == OTHER_SKY,
+                  f"the sky at {point} is {shot.getpixel(point)}, not the other map's {OTHER_SKY}")
+        e2e.back_to_menu(session)
+        session.key("Escape")
+        check(session.wait_exit() == 0, "Escape twice did not end the game with status 0")
+
+
+def case_unknown_option(binary, source_dir):
+    for args in (["--frobnicate"], ["--level"], ["extra.tmj"], ["--watch", "-x"]):
+        result = run_briefly(binary, *args)
+        check(result.returncode == 2, f"{args}: exit status {result.returncode}, not 2")
+        check("usage: pipwick" in result.stderr, f"{args}: no usage on stderr:\n{result.stderr}")
+        check(result.stdout == "", f"{args}: wrote to stdout:\n{result.stdout}")
+        check("WINDOW" not in result.stderr, f"{args}: a window was opened:\n{result.stderr}")
+
+
+def case_help_and_version(binary, source_dir):
+    result = run_briefly(binary, "--help")
+    check(result.returncode == 0, f"--help: exit status {result.returncode}")
+    check(result.stdout.startswith("usage: pipwick"), f"--help: no usage on stdout:\n{result.stdout}")
+    for option in ("--level FILE", "--watch", "--version"):
+        check(option in result.stdout, f"--help does not mention {option}")
+    check(result.stderr == "", f"--help wrote to stderr:\n{result.stderr}")
+
+    result = run_briefly(binary, "--version")
+    check(result.returncode == 0, f"--version: exit status {result.returncode}")
+    check(result.stdout.startswith("pipwick ") and result.stdout.count("\n") == 1,
+          f"--version printed {result.stdout!r}")
+
+
+CASES = {
+    "level_elsewhere": case_level_elsewhere,
+    "unknown_option": case_unknown_option,
+    "help_and_version": case_help_and_version,
+}
+
+if __name__ == "__main__":
+    sys.exit(e2e.run_cases(CASES, sys.argv))
