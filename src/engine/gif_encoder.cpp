@@ -358,6 +358,12 @@ bool GifEncoder::writeImage(const RgbFrame& frame, Area area) {
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const std::size_t extensionSize = EGifGCBToExtension(&control, extension);
+    // giflib keeps a copy of the last image's own palette and, given none for the next image,
+    // drops it without freeing it; it is freed here instead.
+    if (ownPalette == nullptr && gif_->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     bool written = EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) == GIF_OK &&
                    EGifPutImageDesc(gif_.get(), area.left, area.top, area.width, area.height, false, ownPalette) == GIF_OK;
     GifFreeMapObject(ownPalette);
