@@ -1,15 +1,25 @@
-# Front door: `make run` plays the game, `make test` proves it. Both install what is missing.
+# Front door: `make run` plays the game, `make test` proves it. Each installs what it is missing,
+# and only what it needs (tools/install-deps.sh lists the groups).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+# What each command needs installed, and whether its build holds the tests and benchmarks.
+DEPS_GROUPS = build test
+TESTS = ON
+run: DEPS_GROUPS = build
+run: TESTS = OFF
+bench: DEPS_GROUPS = bench
+fuzz: DEPS_GROUPS = fuzz
+deb: DEPS_GROUPS = package
+
 .PHONY: run test test-sanitize bench fuzz deps build install deb clean
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh $(DEPS_GROUPS)
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -DPIPWICK_TESTS=$(TESTS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build

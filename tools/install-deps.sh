@@ -1,23 +1,54 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the game need.
+# Installs the Debian packages that one kind of work on the game needs, and no more:
+#   install-deps.sh build      building and playing (what `make run` needs)
+#   install-deps.sh test       the test tools, on top of build (`make test`)
+#   install-deps.sh bench      the benchmarks' and profiling tools, on top of test (`make bench`)
+#   install-deps.sh fuzz       the fuzzing compiler, on top of build (`make fuzz`)
+#   install-deps.sh package    the Debian package's tools, on top of build (`make deb`)
+# Several groups may be named at once; with none (or "desktop"), all of them are installed.
 # Packages already installed are skipped, so a set-up machine costs nothing.
 set -euo pipefail
 
-packages=(
+# Compiling, the libraries the game links, its built-in font, and the Python that draws the
+# icons from the sprite sheet during the build.
+build_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
-  libgif-dev libsimdjson-dev nlohmann-json3-dev liblzma-dev zlib1g-dev libzstd-dev
+  libgif-dev libpng-dev libjpeg-dev
+  libsimdjson-dev nlohmann-json3-dev liblzma-dev zlib1g-dev libzstd-dev
   libpugixml-dev libstb-dev
   fonts-dejavu-core
+  python3 python3-pil
+)
+# Unit tests, the whole game under a private X server, the map editor the reader is compared
+# with, sound fixtures, the desktop-file validators. The benchmarks are built with the tests.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri xdotool x11-utils imagemagick tiled
-  python3 python3-pil python3-xlib sox libsox-fmt-mp3 lame
-  clang libclang-rt-14-dev linux-perf
-  dpkg-dev desktop-file-utils appstream lintian
+  python3-xlib sox libsox-fmt-mp3 lame
+  desktop-file-utils appstream
 )
+bench_packages=(linux-perf)
+fuzz_packages=(clang libclang-rt-14-dev)
+package_packages=(dpkg-dev desktop-file-utils appstream lintian)
+
+groups=("$@")
+if [ ${#groups[@]} -eq 0 ] || [ "${groups[*]}" = desktop ]; then groups=(build test bench fuzz package); fi
+
+packages=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    build) packages+=("${build_packages[@]}") ;;
+    test) packages+=("${build_packages[@]}" "${test_packages[@]}") ;;
+    bench) packages+=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+    fuzz) packages+=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
+    package) packages+=("${build_packages[@]}" "${package_packages[@]}") ;;
+    *) echo "usage: $0 [build|test|bench|fuzz|package|desktop]..." >&2; exit 2 ;;
+  esac
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
