@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "engine/engine.hpp"
+#include "support/errors.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -49,14 +51,11 @@ TEST(AudioDevice, IsReadyWhileOpen) {
 
 TEST(AudioDevice, UnknownDriverFailsWithTheGamesText) {
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-audio-driver");
-    try {
-        engine::AudioDevice device;
-        FAIL() << "the device opened on a driver that does not exist";
-    } catch (const engine::EngineError& error) {
-        EXPECT_STREQ(error.what(), "Failed to initialize AudioDevice");
-        EXPECT_EQ(error.reason(), "Audio target 'no-such-audio-driver' not available; to play without sound, "
-                                  "start the game with SDL_AUDIODRIVER=dummy");
-    }
+    const auto error = testing_support::thrownError<engine::EngineError>([] { engine::AudioDevice device; });
+    ASSERT_TRUE(error) << "the device opened on a driver that does not exist";
+    EXPECT_STREQ(error->what(), "Failed to initialize AudioDevice");
+    EXPECT_EQ(error->reason(), "Audio target 'no-such-audio-driver' not available; to play without sound, "
+                               "start the game with SDL_AUDIODRIVER=dummy");
     EXPECT_FALSE(engine::isAudioDeviceReady());
 }
 
@@ -68,9 +67,8 @@ protected:
 // A file that is not there, one that is not a sound and one too large to decode all fail
 // with the file's name, and say why.
 TEST_F(SoundTest, UnloadableFileFailsWithItsNameAndTheReason) {
-    char folder[] = "/tmp/pipwick-sound-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string huge = std::string(folder) + "/huge.mp3";
+    const testing_support::ScratchDirectory folder("pipwick-sound");
+    const std::string huge = (folder.path() / "huge.mp3").string();
     {
         std::ofstream{huge};
     }
@@ -84,15 +82,14 @@ TEST_F(SoundTest, UnloadableFileFailsWithItsNameAndTheReason) {
         {huge, "file is 67108865 bytes; at most 67108864 (64 MiB)"},
     };
     for (const auto& c : cases) {
-        try {
-            engine::Sound sound(c.file);
+        const auto error = testing_support::thrownError<engine::EngineError>([&] { engine::Sound sound(c.file); });
+        if (!error) {
             ADD_FAILURE() << c.file << " loaded";
-        } catch (const engine::EngineError& error) {
-            EXPECT_EQ(std::string(error.what()), "Failed to load Sound from file: " + c.file);
-            EXPECT_EQ(error.reason(), c.reason) << c.file;
+            continue;
         }
+        EXPECT_EQ(std::string(error->what()), "Failed to load Sound from file: " + c.file);
+        EXPECT_EQ(error->reason(), c.reason) << c.file;
     }
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(engine::Sound::liveCount(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "drawing_fixture.hpp"
+#include "support/errors.hpp"
 
 namespace engine {
 namespace {
@@ -18,13 +19,10 @@ namespace {
 using drawing_test::kGridTexture;
 
 void expectLoadFailure(const std::string& file, const std::string& reason) {
-    try {
-        Texture texture(file);
-        FAIL() << "loaded " << file;
-    } catch (const EngineError& error) {
-        EXPECT_STREQ(error.what(), ("Failed to load Texture from file: " + file).c_str());
-        EXPECT_EQ(error.reason(), reason) << file;
-    }
+    const auto error = testing_support::thrownError<EngineError>([&] { Texture texture(file); });
+    ASSERT_TRUE(error) << "loaded " << file;
+    EXPECT_STREQ(error->what(), ("Failed to load Texture from file: " + file).c_str());
+    EXPECT_EQ(error->reason(), reason) << file;
 }
 
 TEST(TextureFailure, NoWindowYet) { expectLoadFailure(kGridTexture, "no window is open"); }

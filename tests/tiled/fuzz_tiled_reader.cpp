@@ -11,7 +11,7 @@
 namespace {
 
 // External tile sets named by fuzzed maps resolve here, next to the fixtures.
-const std::filesystem::path tilesetDir = std::filesystem::path(PIPWICK_SOURCE_DIR) / "tests/tiled/fixtures";
+const std::filesystem::path kTilesetDir = std::filesystem::path(PIPWICK_SOURCE_DIR) / "tests/tiled/fixtures";
 
 void require(bool condition) {
     if (!condition) {
@@ -47,7 +47,7 @@ void checkLayers(const tiled::Map& map, const std::vector<tiled::Layer>& layers)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        const auto map = tiled::parseText(text, tilesetDir);
+        const auto map = tiled::parseText(text, kTilesetDir);
         if (map->status() == tiled::ParseStatus::OK) {
             require(map->statusMessage().empty());
             checkLayers(*map, map->layers());

@@ -34,19 +34,19 @@ CheckerRun mapcheck(const std::string& arguments) {
     return run;
 }
 
-const std::string goodLine =
+const std::string kGoodLine =
     "good.tmj: layers: 2 tile, 1 image, 1 group; tile sets: 1; cells: 3; images: far hills.png, terrain.png\n";
 
 TEST(Mapcheck, SoundMapGivesOneLineAndSuccess) {
     const CheckerRun run = mapcheck("good.tmj");
-    EXPECT_EQ(run.output, goodLine);
+    EXPECT_EQ(run.output, kGoodLine);
     EXPECT_EQ(run.exitStatus, 0);
 }
 
 TEST(Mapcheck, MissingImagesAndBrokenMapsFailTheRun) {
     const CheckerRun run = mapcheck("good.tmj missing.tmj broken.tmj absent.tmj");
     EXPECT_EQ(run.output,
-              goodLine +
+              kGoodLine +
                   "missing.tmj: layers: 1 tile, 1 image; tile sets: 2; cells: 1; images: sky.png, terrain.png, "
                   "props/crate.png; missing: sky.png, props/crate.png\n"
                   "broken.tmj: ERROR: Layer 'ground': cell (0, 0) holds tile id 5, which belongs to no tile set\n"

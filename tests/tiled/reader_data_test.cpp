@@ -10,7 +10,7 @@ using tiled_test::cellsOf;
 using tiled_test::fixture;
 
 // The fixture map's cells, column by column; flip flags on gids 5 and 8 are masked off.
-const std::vector<Cell> fixtureCells = {{0, 0, 1}, {0, 2, 6}, {1, 0, 2}, {1, 1, 4},
+const std::vector<Cell> kFixtureCells = {{0, 0, 1}, {0, 2, 6}, {1, 0, 2}, {1, 1, 4},
                                         {2, 1, 5}, {3, 0, 3}, {3, 2, 8}};
 
 class EveryDataFormat : public testing::TestWithParam<const char*> {};
@@ -20,7 +20,7 @@ TEST_P(EveryDataFormat, GivesTheSameCellsColumnByColumn) {
     const auto map = tiled::parse(fixture(name), tiled::isLzmaFileName(name));
     ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
     ASSERT_EQ(map->layers().size(), 1u);
-    EXPECT_EQ(cellsOf(map->layers()[0]), fixtureCells);
+    EXPECT_EQ(cellsOf(map->layers()[0]), kFixtureCells);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryDataFormat,

@@ -31,16 +31,16 @@ TEST_P(StatusOfABadText, IsReportedWithItsText) {
     EXPECT_TRUE(map->layers().empty());
 }
 
-const std::string improperStructure =
+const std::string kImproperStructure =
     "The JSON document has an improper structure: missing or superfluous commas, braces, missing keys, etc.";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StatusOfABadText,
     testing::Values(
         StatusCase{"TrailingComma", R"({"width": 4,})", tiled::ParseStatus::InvalidJson,
-                   "Invalid JSON: " + improperStructure + " at byte 12"},
+                   "Invalid JSON: " + kImproperStructure + " at byte 12"},
         StatusCase{"CutShort", R"({"width": [1, 2)", tiled::ParseStatus::InvalidJson,
-                   "Invalid JSON: " + improperStructure + " at byte 15"},
+                   "Invalid JSON: " + kImproperStructure + " at byte 15"},
         StatusCase{"UnclosedString", "{\"name\": \"abc", tiled::ParseStatus::InvalidJson,
                    "Invalid JSON: A string is opened, but never closed. at byte 13"},
         StatusCase{"Empty", "", tiled::ParseStatus::InvalidJson, "Invalid JSON: Empty: no JSON found at byte 0"},
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR: Tile set file not found: " + tiled_test::fixture("tilesets/nowhere.tsj").generic_string()},
         ContentCase{"TileSetWithoutFirstGid", mapText("", R"({"name":"x","image":"x.png","tilewidth":8,"tileheight":8})"),
                     "ERROR: Tile set 1: \"firstgid\" must be a tile id from 1 up"},
-        ContentCase{"SharedFirstGid", mapText("", tiled_test::terrainTileset + "," + tiled_test::terrainTileset),
+        ContentCase{"SharedFirstGid", mapText("", tiled_test::kTerrainTileset + "," + tiled_test::kTerrainTileset),
                     "ERROR: Tile sets 'terrain' and 'terrain' share firstgid 1"},
         ContentCase{"GridWithoutColumns",
                     mapText("", R"({"firstgid":1,"name":"flat","image":"f.png","tilecount":4,"columns":0,)"

@@ -6,16 +6,9 @@
 
 namespace {
 
-using tiled::IntRect;
 using tiled::LayerType;
+using tiled_test::expectRect;
 using tiled_test::fixture;
-
-void expectRect(const IntRect& rect, IntRect expected) {
-    EXPECT_EQ(rect.x, expected.x);
-    EXPECT_EQ(rect.y, expected.y);
-    EXPECT_EQ(rect.width, expected.width);
-    EXPECT_EQ(rect.height, expected.height);
-}
 
 TEST(MapModel, LayersOfEveryKindWithOffsetsParallaxAndGroups) {
     const auto map = tiled::parse(fixture("layers.tmj"));
@@ -142,7 +135,7 @@ TEST(Tilesets, ExternalJsonTileSetTakesItsFirstGidFromTheMap) {
 }
 
 // The terrain set with an animated tile 2 (frames 5, 2, 7), a transparent colour and a tile offset.
-const std::string animatedTerrain =
+const std::string kAnimatedTerrain =
     R"({"firstgid":1,"name":"terrain","image":"terrain.png","imagewidth":73,"imageheight":37,)"
     R"("margin":1,"spacing":2,"columns":4,"tilecount":8,"tilewidth":16,"tileheight":16,)"
     R"("transparentcolor":"#ff00c8","tileoffset":{"x":-3,"y":5},)"
@@ -150,7 +143,7 @@ const std::string animatedTerrain =
     R"({"tileid":7,"duration":0}]}]})";
 
 TEST(Tilesets, AnimationTransparentColourAndTileOffsetAreRead) {
-    const auto map = tiled::parseText(tiled_test::mapText("", animatedTerrain), {});
+    const auto map = tiled::parseText(tiled_test::mapText("", kAnimatedTerrain), {});
     const auto& terrain = *map->tilesets()[0];
     ASSERT_TRUE(terrain.transparentColor().has_value());
     EXPECT_EQ(*terrain.transparentColor(), (tiled::Rgb{0xff, 0x00, 0xc8}));

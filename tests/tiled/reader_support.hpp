@@ -1,6 +1,8 @@
 // Helpers shared by the map reader's tests: where the fixtures are, a compact view of a layer's
-// cells, and a small map text built around one layer.
+// cells, a rectangle check, and a small map text built around one layer.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include "tiled/tiled.hpp"
 
@@ -36,13 +38,21 @@ inline std::vector<Cell> cellsOf(const tiled::Layer& layer) {
     return cells;
 }
 
+// Checks each side of `rect` on its own, so that a failure names the one that is off.
+inline void expectRect(const tiled::IntRect& rect, const tiled::IntRect& expected) {
+    EXPECT_EQ(rect.x, expected.x);
+    EXPECT_EQ(rect.y, expected.y);
+    EXPECT_EQ(rect.width, expected.width);
+    EXPECT_EQ(rect.height, expected.height);
+}
+
 // The 16 x 16 grid tile set of the fixtures: 73 x 37 image, margin 1, spacing 2, 8 tiles.
-inline const std::string terrainTileset =
+inline const std::string kTerrainTileset =
     R"({"firstgid":1,"name":"terrain","image":"terrain.png","imagewidth":73,"imageheight":37,)"
     R"("margin":1,"spacing":2,"columns":4,"tilecount":8,"tilewidth":16,"tileheight":16})";
 
 // A 4 x 3 map with the given layer objects and tile sets.
-inline std::string mapText(const std::string& layers, const std::string& tilesets = terrainTileset) {
+inline std::string mapText(const std::string& layers, const std::string& tilesets = kTerrainTileset) {
     return R"({"width":4,"height":3,"tilewidth":16,"tileheight":16,"infinite":false,"layers":[)" + layers +
            R"(],"tilesets":[)" + tilesets + "]}";
 }

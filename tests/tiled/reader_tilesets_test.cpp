@@ -10,26 +10,15 @@
 
 namespace {
 
-using tiled::IntRect;
+using tiled_test::expectRect;
 using tiled_test::fixture;
 using tiled_test::mapText;
-
-void expectRect(const IntRect& rect, IntRect expected) {
-    EXPECT_EQ(rect.x, expected.x);
-    EXPECT_EQ(rect.y, expected.y);
-    EXPECT_EQ(rect.width, expected.width);
-    EXPECT_EQ(rect.height, expected.height);
-}
+using testing_support::thrownMessage;
 
 // A map of the fixtures folder whose only tile set is the external file `source`.
 std::unique_ptr<tiled::Map> mapWithTilesetFile(const std::string& source, const std::string& layers = "") {
     return tiled::parseText(mapText(layers, R"({"firstgid":1,"source":")" + source + R"("})"),
                             fixture(""));
-}
-
-template <typename Action>
-std::string thrownBy(Action&& action) {
-    return testing_support::thrownMessage<std::runtime_error>(action);
 }
 
 struct GridFile {
@@ -130,7 +119,7 @@ TEST(XmlTileset, BrokenFilesNameTheFileAndTheLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        EXPECT_EQ(thrownBy([&] { mapWithTilesetFile(c.source); }), c.error);
+        EXPECT_EQ(thrownMessage<std::runtime_error>([&] { mapWithTilesetFile(c.source); }), c.error);
     }
 }
 
@@ -159,21 +148,21 @@ TEST_P(JsonTilesForms, DescribeTheSameTiles) {
     EXPECT_EQ(props.tiles()[1].image(), "props/barrel.png");
 }
 
-const std::string gridHead =
+const std::string kGridHead =
     R"({"firstgid":1,"name":"terrain","image":"terrain.png","imagewidth":73,"imageheight":37,)"
     R"("margin":1,"spacing":2,"columns":4,"tilecount":8,"tilewidth":16,"tileheight":16,"tiles":)";
-const std::string propsHead = R"({"firstgid":20,"name":"props","tilewidth":64,"tileheight":96,"tiles":)";
-const std::string animation = R"("animation":[{"tileid":5,"duration":100},{"tileid":7,"duration":250}])";
+const std::string kPropsHead = R"({"firstgid":20,"name":"props","tilewidth":64,"tileheight":96,"tiles":)";
+const std::string kAnimation = R"("animation":[{"tileid":5,"duration":100},{"tileid":7,"duration":250}])";
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, JsonTilesForms,
     testing::Values(
-        JsonForm{"Array", gridHead + R"([{"id":5,)" + animation + R"(},{"id":2,"image":"special.png"}]},)" +
-                              propsHead +
+        JsonForm{"Array", kGridHead + R"([{"id":5,)" + kAnimation + R"(},{"id":2,"image":"special.png"}]},)" +
+                              kPropsHead +
                               R"([{"id":4,"image":"props/barrel.png","imagewidth":20,"imageheight":30},)"
                               R"({"id":0,"image":"tree.png","imagewidth":64,"imageheight":96}]})"},
-        JsonForm{"ObjectKeyedById", gridHead + R"({"5":{)" + animation + R"(},"2":{"image":"special.png"}}},)" +
-                                        propsHead +
+        JsonForm{"ObjectKeyedById", kGridHead + R"({"5":{)" + kAnimation + R"(},"2":{"image":"special.png"}}},)" +
+                                        kPropsHead +
                                         R"({"4":{"image":"props/barrel.png","imagewidth":20,"imageheight":30},)"
                                         R"("0":{"image":"tree.png","imagewidth":64,"imageheight":96}}})"}),
     [](const auto& info) { return info.param.name; });
@@ -190,9 +179,9 @@ TEST(JsonTileset, CollectionTileShowsItsSubRectangle) {
 }
 
 TEST(JsonTileset, TilesOfAnotherKindAreRefused) {
-    EXPECT_EQ(thrownBy([] { tiled::parseText(mapText("", gridHead + "7}"), {}); }),
+    EXPECT_EQ(thrownMessage<std::runtime_error>([] { tiled::parseText(mapText("", kGridHead + "7}"), {}); }),
               "ERROR: Tile set 'terrain': \"tiles\" must be an array, or an object keyed by tile id");
-    EXPECT_EQ(thrownBy([] { tiled::parseText(mapText("", gridHead + R"({"x":{}}})"), {}); }),
+    EXPECT_EQ(thrownMessage<std::runtime_error>([] { tiled::parseText(mapText("", kGridHead + R"({"x":{}}})"), {}); }),
               "ERROR: Tile set 'terrain' describes a tile whose \"id\" is not one of its 8 tiles");
 }
 
