@@ -1,3 +1,6 @@
 # Engine benchmarks: each prints its figures and never fails.
 add_executable(bench_frame_pacing ${CMAKE_CURRENT_LIST_DIR}/frame_pacing.cpp)
 target_link_libraries(bench_frame_pacing PRIVATE engine)
+
+add_executable(bench_gif_encoder ${CMAKE_CURRENT_LIST_DIR}/gif_encoder.cpp)
+target_link_libraries(bench_gif_encoder PRIVATE engine_internals)

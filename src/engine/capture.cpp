@@ -94,10 +94,14 @@ void saveScreenshot() {
 // Frames on their way from the game's thread to the encoder's; a bounded hand-over.
 class FrameQueue {
 public:
-    // Hands a frame over; waits only when the encoder is this many frames behind.
+    // The encoder is this many frames behind: no more are taken for now.
+    bool full() {
+        std::lock_guard lock(mutex_);
+        return waiting_.size() >= kMostWaiting;
+    }
+    // Hands a frame over.
     void push(detail::RgbFrame frame) {
-        std::unique_lock lock(mutex_);
-        spaceFreed_.wait(lock, [&] { return waiting_.size() < kMostWaiting; });
+        std::lock_guard lock(mutex_);
         waiting_.push_back(std::move(frame));
         frameAdded_.notify_one();
     }
@@ -108,7 +112,6 @@ public:
         if (waiting_.empty()) return std::nullopt;
         detail::RgbFrame frame = std::move(waiting_.front());
         waiting_.pop_front();
-        spaceFreed_.notify_one();
         return frame;
     }
     // No more frames will come.
@@ -137,7 +140,6 @@ private:
 
     std::mutex mutex_;
     std::condition_variable frameAdded_;
-    std::condition_variable spaceFreed_;
     std::deque<detail::RgbFrame> waiting_;
     std::vector<std::vector<std::uint8_t>> spare_;
     bool closed_ = false;
@@ -153,7 +155,7 @@ public:
     GifRecording& operator=(const GifRecording&) = delete;
 
     bool frameDue(float frameSeconds);  ///< counts a frame's time; true when a picture is to be written
-    void addCurrentFrame();             ///< reads the frame back and queues it with the time gathered so far
+    void addCurrentFrame();             ///< reads the frame back and queues it with the time gathered so far (unless the encoder is behind)
     bool failed() const;                ///< writing has failed; the recording is to be ended
     void finish();                      ///< writes the rest, puts the file in place and logs the outcome
     const std::string& name() const { return name_; }
@@ -171,6 +173,7 @@ private:
     int height_;
     float pendingCentiseconds_ = 0.0f;
     int framesQueued_ = 0;
+    int framesLeftOut_ = 0;
     FrameQueue queue_;
     detail::GifEncoder encoder_;
     const bool startFailed_ = encoder_.failed();  // read before the encoder's thread runs
@@ -205,6 +208,12 @@ bool GifRecording::frameDue(float frameSeconds) {
 }
 
 void GifRecording::addCurrentFrame() {
+    // While the encoder is behind, frames are left out and their time goes to the next frame
+    // kept: the game never waits for the recording, and the GIF still plays at the game's speed.
+    if (queue_.full()) {
+        ++framesLeftOut_;
+        return;
+    }
     detail::RgbFrame frame;
     frame.pixels = queue_.spareBuffer();
     if (!readFrame(frame) || frame.width != width_ || frame.height != height_) return;
@@ -227,8 +236,13 @@ void GifRecording::finish() {
         logInfo("CAPTURE: Could not write %s: %s", name_.c_str(), encoder_.failure().c_str());
         return;
     }
-    logInfo("CAPTURE: Recording written: %s (%d x %d, %d frames)", name_.c_str(), width_, height_,
-            encoder_.frames());
+    if (framesLeftOut_ == 0) {
+        logInfo("CAPTURE: Recording written: %s (%d x %d, %d frames)", name_.c_str(), width_, height_,
+                encoder_.frames());
+    } else {
+        logInfo("CAPTURE: Recording written: %s (%d x %d, %d frames; %d left out while the encoder caught up)",
+                name_.c_str(), width_, height_, encoder_.frames(), framesLeftOut_);
+    }
 }
 
 std::unique_ptr<GifRecording> recording;

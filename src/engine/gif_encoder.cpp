@@ -7,7 +7,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 namespace engine::detail {
 namespace {
@@ -263,27 +262,69 @@ std::vector<int> greyLevels(const std::array<bool, 256>& present) {
     return greys;
 }
 
-// Moves each palette colour to the mean of the colours nearest to it (one round of k-means
-// after the median cut, which places colours by 5-bit boxes), then sends every colour to
-// its nearest entry.
-void refine(std::unordered_map<std::uint32_t, std::uint32_t>& counts, GifColorType* colours, int count) {
-    std::vector<std::array<std::uint64_t, 4>> sums(static_cast<std::size_t>(count));
-    for (const auto& [rgb, pixels] : counts) {
-        auto& sum = sums[static_cast<std::size_t>(nearest(rgb, colours, count))];
-        sum[0] += std::uint64_t{rgb >> 16} * pixels;
-        sum[1] += std::uint64_t{(rgb >> 8) & 0xff} * pixels;
-        sum[2] += std::uint64_t{rgb & 0xff} * pixels;
-        sum[3] += pixels;
+// Colours gathered into cells of 6 bits a channel: the pixels of a cell share a palette entry,
+// chosen for the mean of their colours.
+class ColourCells {
+public:
+    static constexpr std::size_t kCells = std::size_t{1} << 18;
+    static std::uint32_t cellOf(std::uint32_t rgb) {
+        return ((rgb >> 6) & 0x3f000) | ((rgb >> 4) & 0xfc0) | ((rgb >> 2) & 0x3f);
     }
-    for (int i = 0; i < count; ++i) {
-        const auto& sum = sums[static_cast<std::size_t>(i)];
-        if (sum[3] == 0) continue;
-        colours[i] = {static_cast<GifByteType>((sum[0] + sum[3] / 2) / sum[3]),
-                      static_cast<GifByteType>((sum[1] + sum[3] / 2) / sum[3]),
-                      static_cast<GifByteType>((sum[2] + sum[3] / 2) / sum[3])};
+
+    ColourCells() : cells_(kCells) {}
+
+    void add(std::uint32_t rgb) {
+        Cell& cell = cells_[cellOf(rgb)];
+        if (cell.pixels++ == 0) used_.push_back(cellOf(rgb));
+        cell.red += rgb >> 16;
+        cell.green += (rgb >> 8) & 0xff;
+        cell.blue += rgb & 0xff;
     }
-    for (auto& [rgb, index] : counts) index = static_cast<std::uint32_t>(nearest(rgb, colours, count));
-}
+
+    // Moves each palette colour to the mean of the pixels nearest to it (one round of k-means
+    // after the median cut, which places colours by coarser 5-bit boxes), then gives each cell
+    // its nearest entry.
+    void refine(GifColorType* colours, int count) {
+        std::vector<std::array<std::uint64_t, 4>> sums(static_cast<std::size_t>(count));
+        for (const std::uint32_t index : used_) {
+            const Cell& cell = cells_[index];
+            auto& sum = sums[static_cast<std::size_t>(nearest(meanOf(cell), colours, count))];
+            sum[0] += cell.red;
+            sum[1] += cell.green;
+            sum[2] += cell.blue;
+            sum[3] += cell.pixels;
+        }
+        for (int i = 0; i < count; ++i) {
+            const auto& sum = sums[static_cast<std::size_t>(i)];
+            if (sum[3] == 0) continue;
+            colours[i] = {static_cast<GifByteType>((sum[0] + sum[3] / 2) / sum[3]),
+                          static_cast<GifByteType>((sum[1] + sum[3] / 2) / sum[3]),
+                          static_cast<GifByteType>((sum[2] + sum[3] / 2) / sum[3])};
+        }
+        for (const std::uint32_t index : used_) {
+            cells_[index].entry = static_cast<std::uint8_t>(nearest(meanOf(cells_[index]), colours, count));
+        }
+    }
+
+    std::uint8_t entryOf(std::uint32_t rgb) const { return cells_[cellOf(rgb)].entry; }  ///< after refine
+
+private:
+    struct Cell {
+        std::uint32_t red = 0;
+        std::uint32_t green = 0;
+        std::uint32_t blue = 0;
+        std::uint32_t pixels = 0;
+        std::uint8_t entry = 0;
+    };
+    static std::uint32_t meanOf(const Cell& cell) {
+        const std::uint32_t half = cell.pixels / 2;
+        return (((cell.red + half) / cell.pixels) << 16) | (((cell.green + half) / cell.pixels) << 8) |
+               ((cell.blue + half) / cell.pixels);
+    }
+
+    std::vector<Cell> cells_;
+    std::vector<std::uint32_t> used_;  // cells holding at least one pixel
+};
 
 // More colours than a palette holds. Greys get levels of their own, so that they stay grey;
 // giflib's median cut, refined, picks the other colours.
@@ -291,7 +332,7 @@ bool quantize(const RgbFrame& frame, int left, int top, int width, int height, s
               std::array<GifColorType, kPaletteColours>& colours) {
     std::vector<GifByteType> red, green, blue;
     std::array<bool, 256> greyPresent{};
-    std::unordered_map<std::uint32_t, std::uint32_t> counts;  // colour -> pixels, later -> index
+    auto cells = std::make_unique<ColourCells>();
     eachPixel(frame, left, top, width, height, [&](std::uint32_t rgb) {
         if (spreadOf(rgb) <= kMostNeutralSpread) {
             greyPresent[static_cast<std::size_t>(greyOf(rgb))] = true;
@@ -300,7 +341,7 @@ bool quantize(const RgbFrame& frame, int left, int top, int width, int height, s
         red.push_back(static_cast<GifByteType>(rgb >> 16));
         green.push_back(static_cast<GifByteType>(rgb >> 8));
         blue.push_back(static_cast<GifByteType>(rgb));
-        ++counts[rgb];
+        cells->add(rgb);
         return true;
     });
 
@@ -320,12 +361,12 @@ bool quantize(const RgbFrame& frame, int left, int top, int width, int height, s
                               ignored.data(), colours.data() + greyCount) != GIF_OK) {
             return false;
         }
-        refine(counts, colours.data() + greyCount, size);
+        cells->refine(colours.data() + greyCount, size);
     }
     eachPixel(frame, left, top, width, height, [&](std::uint32_t rgb) {
         *indices++ = static_cast<std::uint8_t>(spreadOf(rgb) <= kMostNeutralSpread
                                                    ? levelOf[static_cast<std::size_t>(greyOf(rgb))]
-                                                   : greyCount + static_cast<int>(counts[rgb]));
+                                                   : greyCount + cells->entryOf(rgb));
         return true;
     });
     return true;
