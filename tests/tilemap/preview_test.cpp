@@ -111,7 +111,8 @@ TEST(MapPreview, AgreesWithTiledsRasterizer) {
 }
 
 // The frame the editor gives each map: the map's rectangle, or for an infinite one the 16 x 16
-// blocks of cells holding tiles, widened by how far layer offsets push a layer past any side.
+// blocks of cells holding tiles, widened by how far layer offsets (and parallax, with the view
+// centred on the map) push a layer past any side.
 TEST(MapPreview, FramesTheMapAsTheEditorDoes) {
     struct Case {
         const char* map;
@@ -122,6 +123,9 @@ TEST(MapPreview, FramesTheMapAsTheEditorDoes) {
         // Blocks from column -32 (the chunk at -20 lies in it) to 32 and row -16 to 32; the
         // "moved" layer pushes 6 to the left and 5 down. Cell (-20, -3) is world (-320, -48).
         {"preview_infinite", 64 * 16 + 6, 48 * 16 + 5, -320 + 32 * 16 + 6, -48 + 16 * 16},
+        // 30 x 25 cells, parallax origin (0, 0), the view centred on (240, 200): factor 0 moves a
+        // layer by all of that, 0.5 by half, so red (cell (10, 6), factor 0.5) lands at (280, 196).
+        {"layers", 30 * 16 + 240, 25 * 16 + 200, 160 + 120, 96 + 100},
         // 24 x 14 cells; the backdrop image layer's offset reaches farthest: 30 right, 20 down.
         {"preview_layers", 24 * 16 + 30, 14 * 16 + 20, -1, -1},
     };

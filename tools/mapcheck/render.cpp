@@ -27,17 +27,28 @@ struct PictureFrame {
     long x = 0, y = 0, width = 1, height = 1;
 };
 
-// How far layer offsets push any layer past each side of the map, in whole pixels.
+// How far layers are pushed past each side of the map, in whole pixels.
 struct OffsetMargins {
     long left = 0, top = 0, right = 0, bottom = 0;
 };
 
-void widenByOffsets(const std::vector<tiled::Layer>& layers, tiled::Vec2f parent, OffsetMargins& margins) {
+// What moves a layer in the preview: its offsets, and the parallax shift the game gives it when
+// the view's middle is `viewMiddle` (the game's rule: each layer, groups included, moves by
+// (1 - its factor) times the way from the parallax origin to the view's middle).
+struct LayerShift {
+    tiled::Vec2f parallaxOrigin;
+    tiled::Vec2f viewMiddle;
+};
+
+void widenByLayers(const std::vector<tiled::Layer>& layers, double parentX, double parentY, const LayerShift& shift,
+                   OffsetMargins& margins) {
     for (const auto& layer : layers) {
-        const double x = double(parent.x) + layer.offset().x;
-        const double y = double(parent.y) + layer.offset().y;
+        const double x = parentX + layer.offset().x +
+                         (1.0 - layer.parallax().x) * (double(shift.viewMiddle.x) - shift.parallaxOrigin.x);
+        const double y = parentY + layer.offset().y +
+                         (1.0 - layer.parallax().y) * (double(shift.viewMiddle.y) - shift.parallaxOrigin.y);
         if (layer.type() == tiled::LayerType::Group) {
-            widenByOffsets(layer.layers(), {float(x), float(y)}, margins);
+            widenByLayers(layer.layers(), x, y, shift, margins);
             continue;
         }
         margins.left = std::max(margins.left, long(std::ceil(-x)));
@@ -45,6 +56,17 @@ void widenByOffsets(const std::vector<tiled::Layer>& layers, tiled::Vec2f parent
         margins.right = std::max(margins.right, long(std::ceil(x)));
         margins.bottom = std::max(margins.bottom, long(std::ceil(y)));
     }
+}
+
+bool usesParallax(const std::vector<tiled::Layer>& layers) {
+    return std::any_of(layers.begin(), layers.end(), [](const tiled::Layer& layer) {
+        return layer.parallax().x != 1.0f || layer.parallax().y != 1.0f || usesParallax(layer.layers());
+    });
+}
+
+// The map's middle in pixels, where the preview's view is centred for parallax.
+tiled::Vec2f mapMiddle(const tiled::Map& map) {
+    return {float(long(map.size().x) * map.tileSize().x / 2), float(long(map.size().y) * map.tileSize().y / 2)};
 }
 
 // Cells of an infinite map are held in 16 x 16 blocks, and the editor frames every block that
@@ -71,9 +93,17 @@ void addBlocks(const std::vector<tiled::Layer>& layers, CellBounds& bounds) {
     }
 }
 
+void requireSensibleSize(long width, long height) {
+    if (width < 1 || height < 1 || width > kMaxPreviewSide || height > kMaxPreviewSide) {
+        throw std::runtime_error(engine::textFormat("ERROR: cannot preview a map of %ld x %ld pixels (1 to %d a side)",
+                                                    width, height, kMaxPreviewSide));
+    }
+}
+
 // The picture the editor's rasterizer makes of a map: the map's rectangle (for an infinite map,
 // the blocks of cells that hold tiles; one cell when none does), widened on each side by the
-// farthest any layer's offset moves it that way. Throws when it is not a sensible picture size.
+// farthest any layer is moved that way, parallax included as the game draws it with the view
+// centred on the map. Throws when it is not a sensible picture size.
 PictureFrame pictureFrameOf(const tiled::Map& map) {
     const long tileWidth = map.tileSize().x, tileHeight = map.tileSize().y;
     PictureFrame frame{0, 0, long(map.size().x) * tileWidth, long(map.size().y) * tileHeight};
@@ -85,16 +115,28 @@ PictureFrame pictureFrameOf(const tiled::Map& map) {
                  (cells.bottom - cells.top) * tileHeight};
     }
     OffsetMargins margins;
-    widenByOffsets(map.layers(), {0, 0}, margins);
+    widenByLayers(map.layers(), 0.0, 0.0, {map.parallaxOrigin(), mapMiddle(map)}, margins);
     frame.x -= margins.left;
     frame.y -= margins.top;
     frame.width += margins.left + margins.right;
     frame.height += margins.top + margins.bottom;
-    if (frame.width < 1 || frame.height < 1 || frame.width > kMaxPreviewSide || frame.height > kMaxPreviewSide) {
-        throw std::runtime_error(engine::textFormat("ERROR: cannot preview a map of %ld x %ld pixels (1 to %d a side)",
-                                                    frame.width, frame.height, kMaxPreviewSide));
-    }
+    requireSensibleSize(frame.width, frame.height);
     return frame;
+}
+
+// The window the preview is drawn in: the frame itself, or for a map with parallax one centred
+// on the map's middle and large enough to hold the frame, so that the game's parallax, which
+// follows the view's middle, moves each layer as it does with the view centred on the map.
+PictureFrame drawingAreaFor(const tiled::Map& map, const PictureFrame& frame) {
+    if (!usesParallax(map.layers())) return frame;
+    const tiled::Vec2f middle = mapMiddle(map);
+    const auto halfExtent = [](long middle, long start, long length) {
+        return std::max({middle - start, start + length - middle, 1L});
+    };
+    const long halfWidth = halfExtent(long(middle.x), frame.x, frame.width);
+    const long halfHeight = halfExtent(long(middle.y), frame.y, frame.height);
+    requireSensibleSize(2 * halfWidth, 2 * halfHeight);
+    return {long(middle.x) - halfWidth, long(middle.y) - halfHeight, 2 * halfWidth, 2 * halfHeight};
 }
 
 void savePng(const std::vector<std::uint8_t>& rgba, int width, int height, const std::string& pngPath) {
@@ -116,20 +158,21 @@ void renderMapPreview(const mapcheck::MapReport& report, const std::string& pngP
 
     // A map that could not be read gets a 1 x 1 window: its own loading then says why, in the game's words.
     const PictureFrame frame = report.map ? pictureFrameOf(*report.map) : PictureFrame{};
-    const int width = int(frame.width);
-    const int height = int(frame.height);
-    const engine::Window window(width, height, "map preview");
+    const PictureFrame area = report.map ? drawingAreaFor(*report.map, frame) : frame;
+    const engine::Window window(int(area.width), int(area.height), "map preview");
     TileMap2D map(report.file.string());
     map.advanceTime(time);
-    const engine::Camera2D camera{{0, 0}, {float(frame.x), float(frame.y)}, 0.0f, 1.0f};
+    const engine::Camera2D camera{{0, 0}, {float(area.x), float(area.y)}, 0.0f, 1.0f};
 
+    const int width = int(frame.width);
+    const int height = int(frame.height);
     std::vector<std::uint8_t> rgba(std::size_t(width) * height * kBytesPerPixel);
     engine::beginDrawing();
     engine::clearBackground(engine::RAYWHITE);
     engine::beginMode2D(camera);
     map.draw(camera, engine::WHITE);
     engine::endMode2D();
-    const bool read = engine::readPixels(0, 0, width, height, rgba.data());
+    const bool read = engine::readPixels(int(frame.x - area.x), int(frame.y - area.y), width, height, rgba.data());
     engine::endDrawing();
     if (!read) throw std::runtime_error("ERROR: cannot read the drawn preview back");
     savePng(rgba, width, height, pngPath);

@@ -8,7 +8,8 @@
 
 // Draws the checked map into `pngPath`, one image pixel per world pixel, over the game's
 // background colour, framed as the Tiled editor's rasterizer frames it: the map's rectangle (for
-// an infinite map, the 16 x 16 blocks of cells that hold tiles) widened by the layers' offsets.
+// an infinite map, the 16 x 16 blocks of cells that hold tiles) widened by the layers' offsets,
+// with parallax layers where the game puts them when the view is centred on the map.
 // Tile animations show as they are `time` after loading. Runs headless. Throws
 // std::runtime_error (or the game's own map and texture errors) with the text to show.
 // The report's already loaded map gives the picture's frame, so the file is read only once
