@@ -24,7 +24,7 @@ build_packages=(
 # with, sound fixtures, the desktop-file validators. The benchmarks are built with the tests.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri xdotool x11-utils imagemagick tiled
+  xvfb xauth libgl1-mesa-dri xdotool x11-utils openbox imagemagick tiled
   python3-xlib sox libsox-fmt-mp3 lame
   desktop-file-utils appstream
 )

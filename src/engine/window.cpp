@@ -38,6 +38,7 @@ struct WindowState {
     SDL_Renderer* renderer = nullptr;
     SDL_Point frameSize{};              // what the game draws, whatever the window's size
     std::optional<RenderTarget> frame;  // the frame, while the window's size differs from it
+    SDL_Point loggedOutput{};           // the window's size when last logged
     bool shouldClose = false;
     int exitKey = KEY_ESCAPE;
     int targetFps = 0;
@@ -241,6 +242,16 @@ SDL_Rect shownArea() {
     return {(output.x - size.x) / 2, (output.y - size.y) / 2, size.x, size.y};
 }
 
+// One line each time the window's size changes, saying how the frame fits into it.
+void logWhereTheFrameShows() {
+    const SDL_Point output = outputSize();
+    if (output.x == state.loggedOutput.x && output.y == state.loggedOutput.y) return;
+    state.loggedOutput = output;
+    const SDL_Rect shown = shownArea();
+    logInfo("WINDOW: Window is %d x %d; the frame shows at %d x %d from (%d, %d)", output.x, output.y, shown.w,
+            shown.h, shown.x, shown.y);
+}
+
 std::optional<RenderTarget> createFrameTarget() {
     try {
         std::optional<RenderTarget> frame(std::in_place, state.frameSize.x, state.frameSize.y);
@@ -262,6 +273,7 @@ std::optional<RenderTarget> createFrameTarget() {
 // target is set again each frame: SDL's software renderer forgets it when the window is resized.
 void chooseDrawTarget() {
     SDL_SetRenderTarget(state.renderer, nullptr);
+    logWhereTheFrameShows();
     if (outputIsFrameSized()) {
         state.frame.reset();
         return;
@@ -380,6 +392,7 @@ Window::Window(int width, int height, const std::string& title) {
     resetFrameState();
     state.fitPending = true;
     state.openedAt = Clock::now();
+    state.loggedOutput = {};
     chooseDrawTarget();
     // Controllers attached before start-up announce themselves in the first batch of events.
     pollEvents();

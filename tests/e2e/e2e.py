@@ -106,13 +106,43 @@ class Xvfb:
         end_process(self.process)
 
 
-class Session:
-    """An X server, a scratch working directory holding a copy of Data/, and at most one game."""
+class WindowManager:
+    """Openbox on an X server, for tests where decorations, minimizing or full screen matter."""
 
-    def __init__(self, binary, source_dir, copy_data=True):
+    def __init__(self, display):
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        preexec_fn=_die_with_parent)
+        from Xlib import display as xdisplay
+
+        dpy = xdisplay.Display(display)
+        try:
+            root = dpy.screen().root
+            check_atom = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
+
+            def running():
+                check(self.process.poll() is None, "openbox exited at start-up")
+                return root.get_full_property(check_atom, 0) is not None
+            wait_for(running, START_TIMEOUT, "openbox to manage the screen")
+        finally:
+            dpy.close()
+
+    def stop(self):
+        end_process(self.process)
+
+
+class Session:
+    """An X server, a scratch working directory holding a copy of Data/, and at most one game.
+    `screen` is the server's screen (WIDTHxHEIGHTxDEPTH); `window_manager` runs openbox on it;
+    without `copy_data` the working directory starts empty."""
+
+    def __init__(self, binary, source_dir, copy_data=True, screen=SCREEN, window_manager=False):
         self.binary = os.path.abspath(binary)
         self.source_dir = os.path.abspath(source_dir)
         self.copy_data = copy_data  # False: an empty working directory
+        self.screen = screen
+        self.use_window_manager = window_manager
+        self.window_manager = None
         self.workdir = None
         self.xvfb = None
         self.game = None
@@ -124,11 +154,15 @@ class Session:
         self.workdir = tempfile.mkdtemp(prefix="pipwick-e2e-")
         if self.copy_data:
             shutil.copytree(os.path.join(self.source_dir, "Data"), self.data_path())
-        self.xvfb = Xvfb()
+        self.xvfb = Xvfb(self.screen)
+        if self.use_window_manager:
+            self.window_manager = WindowManager(self.xvfb.display)
         return self
 
     def __exit__(self, *exc):
         self.stop_game()
+        if self.window_manager:
+            self.window_manager.stop()
         if self.xvfb:
             self.xvfb.stop()
         if exc[0] is not None and self.workdir:
