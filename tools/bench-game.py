@@ -7,11 +7,14 @@ How each figure is taken, all from outside the process:
 - Frames are seen as X damage events on the game's window: each present is one.
 - Frame cost: CPU time of the game's main thread (/proc/PID/task/PID/schedstat, ns) and of the
   whole process (/proc/PID/stat) over a few seconds standing in the level, divided by the
-  frames presented meanwhile. It includes the last ~1.5 ms of each frame's wait, which the
+  frames presented meanwhile. It includes the last moments of each frame's wait, which the
   engine spins rather than sleeps. Measured with "Data/Level 1.tmj" and with a 2000 x 2000 cell
   version of it (every tile layer grown to 2000 x 2000, the cells outside the original repeating
   its pattern), put in its place in a scratch copy of Data/.
-- Start-up: from just before the process is started to the first frame presented in its window.
+- Start-up: from just before the process is started to the first frame presented in its window
+  that shows the menu.
+- Menu: CPU per frame of the main thread and of the process while the menu stands still.
+- Threads: how many the process has, in the menu and standing in the level.
 - Level entry: from the release of the mouse button on "Start Game" (sent with XTEST) to the
   first presented frame that no longer shows the menu's background.
 - Peak memory: VmHWM in /proc/PID/status after a few seconds in the level.
@@ -86,8 +89,18 @@ class FrameWatch:
 
 
 def first_frame_after_start(session):
-    """Seconds from process start to its first present, seen as damage while its window is mapped."""
+    """Seconds from process start to its first menu frame: damage on a mapped window that then
+    shows the menu's background (a window is damaged when it is mapped, before any frame)."""
     watch = FrameWatch(session.xvfb.display)
+
+    def shows_menu(window_id):
+        try:
+            window = watch.dpy.create_resource_object("window", window_id)
+            raw = window.get_image(5, 5, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        except Exception:  # the window went away, or is not viewable yet
+            return False
+        return (raw[2], raw[1], raw[0]) == e2e.RAYWHITE
+
     try:
         watch.watch_root()
         session.start_game(wait_for_window=False)
@@ -100,7 +113,7 @@ def first_frame_after_start(session):
                     mapped.add(event.window.id)
                 elif event.type == X.UnmapNotify:
                     mapped.discard(event.window.id)
-                elif event.__class__.__name__ == "DamageNotify" and mapped:
+                elif event.__class__.__name__ == "DamageNotify" and any(map(shows_menu, mapped)):
                     return time.monotonic() - session.start_time
             time.sleep(0.0002)
         return None
@@ -168,6 +181,7 @@ def level_figures(session, label, **env):
             "thread_ms": (thread_after - thread_before) / count / 1e6,
             "process_ms": (process_after - process_before) / count / 1e6,
             "vmhwm_mb": session.proc_status("VmHWM") / 1024,
+            "threads": len(os.listdir(f"/proc/{pid}/task")),
         }
         pacing = frames_over(watch, PACING_SECONDS) if label.startswith("Level 1") else []
         figures["intervals_ms"] = [(b - a) * 1000 for a, b in zip(pacing, pacing[1:])]
@@ -229,9 +243,44 @@ def report_startup_and_entry(binary):
         session.key("Escape")
         session.wait_exit()
     print(f"start-up, process start to first menu frame: median {statistics.median(startups):.1f} ms, "
-          f"max {max(startups):.1f} ms ({len(startups)} runs; target under 300 ms)")
+          f"max {max(startups):.1f} ms ({len(startups)} runs; target under 150 ms)")
     print(f"'Start Game' click to first level frame: median {statistics.median(entries):.1f} ms, "
           f"max {max(entries):.1f} ms ({len(entries)} runs; target under 150 ms)")
+
+
+def menu_figures(session):
+    """CPU per frame and threads alive while the menu stands still."""
+    session.start_game()
+    watch = FrameWatch(session.xvfb.display)
+    try:
+        watch.watch_window(session.window)
+        session.move_mouse(5, 5)
+        time.sleep(SETTLE_SECONDS)
+        watch.drain()
+        pid = session.game.pid
+        thread_before, process_before = cpu_ns(pid)
+        frames = frames_over(watch, COST_SECONDS)
+        thread_after, process_after = cpu_ns(pid)
+        count = max(1, len(frames) - 1)
+        figures = {
+            "frames": len(frames),
+            "thread_ms": (thread_after - thread_before) / count / 1e6,
+            "process_ms": (process_after - process_before) / count / 1e6,
+            "threads": len(os.listdir(f"/proc/{pid}/task")),
+        }
+        session.key("Escape")
+        session.wait_exit()
+        return figures
+    finally:
+        watch.close()
+
+
+def report_menu(binary):
+    with e2e.Session(binary, ROOT) as session:
+        menu = menu_figures(session)
+    print(f"frame cost, menu standing still: main thread {menu['thread_ms']:.2f} ms, whole process "
+          f"{menu['process_ms']:.2f} ms per frame over {menu['frames']} frames (target at most 1.0 ms, "
+          f"{menu['process_ms'] * 60 / 1000:.3f} of a core); {menu['threads']} threads")
 
 
 def report_levels(binary):
@@ -249,7 +298,8 @@ def report_levels(binary):
     for name, figures in runs:
         print(f"frame cost, {name}: main thread {figures['thread_ms']:.2f} ms, whole process "
               f"{figures['process_ms']:.2f} ms per frame over {figures['frames']} frames; "
-              f"peak memory VmHWM {figures['vmhwm_mb']:.1f} MB (target under 150 MB)")
+              f"peak memory VmHWM {figures['vmhwm_mb']:.1f} MB (target under 150 MB); "
+              f"{figures['threads']} threads (target at most 6)")
     print(f"big map / Level 1, main thread CPU per frame: {big['thread_ms'] / small['thread_ms']:.2f} "
           f"(target within 1.3)")
     for name, figures in [runs[0], runs[2]]:
@@ -269,7 +319,7 @@ def report_observation_floor(build_dir):
     if not os.access(pacer, os.X_OK):
         return
     with e2e.Session(pacer, ROOT) as session:
-        process = subprocess.Popen([pacer], env=session.env(), stdout=subprocess.PIPE,
+        process = subprocess.Popen([pacer, "--engine-only"], env=session.env(), stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL, text=True)
         try:
             window = e2e.wait_for(lambda: session.xdotool("search", "--onlyvisible", "--name", "^frame pacing$",
@@ -288,7 +338,7 @@ def report_observation_floor(build_dir):
                 process.wait()
     intervals = [(b - a) * 1000 for a, b in zip(frames, frames[1:])]
     deviations = [abs(i - FRAME_PERIOD_MS) for i in intervals]
-    inside_p99 = re.search(r"p99 \|interval - target\|\s+([\d.]+)", inside)
+    inside_p99 = re.search(r"engine's clock: p99 \|interval - target\|\s+([\d.]+)", inside)
     print(f"for comparison, bench_frame_pacing (idle frames) under the same Xvfb: seen from X, median "
           f"{statistics.median(intervals):.3f} ms, 99th percentile of deviation {percentile(deviations, 0.99):.3f} ms; "
           f"measured inside the process, 99th percentile {inside_p99.group(1) if inside_p99 else '?'} ms")
@@ -300,9 +350,12 @@ def main():
     if not os.access(binary, os.X_OK):
         print(f"bench-game: no game at {binary}; build first", file=sys.stderr)
         return 0
+    # Thread counts are taken as a player has them: Mesa's rasteriser choosing its own.
+    os.environ.pop("LP_NUM_THREADS", None)
     print(f"bench-game: {binary} under Xvfb ({os.cpu_count()} CPUs)")
     try:
         report_startup_and_entry(binary)
+        report_menu(binary)
         report_levels(binary)
         report_observation_floor(build_dir)
     except (e2e.TestFailure, OSError, ValueError, ZeroDivisionError) as problem:
