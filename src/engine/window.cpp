@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -115,15 +116,49 @@ bool rasterisesOnCpu(const std::string& glDriver) {
                        [&](const char* name) { return glDriver.find(name) != std::string::npos; });
 }
 
+// Device files through which OpenGL reaches a GPU on Linux: DRM (Mesa and most drivers),
+// NVIDIA's own driver, WSL's GPU bridge and a few embedded drivers. With none of them, OpenGL
+// can only rasterise on the CPU.
+constexpr const char* kGpuDevices[] = {"/dev/dri", "/dev/nvidiactl", "/dev/dxg", "/dev/mali0", "/dev/galcore",
+                                       "/dev/kgsl-3d0"};
+
+bool mayHaveGpu() {
+#ifdef __linux__
+    std::error_code error;
+    return std::any_of(std::begin(kGpuDevices), std::end(kGpuDevices), [&](const char* device) {
+        return std::filesystem::exists(device, error) && !std::filesystem::is_empty(device, error);
+    });
+#else
+    return true;
+#endif
+}
+
+// Creates an accelerated renderer to ask which OpenGL driver it runs on. Mesa's CPU rasteriser
+// starts a thread per core that would outlive the renderer, so while asking it is told to
+// rasterise on the asking thread, unless the player set its thread count.
+SDL_Renderer* createAcceleratedRenderer(SDL_Window* window) {
+    constexpr const char* kRasteriserThreads = "LP_NUM_THREADS";
+    const bool threadsChosen = std::getenv(kRasteriserThreads) != nullptr;
+    if (!threadsChosen) setenv(kRasteriserThreads, "0", 1);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!threadsChosen) unsetenv(kRasteriserThreads);
+    return renderer;
+}
+
 // The renderer named in SDL_RENDER_DRIVER when the environment names one. Otherwise an
-// accelerated one, unless its OpenGL runs on the CPU (no GPU, as under Xvfb): SDL's own software
+// accelerated one, unless OpenGL would run on the CPU (no GPU, as under Xvfb): SDL's own software
 // renderer then draws the same pixels on one thread for a fraction of the CPU time that the GL
-// rasteriser spends across all cores. Never vsynced, since endDrawing paces frames itself.
+// rasteriser spends across all cores. With no GPU device at all, that is known without loading
+// the GL driver, which would take most of start-up. Never vsynced: endDrawing paces frames.
 SDL_Renderer* createRenderer(SDL_Window* window) {
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) {
         if (SDL_Renderer* chosen = SDL_CreateRenderer(window, -1, 0)) return chosen;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!mayHaveGpu()) {
+        logInfo("WINDOW: No GPU device here; drawing with the software renderer");
+        return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    SDL_Renderer* renderer = createAcceleratedRenderer(window);
     if (renderer != nullptr) {
         const std::string glDriver = glDriverName(renderer);
         if (!rasterisesOnCpu(glDriver)) return renderer;
