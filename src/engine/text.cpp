@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
@@ -26,8 +27,11 @@ namespace {
 constexpr float kLineAdvance = 1.5f;
 constexpr Uint32 kReplacementCodepoint = '?';
 constexpr Uint32 kLineFeed = '\n';
-// Glyphs are rendered white and coloured per draw through the vertex colour.
+// Glyphs are rendered in the colour they are drawn in: SDL's software renderer blends a plain
+// picture about five times faster than one it has to tint on the way. A glyph keeps a few
+// colours; drawn in yet more, it is rendered white and tinted per draw through the vertex colour.
 constexpr SDL_Color kGlyphWhite{255, 255, 255, 255};
+constexpr std::size_t kColoursPerGlyph = 8;
 
 struct TextureDeleter {
     void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
@@ -36,17 +40,30 @@ struct FontDeleter {
     void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
 };
 
-// One character at one pixel size. Measuring needs only its metrics; its picture is rendered
-// the first time it is drawn, since that needs the window's renderer.
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+// A glyph's picture in one colour.
+struct ColouredPicture {
+    Uint32 rgb = 0;      // the colour, 0xRRGGBB
+    TexturePtr texture;  // null when SDL_ttf or the renderer could not make it
+};
+
+// One character at one pixel size. Measuring needs only its metrics; its pictures are rendered
+// the first time each is drawn, since that needs the window's renderer.
 struct Glyph {
     Uint32 codepoint = 0;
     int advance = 0;    // pen movement in pixels
     int left = 0;       // picture's left edge relative to the pen (negative for overhangs)
     bool blank = true;  // nothing to draw (a space)
-    bool rendered = false;
-    std::unique_ptr<SDL_Texture, TextureDeleter> texture;
+    std::vector<ColouredPicture> pictures;  // white, for tinting, is kept like any other colour
     int width = 0;      // picture size in pixels
     int height = 0;
+};
+
+// A glyph's picture to draw, and the tint that still has to be applied to it.
+struct GlyphPicture {
+    SDL_Texture* texture = nullptr;
+    Color tint;
 };
 
 // A typeface opened at the point size whose line height is closest to a pixel size.
@@ -55,10 +72,12 @@ public:
     SizedFont(const Font& font, int pixelSize);
     bool valid() const { return font_ != nullptr; }
     float lineHeight() const { return static_cast<float>(TTF_FontHeight(font_.get())); }
-    Glyph& glyph(Uint32 codepoint);               ///< metrics, cached
-    SDL_Texture* picture(Glyph& glyph);           ///< rendered on first use; null when blank
+    Glyph& glyph(Uint32 codepoint);                      ///< metrics, cached
+    GlyphPicture picture(Glyph& glyph, Color colour);    ///< rendered on first use; no texture when blank
 
 private:
+    SDL_Texture* pictureIn(Glyph& glyph, Uint32 rgb);  ///< the glyph in one colour, rendered on first use
+
     std::unique_ptr<TTF_Font, FontDeleter> font_;
     std::unordered_map<Uint32, Glyph> glyphs_;
 };
@@ -110,25 +129,38 @@ Glyph& SizedFont::glyph(Uint32 codepoint) {
     return glyphs_.emplace(codepoint, std::move(glyph)).first->second;
 }
 
-// Anti-aliased coverage in the alpha channel over white; linear sampling keeps the edges smooth
-// when the camera scales the text.
-SDL_Texture* SizedFont::picture(Glyph& glyph) {
-    if (glyph.blank) return nullptr;
-    if (!glyph.rendered) {
-        glyph.rendered = true;
-        const detail::SurfacePtr surface(
-            TTF_RenderGlyph32_Blended(font_.get(), glyph.codepoint, kGlyphWhite));
-        if (surface) {
-            glyph.texture.reset(SDL_CreateTextureFromSurface(detail::sdlRenderer(), surface.get()));
-            glyph.width = surface->w;
-            glyph.height = surface->h;
-        }
-        if (glyph.texture) {
-            SDL_SetTextureBlendMode(glyph.texture.get(), SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(glyph.texture.get(), SDL_ScaleModeLinear);
-        }
+// Anti-aliased coverage in the alpha channel over the colour; linear sampling keeps the edges
+// smooth when the camera scales the text.
+SDL_Texture* SizedFont::pictureIn(Glyph& glyph, Uint32 rgb) {
+    for (const ColouredPicture& picture : glyph.pictures) {
+        if (picture.rgb == rgb) return picture.texture.get();
     }
-    return glyph.texture.get();
+    const SDL_Color colour{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb),
+                           SDL_ALPHA_OPAQUE};
+    ColouredPicture& picture = glyph.pictures.emplace_back(ColouredPicture{rgb, nullptr});
+    const detail::SurfacePtr surface(TTF_RenderGlyph32_Blended(font_.get(), glyph.codepoint, colour));
+    if (surface) {
+        picture.texture.reset(SDL_CreateTextureFromSurface(detail::sdlRenderer(), surface.get()));
+        glyph.width = surface->w;
+        glyph.height = surface->h;
+    }
+    if (picture.texture) {
+        SDL_SetTextureBlendMode(picture.texture.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(picture.texture.get(), SDL_ScaleModeLinear);
+    }
+    return picture.texture.get();
+}
+
+GlyphPicture SizedFont::picture(Glyph& glyph, Color colour) {
+    if (glyph.blank) return {};
+    const Uint32 rgb = (Uint32{colour.r} << 16) | (Uint32{colour.g} << 8) | colour.b;
+    const bool known = std::any_of(glyph.pictures.begin(), glyph.pictures.end(),
+                                   [rgb](const ColouredPicture& picture) { return picture.rgb == rgb; });
+    if (known || glyph.pictures.size() < kColoursPerGlyph - 1) {
+        return {pictureIn(glyph, rgb), {255, 255, 255, colour.a}};
+    }
+    const Uint32 white = (Uint32{kGlyphWhite.r} << 16) | (Uint32{kGlyphWhite.g} << 8) | kGlyphWhite.b;
+    return {pictureIn(glyph, white), colour};
 }
 
 // The font for `font` at `size` pixels, opened on first use; null when text cannot be drawn.
@@ -231,10 +263,10 @@ void drawTextPro(Font font, const std::string& text, Vector2 position, Vector2 o
     const detail::Placement placement(position, origin, rotation);
     static detail::QuadBatch quads;  // reused: text is drawn every frame
     layOut(*sized, text, size, spacing, [&](Glyph& glyph, float x, float y, float scale) {
-        SDL_Texture* picture = sized->picture(glyph);
-        if (picture == nullptr) return;
-        quads.add(placement, {x + glyph.left * scale, y, glyph.width * scale, glyph.height * scale}, {}, color);
-        quads.submit(picture);
+        const GlyphPicture picture = sized->picture(glyph, color);
+        if (picture.texture == nullptr) return;
+        quads.add(placement, {x + glyph.left * scale, y, glyph.width * scale, glyph.height * scale}, {}, picture.tint);
+        quads.submit(picture.texture);
     });
 }
 
