@@ -39,6 +39,12 @@ echo "=== bench-recording"
 wait
 echo
 
+# Oversized assets refused before decoding: how soon, and at what peak memory.
+echo "=== bench-limits"
+"$(dirname "$0")/bench-limits.py" "$build_dir" 2> >(grep -v '^INFO: ' >&2) || true
+wait
+echo
+
 if [ "$found" -eq 0 ]; then
   echo "run-benchmarks: no bench_* executables in $bench_dir" >&2
   exit 1
