@@ -1,7 +1,9 @@
 // How fast the map reader reads big maps, and how much memory it needs at its peak. Maps of
 // 1000 x 1000 and 2000 x 2000 cells are generated in a temporary folder, each with one CSV
 // layer and one base64 zlib layer, every cell filled from two tile sets. Peak memory is the
-// peak resident size (VmHWM) of a fresh child process that reads one map. Prints figures, never fails.
+// peak resident size (VmHWM) of a fresh child process that reads one map. A peer of the smaller
+// map has the same cells over external XML tile sets whose every tile is animated, to show what
+// those cost beside the plain map in the same run. Prints figures, never fails.
 #include "tiled/tiled.hpp"
 
 #include <benchmark/benchmark.h>
@@ -81,12 +83,32 @@ public:
 
     std::filesystem::path map(int side) {
         const auto path = dir_ / ("map" + std::to_string(side) + ".tmj");
-        if (!std::filesystem::exists(path)) write(path, side);
+        if (!std::filesystem::exists(path)) write(path, side, false);
+        return path;
+    }
+    // The same cells, with the tile sets in TSX files beside the map and every tile animated.
+    std::filesystem::path mapWithAnimatedTsx(int side) {
+        const auto path = dir_ / ("map" + std::to_string(side) + "-tsx.tmj");
+        if (!std::filesystem::exists(path)) write(path, side, true);
         return path;
     }
 
 private:
-    static void write(const std::filesystem::path& path, int side) {
+    static void writeAnimatedTsx(const std::filesystem::path& path, int set) {
+        std::ofstream out(path, std::ios::binary);
+        out << R"(<?xml version="1.0" encoding="UTF-8"?>)" << "\n"
+            << R"(<tileset name="set)" << set << R"(" tilewidth="16" tileheight="16" tilecount=")" << kTilesPerSet
+            << R"(" columns="8">)" << "\n"
+            << R"( <image source="set)" << set << R"(.png" width="128" height="128"/>)" << "\n";
+        for (int id = 0; id < kTilesPerSet; ++id) {
+            out << R"( <tile id=")" << id << R"("><animation><frame tileid=")" << id << R"(" duration="100"/>)"
+                << R"(<frame tileid=")" << (id + 1) % kTilesPerSet << R"(" duration="100"/></animation></tile>)"
+                << "\n";
+        }
+        out << "</tileset>\n";
+    }
+
+    static void write(const std::filesystem::path& path, int side, bool animatedTsx) {
         std::ofstream out(path, std::ios::binary);
         const std::string size = R"("width":)" + std::to_string(side) + R"(,"height":)" + std::to_string(side);
         out << "{" << size << R"(,"tilewidth":16,"tileheight":16,"infinite":false,"type":"map","layers":[)";
@@ -97,8 +119,15 @@ private:
             << R"(,"encoding":"base64","compression":"zlib","data":")" << zlibBase64(scatteredGids(side, 2)) << R"("}],)";
         out << R"("tilesets":[)";
         for (int set = 0; set < 2; ++set) {
-            out << (set ? "," : "") << R"({"firstgid":)" << 1 + set * kTilesPerSet << R"(,"name":"set)" << set
-                << R"(","image":"set)" << set << R"(.png","imagewidth":128,"imageheight":128,"tilewidth":16,)"
+            out << (set ? "," : "") << R"({"firstgid":)" << 1 + set * kTilesPerSet;
+            if (animatedTsx) {
+                const std::string source = "set" + std::to_string(set) + ".tsx";
+                writeAnimatedTsx(path.parent_path() / source, set);
+                out << R"(,"source":")" << source << R"("})";
+                continue;
+            }
+            out << R"(,"name":"set)" << set << R"(","image":"set)" << set
+                << R"(.png","imagewidth":128,"imageheight":128,"tilewidth":16,)"
                 << R"("tileheight":16,"columns":8,"tilecount":)" << kTilesPerSet << "}";
         }
         out << "]}";
@@ -124,6 +153,15 @@ void BM_ReadMap(benchmark::State& state) {
     state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
 }
 BENCHMARK(BM_ReadMap)->Arg(kSmallSide)->Arg(kLargeSide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ReadMapWithAnimatedTsx(benchmark::State& state) {
+    const auto file = workspace().mapWithAnimatedTsx(int(state.range(0)));
+    for (auto _ : state) {
+        const auto map = tiled::parse(file);
+        benchmark::DoNotOptimize(map->tilesets()[1]->tiles().back().animation().size());
+    }
+}
+BENCHMARK(BM_ReadMapWithAnimatedTsx)->Arg(kSmallSide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // This process's own peak resident size in kB ("VmHWM" counts only since the last exec).
 long ownPeakKilobytes() {
@@ -165,6 +203,8 @@ public:
     void summarize() {
         const double small = milliseconds_["BM_ReadMap/" + std::to_string(kSmallSide) + "/min_time:2.000"];
         const double large = milliseconds_["BM_ReadMap/" + std::to_string(kLargeSide) + "/min_time:2.000"];
+        const double animatedTsx =
+            milliseconds_["BM_ReadMapWithAnimatedTsx/" + std::to_string(kSmallSide) + "/min_time:2.000"];
         const double baseline = childReading("").peakMegabytes;
         const ChildReading freshSmall = childReading(workspace().map(kSmallSide).string());
         const ChildReading freshLarge = childReading(workspace().map(kLargeSide).string());
@@ -173,6 +213,8 @@ public:
         std::printf("  read %dx%d:   %8.1f ms\n", kLargeSide, kLargeSide, large);
         std::printf("  4x the cells:      %8.2f x the time (goal: at most %.1f)\n", small > 0 ? large / small : 0.0,
                     kGoalTimeRatio);
+        std::printf("  %dx%d over animated TSX tile sets: %.1f ms, %+.1f%% against the plain map\n", kSmallSide,
+                    kSmallSide, animatedTsx, small > 0 ? 100.0 * (animatedTsx / small - 1.0) : 0.0);
         std::printf("  first read in a fresh process (as the game reads its level): %.1f ms and %.1f ms\n",
                     freshSmall.milliseconds, freshLarge.milliseconds);
         std::printf("  peak memory %dx%d: %6.1f MB, %dx%d: %6.1f MB (goal: under %.0f MB for the larger;\n"
