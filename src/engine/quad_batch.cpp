@@ -1,6 +1,7 @@
 // Quad placement and submission shared by the texture and text drawing.
 #include "engine/detail/quad_batch.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -61,6 +62,32 @@ std::pair<float, float> windowEdges(float start, float length, float size) {
     return {textureEdge(start, size, kEdgeNudge), textureEdge(end, size, kEdgeNudge)};
 }
 
+// The rectangles of upright quads of one opaque colour, or nothing when any quad is turned or
+// see-through. Such quads are filled as rectangles: the same pixels in the same colour, but SDL's
+// software renderer fills a rectangle row by row, about ten times faster than two triangles.
+std::vector<SDL_Rect> opaqueRectangles(const std::vector<SDL_Vertex>& vertices, bool allUpright) {
+    std::vector<SDL_Rect> rectangles;
+    if (!allUpright || vertices.empty()) return rectangles;
+    const SDL_Color colour = vertices.front().color;
+    const bool uniform = std::all_of(vertices.begin(), vertices.end(), [&](const SDL_Vertex& v) {
+        return v.color.r == colour.r && v.color.g == colour.g && v.color.b == colour.b && v.color.a == colour.a;
+    });
+    if (!uniform || colour.a != SDL_ALPHA_OPAQUE) return rectangles;
+    for (std::size_t first = 0; first + 3 < vertices.size(); first += 4) {
+        const SDL_FPoint topLeft = vertices[first].position;
+        const SDL_FPoint bottomRight = vertices[first + 2].position;
+        rectangles.push_back({static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
+                              static_cast<int>(bottomRight.x - topLeft.x), static_cast<int>(bottomRight.y - topLeft.y)});
+    }
+    return rectangles;
+}
+
+void fillRectangles(SDL_Renderer* renderer, const std::vector<SDL_Rect>& rectangles, SDL_Color colour) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
+    SDL_RenderFillRects(renderer, rectangles.data(), static_cast<int>(rectangles.size()));
+}
+
 }  // namespace
 
 Placement::Placement(Vector2 anchor, Vector2 origin, float rotation)
@@ -98,6 +125,7 @@ void QuadBatch::add(const Placement& placement, Rectangle local, TextureWindow w
         for (int corner : kQuadCorners) indices_.push_back(first + corner);
         return;
     }
+    allUpright_ = false;
     for (int corner : kQuadCorners) {
         indices_.push_back(static_cast<int>(vertices_.size()));
         vertices_.push_back(quad[corner]);
@@ -106,13 +134,18 @@ void QuadBatch::add(const Placement& placement, Rectangle local, TextureWindow w
 
 void QuadBatch::submit(SDL_Texture* texture) {
     SDL_Renderer* renderer = sdlRenderer();
-    if (renderer != nullptr && !indices_.empty()) {
+    const std::vector<SDL_Rect> rectangles =
+        texture == nullptr ? opaqueRectangles(vertices_, allUpright_) : std::vector<SDL_Rect>{};
+    if (renderer != nullptr && !rectangles.empty()) {
+        fillRectangles(renderer, rectangles, vertices_.front().color);
+    } else if (renderer != nullptr && !indices_.empty()) {
         if (texture == nullptr) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(renderer, texture, vertices_.data(), static_cast<int>(vertices_.size()),
                            indices_.data(), static_cast<int>(indices_.size()));
     }
     vertices_.clear();
     indices_.clear();
+    allUpright_ = true;
 }
 
 }  // namespace engine::detail

@@ -27,7 +27,7 @@ constexpr const char* kOpenFailure = "Failed to create Window";
 // Waking from an absolute-deadline sleep with the timer slack at its lowest takes tens of
 // microseconds; this last stretch is spun so frames land on the deadline (see bench_frame_pacing
 // for what each length of spin buys and costs).
-constexpr auto kSpinMargin = std::chrono::microseconds(200);
+constexpr auto kSpinMargin = std::chrono::microseconds(100);
 constexpr unsigned long kTimerSlackNs = 1;  // the kernel's lowest: wake as close to a deadline as it can
 // Window managers announce their frame's size a few milliseconds after the window shows; without
 // one there is no frame, and the window keeps the size it opened with.

@@ -181,6 +181,30 @@ TEST_F(Draw, CameraRotationTurnsEverythingClockwise) {
     EXPECT_TRUE(nearColour(at(45, 42), kBackground));
 }
 
+// Opaque rectangles are filled as rectangles, see-through ones drawn as triangles that are
+// blended; both cover the pixels whose centres lie inside, clipped at the window's edges.
+TEST_F(Draw, OpaqueAndSeeThroughRectanglesCoverThePixelsWhoseCentresAreInside) {
+    const Rectangle cases[] = {{10.2f, 5.7f, 20.5f, 9.4f}, {0.5f, 0.5f, 1, 1}, {30.49f, 20.51f, 0.02f, 3},
+                               {-3.3f, 40.6f, 10, 30}, {90.5f, 2, 9, 2.49f}};
+    const Color seeThrough{RED.r, RED.g, RED.b, 128};
+    for (const Rectangle& rect : cases) {
+        SCOPED_TRACE(testing::Message() << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height);
+        const auto inside = [&](int x, int y) {
+            const float cx = x + 0.5f, cy = y + 0.5f;
+            return cx >= rect.x && cx < rect.x + rect.width && cy >= rect.y && cy < rect.y + rect.height;
+        };
+        for (const Color colour : {RED, seeThrough}) {
+            clearBackground(kBackground);
+            drawRectangle(rect, colour);
+            const std::vector<Color> drawn = frame();
+            int wrong = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) wrong += inside(x, y) != (drawn[y * kWidth + x] != kBackground);
+            EXPECT_EQ(wrong, 0) << "alpha " << int(colour.a);
+        }
+    }
+}
+
 TEST_F(Draw, RectangleLinesStayInsideTheRectangle) {
     drawRectangleLines({10, 10, 12, 8}, 2, RED);
     expectOnly({10, 10, 12, 8}, [](int u, int v) {

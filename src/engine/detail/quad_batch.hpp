@@ -46,6 +46,7 @@ public:
 private:
     std::vector<SDL_Vertex> vertices_;  ///< corners gathered, already in screen pixels
     std::vector<int> indices_;          ///< three per triangle, into vertices_
+    bool allUpright_ = true;            ///< every quad gathered has four vertices of its own, upright
 };
 
 }  // namespace engine::detail
