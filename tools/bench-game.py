@@ -171,18 +171,8 @@ def level_figures(session, label, **env):
         e2e.start_level(session)
         time.sleep(SETTLE_SECONDS)
         watch.drain()
-        pid = session.game.pid
-        thread_before, process_before = cpu_ns(pid)
-        frames = frames_over(watch, COST_SECONDS)
-        thread_after, process_after = cpu_ns(pid)
-        count = max(1, len(frames) - 1)
-        figures = {
-            "frames": len(frames),
-            "thread_ms": (thread_after - thread_before) / count / 1e6,
-            "process_ms": (process_after - process_before) / count / 1e6,
-            "vmhwm_mb": session.proc_status("VmHWM") / 1024,
-            "threads": len(os.listdir(f"/proc/{pid}/task")),
-        }
+        figures = cost_figures(watch, session.game.pid)
+        figures["vmhwm_mb"] = session.proc_status("VmHWM") / 1024
         pacing = frames_over(watch, PACING_SECONDS) if label.startswith("Level 1") else []
         figures["intervals_ms"] = [(b - a) * 1000 for a, b in zip(pacing, pacing[1:])]
         session.key("Escape")
@@ -248,6 +238,21 @@ def report_startup_and_entry(binary):
           f"max {max(entries):.1f} ms ({len(entries)} runs; target under 150 ms)")
 
 
+def cost_figures(watch, pid):
+    """Frames seen over COST_SECONDS, the main thread's and the whole process's CPU per frame
+    in that time, and the threads alive at its end."""
+    thread_before, process_before = cpu_ns(pid)
+    frames = frames_over(watch, COST_SECONDS)
+    thread_after, process_after = cpu_ns(pid)
+    count = max(1, len(frames) - 1)
+    return {
+        "frames": len(frames),
+        "thread_ms": (thread_after - thread_before) / count / 1e6,
+        "process_ms": (process_after - process_before) / count / 1e6,
+        "threads": len(os.listdir(f"/proc/{pid}/task")),
+    }
+
+
 def menu_figures(session):
     """CPU per frame and threads alive while the menu stands still."""
     session.start_game()
@@ -257,17 +262,7 @@ def menu_figures(session):
         session.move_mouse(5, 5)
         time.sleep(SETTLE_SECONDS)
         watch.drain()
-        pid = session.game.pid
-        thread_before, process_before = cpu_ns(pid)
-        frames = frames_over(watch, COST_SECONDS)
-        thread_after, process_after = cpu_ns(pid)
-        count = max(1, len(frames) - 1)
-        figures = {
-            "frames": len(frames),
-            "thread_ms": (thread_after - thread_before) / count / 1e6,
-            "process_ms": (process_after - process_before) / count / 1e6,
-            "threads": len(os.listdir(f"/proc/{pid}/task")),
-        }
+        figures = cost_figures(watch, session.game.pid)
         session.key("Escape")
         session.wait_exit()
         return figures
