@@ -76,9 +76,11 @@ const std::filesystem::path kOut = std::filesystem::path(PIPWICK_BINARY_DIR) / "
 
 std::string fixtureMap(const std::string& name) { return "tests/tilemap/fixtures/" + name + ".tmj"; }
 
-// The checker's preview of a fixture map, read back; `arguments` go before the map.
+// The checker's preview of a fixture map, read back; `arguments` go before the map. The file is
+// named after the test too, so that tests ctest runs side by side never share one.
 Surface preview(const std::string& name, const std::string& arguments = "") {
-    const std::string png = (kOut / (name + ".preview.png")).string();
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string png = (kOut / (name + "." + test + ".preview.png")).string();
     std::filesystem::remove(png);
     const int status = run("'" PIPWICK_MAPCHECK "' --render '" + png + "' " + arguments + " '" + fixtureMap(name) +
                            "' >/dev/null 2>&1");
