@@ -66,7 +66,7 @@ TEST(Mapcheck, WarnsWhereTheGameDrawsOtherwiseThanTheEditor) {
     EXPECT_EQ(run.output,
               "editor_only.tmj: layers: 5 tile, 1 image, 1 group; tile sets: 2; cells: 14; images: far hills.png, "
               "terrain.png\n"
-              "  warning: layer 'ground' has 2 flipped or rotated cells, which the game draws unflipped\n"
+              "  warning: layer 'ground' has 2 cells flipped or rotated, which the game draws unflipped\n"
               "  warning: layer 'secret' is hidden in the editor, but the game draws it (1 cell)\n"
               "  warning: group 'far' is hidden in the editor, but the game draws it (2 cells)\n"
               "  warning: image layer 'sky' has opacity 0.5, but the game draws it opaque (its image)\n"

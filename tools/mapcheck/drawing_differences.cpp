@@ -16,11 +16,12 @@ std::size_t cellsUnder(const tiled::Layer& layer) {
     return cells;
 }
 
+std::string cellCount(std::size_t cells) { return std::to_string(cells) + (cells == 1 ? " cell" : " cells"); }
+
 // What a layer-wide difference reaches: the layer's cells, or an image layer's picture.
 std::string reach(const tiled::Layer& layer) {
     if (layer.type() == tiled::LayerType::ImageLayer) return "its image";
-    const std::size_t cells = cellsUnder(layer);
-    return std::to_string(cells) + (cells == 1 ? " cell" : " cells");
+    return cellCount(cellsUnder(layer));
 }
 
 std::string kindOf(const tiled::Layer& layer) {
@@ -58,8 +59,8 @@ void layerDifferences(const std::vector<tiled::Layer>& layers, std::vector<std::
                           reach(layer) + ")");
         }
         if (layer.flippedCells() > 0) {
-            out.push_back(named + " has " + std::to_string(layer.flippedCells()) +
-                          " flipped or rotated cells, which the game draws unflipped");
+            out.push_back(named + " has " + cellCount(layer.flippedCells()) +
+                          " flipped or rotated, which the game draws unflipped");
         }
         layerDifferences(layer.layers(), out);
     }
@@ -89,7 +90,7 @@ std::vector<std::string> drawingDifferences(const tiled::Map& map) {
     std::vector<std::string> out;
     if (map.orientation() != "orthogonal") {
         out.push_back("the map is " + map.orientation() + ", but the game draws it as orthogonal (" +
-                      std::to_string(allCells(map.layers())) + " cells)");
+                      cellCount(allCells(map.layers())) + ")");
     }
     layerDifferences(map.layers(), out);
     std::map<const tiled::Tileset*, std::size_t> misanchored;
@@ -98,8 +99,8 @@ std::vector<std::string> drawingDifferences(const tiled::Map& map) {
         const auto found = misanchored.find(tileset.get());
         if (found == misanchored.end()) continue;
         out.push_back("tile set " + quoted(tileset->name()) + " has tiles of another height than the " +
-                      std::to_string(map.tileSize().y) + " px grid in " + std::to_string(found->second) +
-                      " cells: the game lines them up with the top of their cell, the editor with the bottom");
+                      std::to_string(map.tileSize().y) + " px grid in " + cellCount(found->second) +
+                      ": the game lines them up with the top of their cell, the editor with the bottom");
     }
     return out;
 }
