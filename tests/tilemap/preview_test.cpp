@@ -76,11 +76,16 @@ const std::filesystem::path kOut = std::filesystem::path(PIPWICK_BINARY_DIR) / "
 
 std::string fixtureMap(const std::string& name) { return "tests/tilemap/fixtures/" + name + ".tmj"; }
 
-// The checker's preview of a fixture map, read back; `arguments` go before the map. The file is
-// named after the test too, so that tests ctest runs side by side never share one.
-Surface preview(const std::string& name, const std::string& arguments = "") {
+// A scratch picture of its own for each test and call: ctest runs the tests side by side.
+std::string scratchPng(const std::string& what) {
+    static int calls = 0;
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string png = (kOut / (name + "." + test + ".preview.png")).string();
+    return (kOut / (test + "." + what + "." + std::to_string(++calls) + ".png")).string();
+}
+
+// The checker's preview of a fixture map, read back; `arguments` go before the map.
+Surface preview(const std::string& name, const std::string& arguments = "") {
+    const std::string png = scratchPng(name + ".preview");
     std::filesystem::remove(png);
     const int status = run("'" PIPWICK_MAPCHECK "' --render '" + png + "' " + arguments + " '" + fixtureMap(name) +
                            "' >/dev/null 2>&1");
@@ -97,7 +102,7 @@ TEST(MapPreview, AgreesWithTiledsRasterizer) {
     if (run("command -v tmxrasterizer >/dev/null") != 0) GTEST_SKIP() << "tmxrasterizer (Debian package tiled) is missing";
     for (const char* name : {"preview_ground", "preview_layers", "preview_infinite"}) {
         SCOPED_TRACE(name);
-        const std::string theirs = (kOut / (std::string(name) + ".tiled.png")).string();
+        const std::string theirs = scratchPng(std::string(name) + ".tiled");
         const Surface ours = preview(name);
         ASSERT_EQ(run("QT_QPA_PLATFORM=offscreen tmxrasterizer --ignore-visibility --no-smoothing '" + fixtureMap(name) +
                       "' '" + theirs + "' 2>/dev/null"),
@@ -163,6 +168,24 @@ TEST(MapPreview, DrawsTheAnimationsAtTheTimeAsked) {
         const Surface picture = preview("animated", c.arguments);
         ASSERT_TRUE(picture) << IMG_GetError();
         EXPECT_EQ(colourAt(*picture, 8, 8), c.colour);
+    }
+}
+
+// The editor's rasterizer can advance the animations too; both pictures must agree at the
+// frame edges, after a wrap-around, and long after a 0 ms frame was reached.
+TEST(MapPreview, AnimationsAgreeWithTiledsRasterizerAtEachTime) {
+    if (run("command -v tmxrasterizer >/dev/null") != 0) GTEST_SKIP() << "tmxrasterizer (Debian package tiled) is missing";
+    for (const int ms : {0, 100, 101, 151, 301, 5000}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms");
+        const std::string time = std::to_string(ms);
+        const Surface ours = preview("animated", "--time " + time);
+        const std::string theirs = scratchPng("animated.tiled");
+        ASSERT_EQ(run("QT_QPA_PLATFORM=offscreen tmxrasterizer --ignore-visibility --no-smoothing --advance-animations " +
+                      time + " '" + fixtureMap("animated") + "' '" + theirs + "' 2>/dev/null"),
+                  0);
+        const Surface reference = loadRgba(theirs);
+        ASSERT_TRUE(ours && reference) << IMG_GetError();
+        EXPECT_EQ(agreement(*ours, *reference).exact, 1.0);
     }
 }
 
