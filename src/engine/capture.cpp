@@ -1,7 +1,6 @@
 // Screen capture keys: F12 saves a PNG screenshot, Control+F12 starts and stops a GIF recording.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +15,8 @@
 
 #include "engine/detail/capture_file.hpp"
 #include "engine/detail/gif_encoder.hpp"
-#include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
+#include "engine/engine.hpp"
 
 namespace engine {
 namespace {

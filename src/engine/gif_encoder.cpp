@@ -64,6 +64,12 @@ public:
         return true;
     }
 
+    // The colour at an index, as 0xRRGGBB.
+    std::uint32_t rgb(int index) const {
+        const GifColorType& c = colours_[static_cast<std::size_t>(index)];
+        return (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue;
+    }
+
     // Every colour of `other` that this palette lacks, added; false (and unchanged) when
     // they do not all fit.
     bool addAllOf(const Palette& other) {
@@ -80,10 +86,6 @@ private:
     static constexpr std::size_t kSlots = 1024;  // four per colour: probes stay short
 
     static std::size_t slotOf(std::uint32_t rgb) { return (rgb * 2654435761u) >> 22; }
-    std::uint32_t rgb(int index) const {
-        const GifColorType& c = colours_[static_cast<std::size_t>(index)];
-        return (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue;
-    }
 
     std::array<std::uint32_t, kSlots> keys_{};  // colour + 1; 0 marks a free slot
     std::array<std::uint8_t, kSlots> values_{};
@@ -193,27 +195,21 @@ GifEncoder::Area GifEncoder::changedArea(const RgbFrame& frame) const {
 
 namespace {
 
-// The area's distinct colours; false when there are more than a palette holds.
-bool collectColours(const RgbFrame& frame, int left, int top, int width, int height, Palette& colours) {
+// Gives each pixel of the area its index in `colours`, adding colours as they come; false
+// when there are more than a palette holds.
+bool indexColours(const RgbFrame& frame, int left, int top, int width, int height, Palette& colours,
+                  std::uint8_t* indices) {
     std::uint32_t last = 0xffffffff;
+    int lastIndex = 0;
     return eachPixel(frame, left, top, width, height, [&](std::uint32_t rgb) {
         // Neighbouring pixels mostly share a colour; the table is asked only on a change.
-        if (rgb == last) return true;
-        last = rgb;
-        return colours.find(rgb) >= 0 || colours.add(rgb);
-    });
-}
-
-void mapColours(const RgbFrame& frame, int left, int top, int width, int height, const Palette& palette,
-                std::uint8_t* indices) {
-    std::uint32_t last = 0xffffffff;
-    std::uint8_t lastIndex = 0;
-    eachPixel(frame, left, top, width, height, [&](std::uint32_t rgb) {
         if (rgb != last) {
             last = rgb;
-            lastIndex = static_cast<std::uint8_t>(palette.find(rgb));
+            lastIndex = colours.find(rgb);
+            if (lastIndex < 0 && colours.add(rgb)) lastIndex = colours.size() - 1;
+            if (lastIndex < 0) return false;
         }
-        *indices++ = lastIndex;
+        *indices++ = static_cast<std::uint8_t>(lastIndex);
         return true;
     });
 }
@@ -379,12 +375,18 @@ bool GifEncoder::writeImage(const RgbFrame& frame, Area area) {
     // A palette of the frame's own only when its colours no longer fit in the file's.
     ColorMapObject* ownPalette = nullptr;
     auto framePalette = std::make_unique<Palette>();
-    if (collectColours(frame, area.left, area.top, area.width, area.height, *framePalette)) {
-        const bool shared = global_->addAllOf(*framePalette);
-        const Palette& palette = shared ? *global_ : *framePalette;
-        mapColours(frame, area.left, area.top, area.width, area.height, palette, indices_.data());
-        if (!shared) ownPalette = GifMakeMapObject(paletteSizeFor(palette.size()), nullptr);
-        if (ownPalette != nullptr) std::copy_n(palette.colours(), palette.size(), ownPalette->Colors);
+    if (indexColours(frame, area.left, area.top, area.width, area.height, *framePalette, indices_.data())) {
+        if (global_->addAllOf(*framePalette)) {
+            // Indices into the frame's colours become indices into the file's palette.
+            std::array<std::uint8_t, kPaletteColours> toGlobal{};
+            for (int i = 0; i < framePalette->size(); ++i) {
+                toGlobal[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(global_->find(framePalette->rgb(i)));
+            }
+            for (std::uint8_t& index : indices_) index = toGlobal[index];
+        } else {
+            ownPalette = GifMakeMapObject(paletteSizeFor(framePalette->size()), nullptr);
+            if (ownPalette != nullptr) std::copy_n(framePalette->colours(), framePalette->size(), ownPalette->Colors);
+        }
     } else {
         std::array<GifColorType, kPaletteColours> colours{};
         if (!quantize(frame, area.left, area.top, area.width, area.height, indices_.data(), colours)) {
