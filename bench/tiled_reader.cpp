@@ -2,8 +2,8 @@
 // 1000 x 1000 and 2000 x 2000 cells are generated in a temporary folder, each with one CSV
 // layer and one base64 zlib layer, every cell filled from two tile sets. Peak memory is the
 // peak resident size (VmHWM) of a fresh child process that reads one map. A peer of the smaller
-// map has the same cells over external XML tile sets whose every tile is animated, to show what
-// those cost beside the plain map in the same run. Prints figures, never fails.
+// map has the same cells over external XML tile sets whose every tile is animated; the two are
+// read in turn, to show what those cost beside the plain map. Prints figures, never fails.
 #include "tiled/tiled.hpp"
 
 #include <benchmark/benchmark.h>
@@ -154,14 +154,27 @@ void BM_ReadMap(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMap)->Arg(kSmallSide)->Arg(kLargeSide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_ReadMapWithAnimatedTsx(benchmark::State& state) {
-    const auto file = workspace().mapWithAnimatedTsx(int(state.range(0)));
-    for (auto _ : state) {
-        const auto map = tiled::parse(file);
-        benchmark::DoNotOptimize(map->tilesets()[1]->tiles().back().animation().size());
-    }
+double millisecondsToRead(const std::filesystem::path& file) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto map = tiled::parse(file);
+    benchmark::DoNotOptimize(map->tilesets().size());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_ReadMapWithAnimatedTsx)->Arg(kSmallSide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The plain map and its peer over animated TSX tile sets, read in turn, so that both meet the
+// same load on the machine and neither profits from coming second.
+void BM_PlainAgainstAnimatedTsx(benchmark::State& state) {
+    const auto plain = workspace().map(int(state.range(0)));
+    const auto animatedTsx = workspace().mapWithAnimatedTsx(int(state.range(0)));
+    double plainMs = 0.0, animatedTsxMs = 0.0;
+    for (auto _ : state) {
+        plainMs += millisecondsToRead(plain);
+        animatedTsxMs += millisecondsToRead(animatedTsx);
+    }
+    state.counters["plain_ms"] = plainMs / double(state.iterations());
+    state.counters["tsx_ms"] = animatedTsxMs / double(state.iterations());
+}
+BENCHMARK(BM_PlainAgainstAnimatedTsx)->Arg(kSmallSide)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // This process's own peak resident size in kB ("VmHWM" counts only since the last exec).
 long ownPeakKilobytes() {
@@ -196,15 +209,18 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) milliseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration) continue;
+            milliseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            for (const auto& [name, counter] : run.counters) milliseconds_[run.benchmark_name() + ":" + name] = counter;
         }
     }
 
     void summarize() {
         const double small = milliseconds_["BM_ReadMap/" + std::to_string(kSmallSide) + "/min_time:2.000"];
         const double large = milliseconds_["BM_ReadMap/" + std::to_string(kLargeSide) + "/min_time:2.000"];
-        const double animatedTsx =
-            milliseconds_["BM_ReadMapWithAnimatedTsx/" + std::to_string(kSmallSide) + "/min_time:2.000"];
+        const std::string peers = "BM_PlainAgainstAnimatedTsx/" + std::to_string(kSmallSide) + "/min_time:4.000:";
+        const double plainInTurn = milliseconds_[peers + "plain_ms"];
+        const double animatedTsx = milliseconds_[peers + "tsx_ms"];
         const double baseline = childReading("").peakMegabytes;
         const ChildReading freshSmall = childReading(workspace().map(kSmallSide).string());
         const ChildReading freshLarge = childReading(workspace().map(kLargeSide).string());
@@ -213,8 +229,9 @@ public:
         std::printf("  read %dx%d:   %8.1f ms\n", kLargeSide, kLargeSide, large);
         std::printf("  4x the cells:      %8.2f x the time (goal: at most %.1f)\n", small > 0 ? large / small : 0.0,
                     kGoalTimeRatio);
-        std::printf("  %dx%d over animated TSX tile sets: %.1f ms, %+.1f%% against the plain map\n", kSmallSide,
-                    kSmallSide, animatedTsx, small > 0 ? 100.0 * (animatedTsx / small - 1.0) : 0.0);
+        std::printf("  %dx%d, read in turn with its peer over animated TSX tile sets: %.1f ms and %.1f ms (%+.1f%%)\n",
+                    kSmallSide, kSmallSide, plainInTurn, animatedTsx,
+                    plainInTurn > 0 ? 100.0 * (animatedTsx / plainInTurn - 1.0) : 0.0);
         std::printf("  first read in a fresh process (as the game reads its level): %.1f ms and %.1f ms\n",
                     freshSmall.milliseconds, freshLarge.milliseconds);
         std::printf("  peak memory %dx%d: %6.1f MB, %dx%d: %6.1f MB (goal: under %.0f MB for the larger;\n"
