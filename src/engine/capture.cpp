@@ -161,6 +161,7 @@ public:
 
 private:
     void encodeFrames();
+    void queueCurrentFrame();
 
     // GIF viewers show delays under 2 cs as a slow 10 cs, so frames are grouped until at
     // least this much time has passed; the playback then keeps the game's own speed.
@@ -173,6 +174,7 @@ private:
     float pendingCentiseconds_ = 0.0f;
     int framesQueued_ = 0;
     int framesLeftOut_ = 0;
+    bool leftOutSinceLastQueued_ = false;  // time gathered that no queued frame carries yet
     FrameQueue queue_;
     detail::GifEncoder encoder_;
     const bool startFailed_ = encoder_.failed();  // read before the encoder's thread runs
@@ -211,8 +213,13 @@ void GifRecording::addCurrentFrame() {
     // kept: the game never waits for the recording, and the GIF still plays at the game's speed.
     if (queue_.full()) {
         ++framesLeftOut_;
+        leftOutSinceLastQueued_ = true;
         return;
     }
+    queueCurrentFrame();
+}
+
+void GifRecording::queueCurrentFrame() {
     detail::RgbFrame frame;
     frame.pixels = queue_.spareBuffer();
     if (!readFrame(frame) || frame.width != width_ || frame.height != height_) return;
@@ -221,6 +228,7 @@ void GifRecording::addCurrentFrame() {
     frame.delayCentiseconds = static_cast<int>(delay);
     queue_.push(std::move(frame));
     ++framesQueued_;
+    leftOutSinceLastQueued_ = false;
 }
 
 bool GifRecording::failed() const {
@@ -229,6 +237,9 @@ bool GifRecording::failed() const {
 }
 
 void GifRecording::finish() {
+    // The time of frames left out at the very end would otherwise be lost: the picture at the
+    // end is shown for it.
+    if (leftOutSinceLastQueued_ && !failed()) queueCurrentFrame();
     queue_.close();
     worker_.join();
     if (!encoder_.finish()) {

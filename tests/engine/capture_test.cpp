@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,64 @@ TEST_F(InTemporaryDirectory, RecordingStillRunningWhenTheWindowClosesIsFinished)
     ASSERT_NE(gif, nullptr) << GifErrorString(error);
     EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
     EXPECT_GE(gif->ImageCount, 1);
+    DGifCloseFile(gif, &error);
+}
+
+// A full-size recording of frames with far more colours than a palette holds, each one moved,
+// keeps the encoder's thread busy; however far behind it falls, the GIF lasts as long as the
+// frames did, since the time of any frame left out goes to the next one kept.
+TEST_F(InTemporaryDirectory, HeavyRecordingPlaysBackAtTheGamesSpeed) {
+    constexpr int kFps = 60;
+    constexpr int kFrames = 60;
+    constexpr int kFrameWidth = 1600;
+    constexpr int kFrameHeight = 900;
+    double elapsedCentiseconds = 0;  // how long the recorded frames took to draw
+    {
+        engine::Window window{kFrameWidth, kFrameHeight, "capture test"};
+        engine::setTargetFps(kFps);
+        SDL_Renderer* renderer = engine::detail::sdlRenderer();
+        SDL_Surface* shades = SDL_CreateRGBSurfaceWithFormat(0, kFrameWidth, kFrameHeight, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(shades, nullptr);
+        for (int y = 0; y < kFrameHeight; ++y) {
+            auto* row = static_cast<Uint8*>(shades->pixels) + y * shades->pitch;
+            for (int x = 0; x < kFrameWidth; ++x) {
+                Uint8* p = row + 4 * x;
+                p[0] = static_cast<Uint8>(x * 255 / kFrameWidth);
+                p[1] = static_cast<Uint8>(y * 255 / kFrameHeight);
+                p[2] = static_cast<Uint8>((x + y) % 256);
+                p[3] = 255;
+            }
+        }
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, shades);
+        SDL_FreeSurface(shades);
+        ASSERT_NE(texture, nullptr);
+
+        pushKey(SDL_SCANCODE_LCTRL, true);
+        tapF12();
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; ++i) {
+            engine::beginDrawing();
+            const SDL_Rect moved{i * 3 - kFrameWidth / 4, 0, kFrameWidth, kFrameHeight};
+            SDL_RenderCopy(renderer, texture, nullptr, &moved);
+            engine::endDrawing();
+        }
+        elapsedCentiseconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() * 100;
+        tapF12();
+        frame(kTeal);
+        SDL_DestroyTexture(texture);
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName("screenrec000.gif", &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    int totalCentiseconds = 0;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        totalCentiseconds += control.DelayTime;
+    }
+    // The last frame's own time is not yet known when the recording stops: up to a frame short.
+    EXPECT_NEAR(totalCentiseconds, elapsedCentiseconds, 6) << gif->ImageCount << " frames written";
     DGifCloseFile(gif, &error);
 }
 
