@@ -1,15 +1,19 @@
 // How fast the map reader reads big maps, and how much memory it needs at its peak. Maps of
 // 1000 x 1000 and 2000 x 2000 cells are generated in a temporary folder, each with one CSV
-// layer and one base64 zlib layer, every cell filled from two tile sets. Peak memory is the
-// peak resident size (VmHWM) of a fresh child process that reads one map. A peer of the smaller
-// map has the same cells over external XML tile sets whose every tile is animated; the two are
-// read in turn, to show what those cost beside the plain map. Prints figures, never fails.
+// layer and one base64 zlib layer, every cell filled from two tile sets. The peer is a bare
+// simdjson parse of the same file (read into simdjson's buffer, parsed into its DOM, nothing
+// else), timed in the same run. Peak memory is the peak resident size (VmHWM) of a fresh child
+// process that reads one map. A peer of the smaller map has the same cells over external XML
+// tile sets whose every tile is animated; the two are read in turn, to show what those cost
+// beside the plain map. Prints figures, never fails.
 #include "tiled/tiled.hpp"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +31,8 @@ constexpr int kSmallSide = 1000;
 constexpr int kLargeSide = 2000;
 constexpr int kTilesPerSet = 64;
 constexpr double kGoalSmallMs = 150.0;
-constexpr double kGoalTimeRatio = 4.5;
+constexpr double kGoalPeerRatio = 1.3;
+constexpr double kGoalTimeRatio = 4.2;
 constexpr double kGoalPeakMb = 200.0;
 constexpr const char* kPeakFlag = "--read-once";
 
@@ -152,7 +157,35 @@ void BM_ReadMap(benchmark::State& state) {
     state.counters["cells"] = double(objects);
     state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
 }
-BENCHMARK(BM_ReadMap)->Arg(kSmallSide)->Arg(kLargeSide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Other work on the machine only ever slows a run down, so each figure is the fastest of several
+// repetitions, taken in shuffled order with its peer's (see main).
+void repeated(benchmark::internal::Benchmark* bench) {
+    bench->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+    bench->ComputeStatistics("min", [](const std::vector<double>& times) {
+        return *std::min_element(times.begin(), times.end());
+    });
+}
+BENCHMARK(BM_ReadMap)->Arg(kSmallSide)->Arg(kLargeSide)->Apply(repeated);
+
+// The peer: what simdjson alone takes to read and parse the same bytes.
+void BM_BareSimdjsonParse(benchmark::State& state) {
+    const auto file = workspace().map(int(state.range(0)));
+    for (auto _ : state) {
+        simdjson::padded_string text;
+        if (simdjson::padded_string::load(file.string()).get(text) != simdjson::SUCCESS) {
+            state.SkipWithError("could not read the map");
+            return;
+        }
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(text).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("simdjson refused the map");
+            return;
+        }
+        benchmark::DoNotOptimize(root);
+    }
+}
+BENCHMARK(BM_BareSimdjsonParse)->Arg(kSmallSide)->Arg(kLargeSide)->Apply(repeated);
 
 double millisecondsToRead(const std::filesystem::path& file) {
     const auto start = std::chrono::steady_clock::now();
@@ -209,29 +242,39 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            milliseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            for (const auto& [name, counter] : run.counters) milliseconds_[run.benchmark_name() + ":" + name] = counter;
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (fastest || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
+                milliseconds_[name] = run.GetAdjustedRealTime();
+                for (const auto& [counter, value] : run.counters) milliseconds_[name + ":" + counter] = value;
+            }
         }
     }
 
     void summarize() {
-        const double small = milliseconds_["BM_ReadMap/" + std::to_string(kSmallSide) + "/min_time:2.000"];
-        const double large = milliseconds_["BM_ReadMap/" + std::to_string(kLargeSide) + "/min_time:2.000"];
-        const std::string peers = "BM_PlainAgainstAnimatedTsx/" + std::to_string(kSmallSide) + "/min_time:4.000:";
+        const double small = milliseconds_["BM_ReadMap/" + std::to_string(kSmallSide)];
+        const double large = milliseconds_["BM_ReadMap/" + std::to_string(kLargeSide)];
+        const double peer = milliseconds_["BM_BareSimdjsonParse/" + std::to_string(kSmallSide)];
+        const double largePeer = milliseconds_["BM_BareSimdjsonParse/" + std::to_string(kLargeSide)];
+        const std::string peers = "BM_PlainAgainstAnimatedTsx/" + std::to_string(kSmallSide) + ":";
         const double plainInTurn = milliseconds_[peers + "plain_ms"];
         const double animatedTsx = milliseconds_[peers + "tsx_ms"];
         const double baseline = childReading("").peakMegabytes;
         const ChildReading freshSmall = childReading(workspace().map(kSmallSide).string());
         const ChildReading freshLarge = childReading(workspace().map(kLargeSide).string());
-        std::printf("\nmap reader figures (two full layers per map: CSV and base64 zlib)\n");
+        std::printf("\nmap reader figures (two full layers per map: CSV and base64 zlib; fastest of 7 shuffled runs)\n");
         std::printf("  read %dx%d:   %8.1f ms   (goal: under %.0f ms)\n", kSmallSide, kSmallSide, small, kGoalSmallMs);
+        std::printf("  bare simdjson parse of the same %dx%d file: %8.1f ms\n", kSmallSide, kSmallSide, peer);
+        std::printf("  read %dx%d / bare parse: %6.2f x  (goal: at most %.1f)\n", kSmallSide, kSmallSide,
+                    peer > 0 ? small / peer : 0.0, kGoalPeerRatio);
         std::printf("  read %dx%d:   %8.1f ms\n", kLargeSide, kLargeSide, large);
         std::printf("  4x the cells:      %8.2f x the time (goal: at most %.1f)\n", small > 0 ? large / small : 0.0,
                     kGoalTimeRatio);
         std::printf("  %dx%d, read in turn with its peer over animated TSX tile sets: %.1f ms and %.1f ms (%+.1f%%)\n",
                     kSmallSide, kSmallSide, plainInTurn, animatedTsx,
                     plainInTurn > 0 ? 100.0 * (animatedTsx / plainInTurn - 1.0) : 0.0);
+        std::printf("  for comparison, the bare simdjson parse: %.1f ms for %dx%d, %.2f x its %dx%d time\n", largePeer,
+                    kLargeSide, kLargeSide, peer > 0 ? largePeer / peer : 0.0, kSmallSide, kSmallSide);
         std::printf("  first read in a fresh process (as the game reads its level): %.1f ms and %.1f ms\n",
                     freshSmall.milliseconds, freshLarge.milliseconds);
         std::printf("  peak memory %dx%d: %6.1f MB, %dx%d: %6.1f MB (goal: under %.0f MB for the larger;\n"
@@ -259,7 +302,13 @@ int main(int argc, char** argv) {
         std::printf("%ld %.3f\n", ownPeakKilobytes(), milliseconds);
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of the reader and of its peer take turns, so that a busy spell on the
+    // machine falls on both alike.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.summarize();

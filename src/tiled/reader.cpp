@@ -103,10 +103,21 @@ const Tile* Tileset::tile(std::uint32_t id) const {
 std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
     auto map = std::make_unique<Map>();
     {
+        lifted_.emplace(text);
         simdjson::dom::parser parser;
         element root;
-        if (const auto error = parser.parse(text).get(root)) {
-            return failed(ParseStatus::InvalidJson, "Invalid JSON: " + detail::describeJsonError(text, error));
+        bool parsed = lifted_->liftedAny() && parser.parse(lifted_->skeleton()).get(root) == simdjson::SUCCESS;
+        if (!parsed) {
+            // Nothing lifted, or a text the parser refuses: the whole text is parsed as it is, so
+            // that a fault is named and placed exactly as written.
+            lifted_.reset();
+            if (const auto error = parser.parse(text).get(root)) {
+                return failed(ParseStatus::InvalidJson, "Invalid JSON: " + detail::describeJsonError(text, error));
+            }
+        }
+        if (lifted_) {
+            lifted_->dropSkeleton();
+            text = simdjson::padded_string();
         }
         object members;
         if (root.get_object().get(members) != simdjson::SUCCESS || !hasMapData(members)) {
@@ -116,6 +127,7 @@ std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
     }
     // The parsed JSON and the text are gone; the decoded ids are all that is left of them.
     text = simdjson::padded_string();
+    lifted_.reset();
     placeTiles(*map);
     return map;
 }
@@ -539,6 +551,16 @@ Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataForm
     const std::string size = std::to_string(block.width) + " x " + std::to_string(block.height) + " = " +
                              std::to_string(expected) + " cells";
     const std::string kind = block.where.empty() ? "the layer is " : "the chunk is ";
+    std::string_view marker;
+    const bool lifted = lifted_ && data.get_string().get(marker) == simdjson::SUCCESS && lifted_->isMarker(marker);
+    if (!format.base64 && lifted) {
+        block.gids = lifted_->take(marker);
+        if (block.gids.count != expected) {
+            fail(fields.owner() + ": tile data holds " + std::to_string(block.gids.count) + " tile ids, but " +
+                 kind + size);
+        }
+        return block;
+    }
     if (!format.base64) {
         array items;
         if (data.get_array().get(items) != simdjson::SUCCESS) {
@@ -552,7 +574,7 @@ Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataForm
         return block;
     }
     std::string_view text;
-    if (data.get_string().get(text) != simdjson::SUCCESS) {
+    if (lifted || data.get_string().get(text) != simdjson::SUCCESS) {
         fail(fields.owner() + ": \"data\" must be base64 text");
     }
     try {
@@ -598,88 +620,147 @@ void Reader::failOnCell(const Layer& layer, const CellBlock& block, const TileLo
     fail(text);
 }
 
-void Reader::placeBlock(const Layer& layer, CellBlock& block, const TileLookup& lookup,
-                        std::vector<TileObject>& out) {
+// Strips of columns, read row by row, is the order in which a bad cell is looked for: the first
+// one met in it is the one reported. Cells before `numbered` hold tile numbers already, all good.
+constexpr std::size_t kReportingStripColumns = 128;
+
+void Reader::failOnFirstBadCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup,
+                                std::size_t numbered) {
     const std::uint32_t* ids = block.gids.ids.get();
     const auto width = std::size_t(block.width);
     const auto height = std::size_t(block.height);
-    // Where each column's first object goes: the layer's objects run column by column.
-    std::vector<std::size_t> next(width, 0);
-    for (std::size_t row = 0; row < height; ++row) {
-        for (std::size_t column = 0; column < width; ++column) {
-            next[column] += (ids[row * width + column] & ~kFlipFlags) != 0;
-        }
-    }
-    std::size_t start = out.size();
-    for (std::size_t& slot : next) {
-        const std::size_t count = slot;
-        slot = start;
-        start += count;
-    }
-    out.resize(start);
-    // Strips of columns, read row by row: the ids stay in cache, and each column's objects are
-    // written in order, so the result is column-major without a sort.
-    constexpr std::size_t kStripColumns = 128;
-    for (std::size_t first = 0; first < width; first += kStripColumns) {
-        const std::size_t last = std::min(width, first + kStripColumns);
+    for (std::size_t first = 0; first < width; first += kReportingStripColumns) {
+        const std::size_t last = std::min(width, first + kReportingStripColumns);
         for (std::size_t row = 0; row < height; ++row) {
-            const std::uint32_t* rowIds = ids + row * width;
             for (std::size_t column = first; column < last; ++column) {
-                const std::uint32_t gid = rowIds[column] & ~kFlipFlags;
-                if (gid == 0) {
-                    continue;
-                }
-                const Tile* tile = lookup.find(gid);
-                if (!tile) {
+                const std::size_t index = row * width + column;
+                const std::uint32_t gid = ids[index] & ~kFlipFlags;
+                if (index >= numbered && gid != 0 && lookup.numberFor(gid) == 0) {
                     failOnCell(layer, block, lookup, int(column), int(row), gid);
                 }
-                TileObject& object = out[next[column]++];
-                object.column_ = block.column + int(column);
-                object.row_ = block.row + int(row);
-                object.tile_ = tile;
             }
         }
     }
-    block.gids = {};
+    fail("Layer " + inQuotes(layer.name_) + block.where + " holds a tile id that belongs to no tile set");
 }
 
-void Reader::placeTiles(const Map& map) {
+Reader::CellCounts Reader::numberTiles(const Layer& layer, CellBlock& block, const TileLookup& lookup) {
+    std::uint32_t* ids = block.gids.ids.get();
+    CellCounts counts;
+    for (std::size_t i = 0; i < block.gids.count; ++i) {
+        const std::uint32_t gid = ids[i] & ~kFlipFlags;
+        const std::uint32_t number = gid == 0 ? 0 : lookup.numberFor(gid);
+        if (gid != 0 && number == 0) {
+            failOnFirstBadCell(layer, block, lookup, i);
+        }
+        counts.filled += number != 0;
+        counts.flipped += number != 0 && (ids[i] & kFlipFlags) != 0;
+        ids[i] = number;
+    }
+    return counts;
+}
+
+void Reader::placeBlock(Layer& layer, CellBlock& block, const TileLookup& lookup, TileCells& cells) {
+    // The block's own ids, numbered where they lie, become the cells: its columns are runs whose
+    // rows lie one block width apart.
+    const CellCounts counts = numberTiles(layer, block, lookup);
+    cells.filled_ = counts.filled;
+    layer.flippedCells_ = counts.flipped;
+    cells.runs_.reserve(std::size_t(block.height > 0 ? block.width : 0));
+    for (int column = 0; column < block.width && block.height > 0; ++column) {
+        cells.runs_.push_back({block.column + column, block.row, std::uint32_t(block.height),
+                               std::uint32_t(block.width), std::size_t(column)});
+    }
+    cells.cells_ = std::move(block.gids.ids);
+}
+
+void Reader::placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const TileLookup& lookup,
+                         TileCells& cells) {
+    for (CellBlock& block : blocks) {
+        layer.flippedCells_ += numberTiles(layer, block, lookup).flipped;
+    }
+    // One piece per column of each chunk, in column-major order; pieces of a column that share
+    // rows are merged into one run, and a cell filled by two chunks is an error.
+    struct Piece {
+        int column, row, height;
+        const std::uint32_t* ids;  ///< the piece's top cell
+        std::size_t stride;        ///< from one row to the next
+    };
+    std::vector<Piece> pieces;
+    for (const CellBlock& block : blocks) {
+        for (int column = 0; column < block.width && block.height > 0; ++column) {
+            pieces.push_back({block.column + column, block.row, block.height, block.gids.ids.get() + column,
+                              std::size_t(block.width)});
+        }
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.column != b.column ? a.column < b.column : a.row < b.row;
+    });
+    // The runs first, then their cells in one buffer.
+    std::vector<std::pair<std::size_t, std::size_t>> merged;  // the pieces [first, last) of each run
+    std::size_t total = 0;
+    for (std::size_t first = 0; first < pieces.size();) {
+        std::int64_t bottom = std::int64_t(pieces[first].row) + pieces[first].height;  // one past the run's last row
+        std::size_t last = first + 1;
+        for (; last < pieces.size() && pieces[last].column == pieces[first].column && pieces[last].row < bottom;
+             ++last) {
+            bottom = std::max(bottom, std::int64_t(pieces[last].row) + pieces[last].height);
+        }
+        const auto length = std::size_t(bottom - pieces[first].row);
+        cells.runs_.push_back({pieces[first].column, pieces[first].row, std::uint32_t(length), 1, total});
+        merged.emplace_back(first, last);
+        total += length;
+        first = last;
+    }
+    cells.cells_ = std::make_unique<std::uint32_t[]>(total);
+    std::size_t filled = 0;
+    for (std::size_t r = 0; r < merged.size(); ++r) {
+        const TileCells::Run& run = cells.runs_[r];
+        std::uint32_t* out = cells.cells_.get() + run.first;
+        std::int64_t clash = std::int64_t(run.row) + run.length;  // first row that two chunks fill
+        for (std::size_t i = merged[r].first; i < merged[r].second; ++i) {
+            const Piece& piece = pieces[i];
+            for (int row = 0; row < piece.height; ++row) {
+                const std::uint32_t number = piece.ids[std::size_t(row) * piece.stride];
+                std::uint32_t& cell = out[std::size_t(piece.row - run.row + row)];
+                if (number == 0) continue;
+                if (cell != 0) clash = std::min(clash, std::int64_t(piece.row) + row);
+                cell = number;
+                ++filled;
+            }
+        }
+        if (clash != std::int64_t(run.row) + run.length) {
+            fail("Layer " + inQuotes(layer.name_) + ": chunks overlap at cell " + cellText(run.column, clash));
+        }
+    }
+    cells.filled_ = filled;
+}
+
+void Reader::numberMapTiles(Map& map) {
+    map.tilesByNumber_.assign(1, nullptr);
+    for (const auto& tileset : map.tilesets_) {
+        for (Tile& tile : tileset->tiles_) {
+            tile.number_ = std::uint32_t(map.tilesByNumber_.size());
+            map.tilesByNumber_.push_back(&tile);
+        }
+    }
+}
+
+void Reader::placeTiles(Map& map) {
+    numberMapTiles(map);
     const TileLookup lookup(map.tilesets_);
     for (PendingLayer& pending : pending_) {
         Layer& layer = *pending.layer;
-        std::size_t filled = 0, flipped = 0;
-        for (const CellBlock& block : pending.blocks) {
-            const std::uint32_t* ids = block.gids.ids.get();
-            for (std::size_t i = 0; i < block.gids.count; ++i) {
-                const bool hasTile = (ids[i] & ~kFlipFlags) != 0;
-                filled += hasTile;
-                flipped += hasTile && (ids[i] & kFlipFlags) != 0;
-            }
+        TileCells& cells = layer.tileObjects_;
+        cells.tiles_ = map.tilesByNumber_.data();
+        if (pending.blocks.size() == 1) {
+            placeBlock(layer, pending.blocks.front(), lookup, cells);
+        } else {
+            placeChunks(layer, pending.blocks, lookup, cells);
         }
-        layer.flippedCells_ = flipped;
-        layer.tileObjects_.reserve(filled);
-        for (CellBlock& block : pending.blocks) {
-            placeBlock(layer, block, lookup, layer.tileObjects_);
-        }
-        if (pending.blocks.size() > 1) {
-            sortChunkCells(layer);
-        }
+        pending.blocks.clear();
     }
     pending_.clear();
-}
-
-void Reader::sortChunkCells(Layer& layer) {
-    auto& objects = layer.tileObjects_;
-    const auto before = [](const TileObject& a, const TileObject& b) {
-        return a.column_ != b.column_ ? a.column_ < b.column_ : a.row_ < b.row_;
-    };
-    std::sort(objects.begin(), objects.end(), before);
-    const auto same = std::adjacent_find(objects.begin(), objects.end(), [](const auto& a, const auto& b) {
-        return a.column_ == b.column_ && a.row_ == b.row_;
-    });
-    if (same != objects.end()) {
-        fail("Layer " + inQuotes(layer.name_) + ": chunks overlap at cell " + cellText(same->column_, same->row_));
-    }
 }
 
 std::unique_ptr<Map> Reader::failed(ParseStatus status, std::string message) {

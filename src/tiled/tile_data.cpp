@@ -1,6 +1,7 @@
 // Decoding a tile layer's data: base64, then zlib, gzip or zstd, into global tile ids.
 #include "tiled/detail/tile_data.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 #include <zstd.h>
 #include <zstd_errors.h>
@@ -119,6 +120,22 @@ private:
     z_stream stream_{};
 };
 
+// The byte count of a zlib or gzip stream inflated by libdeflate, which reads a whole buffer at
+// once at two to three times zlib's speed; nothing when it does not end cleanly in `out`, and zlib
+// then reads the stream again to tell exactly how it fails.
+std::optional<std::size_t> inflateWhole(Compression compression, std::string_view in, unsigned char* out,
+                                        std::size_t capacity) {
+    using Decompressor = std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>;
+    const Decompressor decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!decompressor) return std::nullopt;
+    std::size_t produced = 0;
+    const auto inflate = compression == Compression::Gzip ? &libdeflate_gzip_decompress : &libdeflate_zlib_decompress;
+    if (inflate(decompressor.get(), in.data(), in.size(), out, capacity, &produced) != LIBDEFLATE_SUCCESS) {
+        return std::nullopt;
+    }
+    return produced;
+}
+
 std::size_t decompressZstd(std::string_view in, unsigned char* out, std::size_t capacity) {
     using Context = std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)>;
     Context context(ZSTD_createDCtx(), &ZSTD_freeDCtx);
@@ -197,7 +214,11 @@ GidBuffer decodeGids(std::string_view base64Text, Compression compression, std::
         break;
     case Compression::Zlib:
     case Compression::Gzip:
-        produced = Inflater(compression).run(bytes, out, capacity);
+        if (const auto whole = inflateWhole(compression, bytes, out, capacity)) {
+            produced = *whole;
+        } else {
+            produced = Inflater(compression).run(bytes, out, capacity);
+        }
         break;
     case Compression::Zstd:
         produced = decompressZstd(bytes, out, capacity);

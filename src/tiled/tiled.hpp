@@ -2,8 +2,11 @@
 // LZMA-compressed whole), with external tile sets in JSON or XML (TSX). Needs no window. This page is the whole public API.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,11 +50,13 @@ public:
 
 private:
     friend class Reader;
+    friend class TileLookup;
     std::uint32_t id_ = 0;
     const Tileset* tileset_ = nullptr;
     std::filesystem::path image_;
     IntRect drawingRect_;
     std::vector<AnimationFrame> animation_;
+    std::uint32_t number_ = 0;  ///< its place in the map's tile list, as the layers' cells hold it
 };
 
 // A tile set: a grid image cut into tiles, or a collection of separate images.
@@ -94,11 +99,92 @@ public:
     IntRect drawingRect() const { return tile_->drawingRect(); }    ///< shorthand for tile().drawingRect()
 
 private:
-    friend class Reader;
+    friend class TileCells;
+    TileObject(std::int32_t column, std::int32_t row, const Tile* tile) : column_(column), row_(row), tile_(tile) {}
     std::int32_t column_ = 0;
     std::int32_t row_ = 0;
     const Tile* tile_ = nullptr;
 };
+
+// The cells of a tile layer, 4 bytes each: a cell holds the number of its tile in the map's
+// tile list, which is looked up when it is read. Each column's cells are seen as runs of rows.
+// As a sequence of TileObject, it holds the non-empty cells ordered column-major: all rows of the
+// leftmost column top to bottom, then the next column.
+class TileCells {
+    struct Run;
+
+public:
+    // Walks the non-empty cells in column-major order; yields each as a TileObject value.
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = TileObject;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = TileObject;
+        iterator() = default;  ///< a place in no layer
+        TileObject operator*() const { return cells_->objectAt(*run_, step_); }  ///< the cell here
+        iterator& operator++() { ++step_; settle(); return *this; }  ///< on to the next non-empty cell
+        iterator operator++(int) { iterator before = *this; ++*this; return before; }  ///< on, giving the old place
+        bool operator==(const iterator& other) const { return run_ == other.run_ && step_ == other.step_; }  ///< same place
+
+    private:
+        friend class TileCells;
+        iterator(const TileCells* cells, const Run* run) : cells_(cells), run_(run) { settle(); }
+        void settle();  ///< moves on to the first non-empty cell from here, or to the end
+
+        const TileCells* cells_ = nullptr;
+        const Run* run_ = nullptr;  ///< the run of the current cell; past the last run at the end
+        std::uint32_t step_ = 0;    ///< rows down from the run's first
+    };
+
+    iterator begin() const { return {this, runs_.data()}; }                 ///< the first non-empty cell
+    iterator end() const { return {this, runs_.data() + runs_.size()}; }  ///< past the last cell
+    std::size_t size() const { return filled_; }  ///< number of non-empty cells
+    bool empty() const { return filled_ == 0; }   ///< no cell holds a tile
+    const Tile* at(int column, int row) const;    ///< the tile at a map-wide cell, or null when there is none
+
+    // Calls visit(TileObject) for each non-empty cell with a column in [firstColumn, lastColumn] and a row in
+    // [firstRow, lastRow], in column-major order; columns without cells cost nothing.
+    template <class Visit>
+    void forEachIn(int firstColumn, int lastColumn, int firstRow, int lastRow, Visit&& visit) const;
+
+private:
+    friend class Reader;
+    // Consecutive rows of one column: a column of a layer's grid (stored row by row), or of merged chunks.
+    struct Run {
+        std::int32_t column = 0;   ///< map-wide column
+        std::int32_t row = 0;      ///< map-wide row of its first cell
+        std::uint32_t length = 0;  ///< rows in the run
+        std::uint32_t stride = 1;  ///< from one row's cell to the next in cells_
+        std::size_t first = 0;     ///< where its first cell is in cells_
+    };
+
+    std::uint32_t cellAt(const Run& run, std::uint32_t step) const { return cells_[run.first + std::size_t(step) * run.stride]; }  ///< a run's step-th cell
+    TileObject objectAt(const Run& run, std::uint32_t step) const {  ///< a run's step-th cell as a tile object
+        return {run.column, run.row + std::int32_t(step), tiles_[cellAt(run, step)]};
+    }
+    const Run* firstRunFrom(int column) const;  ///< first run of `column` or of a later one
+
+    std::vector<Run> runs_;                    ///< by column, then row; never overlapping
+    std::unique_ptr<std::uint32_t[]> cells_;   ///< tile numbers; 0 is an empty cell
+    const Tile* const* tiles_ = nullptr;       ///< the map's tiles by number (index 0 unused)
+    std::size_t filled_ = 0;                   ///< cells that are not empty
+};
+
+template <class Visit>
+void TileCells::forEachIn(int firstColumn, int lastColumn, int firstRow, int lastRow, Visit&& visit) const {
+    if (firstRow > lastRow) return;
+    const Run* end = runs_.data() + runs_.size();
+    for (const Run* run = firstRunFrom(firstColumn); run != end && run->column <= lastColumn; ++run) {
+        const std::int64_t top = std::max<std::int64_t>(run->row, firstRow);
+        const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(run->row) + run->length - 1, lastRow);
+        for (std::int64_t row = top; row <= bottom; ++row) {
+            const std::uint32_t cell = cellAt(*run, std::uint32_t(row - run->row));
+            if (cell != 0) visit(TileObject(run->column, std::int32_t(row), tiles_[cell]));
+        }
+    }
+}
 
 // A layer: tiles, an image, objects, or a group of further layers.
 class Layer {
@@ -112,8 +198,7 @@ public:
     bool hasRepeatX() const { return repeatX_; }                ///< image layer "repeatx"
     bool hasRepeatY() const { return repeatY_; }                ///< image layer "repeaty"
     std::optional<Rgb> transparentColor() const { return transparentColor_; }  ///< image layer colour drawn as clear
-    // Non-empty cells ordered column-major: all rows of the leftmost column top to bottom, then the next.
-    const std::vector<TileObject>& tileObjects() const { return tileObjects_; }
+    const TileCells& tileObjects() const { return tileObjects_; }  ///< a tile layer's cells, column by column
     // How the editor shows the layer. The game draws every layer whole and opaque, untinted, and
     // every cell unflipped; these are read so that the map checker can say where that differs.
     bool isVisible() const { return visible_; }                     ///< "visible"; true when absent
@@ -131,7 +216,7 @@ private:
     std::string image_;
     bool repeatX_ = false, repeatY_ = false;
     std::optional<Rgb> transparentColor_;
-    std::vector<TileObject> tileObjects_;
+    TileCells tileObjects_;
     bool visible_ = true;
     float opacity_ = 1.0f;
     std::string tintColor_;
@@ -163,6 +248,7 @@ private:
     std::string orientation_ = "orthogonal";
     std::vector<Layer> layers_;
     std::vector<std::unique_ptr<Tileset>> tilesets_;
+    std::vector<const Tile*> tilesByNumber_;  ///< every tile by its number; number 0 is the empty cell
 };
 
 // Reads a map file. A failed read comes back as a map with a failed status:

@@ -102,11 +102,6 @@ int gridIndex(double cells) {
     return static_cast<int>(std::floor(cells));
 }
 
-// Column-major order of the tile objects: column first, then row.
-bool comesBefore(const tiled::TileObject& tile, std::pair<int, int> cell) {
-    return std::pair(tile.column(), tile.row()) < cell;
-}
-
 }  // namespace
 
 std::unique_ptr<tiled::Map> TileMap2D::readMap(const std::string& path) {
@@ -242,27 +237,12 @@ void TileMap2D::drawTileLayer(const tiled::Layer& layer, engine::Vector2 offset,
         engine::drawTextureRec(textureFor(imageKeyOf(tile)), source, position, tint);
     };
 
-    // The grid cells whose corner lies in the view; the objects are sorted column by column,
-    // so each column's run is found by binary search and empty columns are skipped.
+    // The grid cells whose corner lies in the view, column by column; empty columns cost nothing.
     const int firstColumn = gridIndex((static_cast<double>(view.x) - offset.x) / grid.x);
     const int lastColumn = gridIndex((static_cast<double>(view.x) + view.width - offset.x) / grid.x);
     const int firstRow = gridIndex((static_cast<double>(view.y) - offset.y) / grid.y);
     const int lastRow = gridIndex((static_cast<double>(view.y) + view.height - offset.y) / grid.y);
-    if (firstRow > lastRow) return;
-
-    auto next = tiles.begin();
-    int column = std::max(firstColumn, tiles.front().column());
-    while (column <= lastColumn) {
-        next = std::lower_bound(next, tiles.end(), std::pair(column, firstRow), comesBefore);
-        if (next == tiles.end() || next->column() > lastColumn) return;
-        if (next->column() != column) {  // no visible cell left in this column: jump ahead
-            column = next->column();
-            continue;
-        }
-        for (; next != tiles.end() && next->column() == column && next->row() <= lastRow; ++next) drawTile(*next);
-        if (column == INT_MAX) return;
-        ++column;
-    }
+    tiles.forEachIn(firstColumn, lastColumn, firstRow, lastRow, drawTile);
 }
 
 void TileMap2D::drawImageLayer(const tiled::Layer& layer, engine::Vector2 offset, engine::Color tint) const {

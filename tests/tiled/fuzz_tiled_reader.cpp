@@ -29,7 +29,7 @@ bool ownsTileset(const tiled::Map& map, const tiled::Tileset& set) {
 // What the game relies on: tiles of the map's own sets, cells column by column, each once.
 void checkLayers(const tiled::Map& map, const std::vector<tiled::Layer>& layers) {
     for (const auto& layer : layers) {
-        const auto& objects = layer.tileObjects();
+        const std::vector<tiled::TileObject> objects(layer.tileObjects().begin(), layer.tileObjects().end());
         for (std::size_t i = 0; i < objects.size(); ++i) {
             require(ownsTileset(map, objects[i].tile().tileset()));
             if (i > 0) {

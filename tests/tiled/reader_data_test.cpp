@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
 namespace {
 
 using tiled_test::Cell;
@@ -36,7 +40,7 @@ TEST(TileData, FlippedCellsShowTheUnflippedTile) {
     // Every flag bit at once, over gid 3: horizontal, vertical, diagonal and the hexagonal turn.
     const auto map = tiled::parseText(
         tiled_test::mapText(tiled_test::groundLayer(R"("data":[4026531843,0,0,0, 0,0,0,0, 0,0,0,0])")), {});
-    const auto& objects = map->layers()[0].tileObjects();
+    const auto objects = tiled_test::objectsOf(map->layers()[0]);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].tile().id(), 2u);
     EXPECT_EQ(&objects[0].tile(), map->tilesets()[0]->tile(2));
@@ -83,6 +87,80 @@ TEST(TileData, EmptyLayersAndEmptyCellsMakeNoObjects) {
     ASSERT_EQ(map->layers().size(), 2u);
     EXPECT_TRUE(map->layers()[0].tileObjects().empty());
     EXPECT_TRUE(map->layers()[1].tileObjects().empty());
+}
+
+// What reading a map text gives: its cells, its failed status, or the error it throws.
+std::string outcomeOf(const std::string& text) {
+    try {
+        const auto map = tiled::parseText(text, {});
+        if (map->status() != tiled::ParseStatus::OK) return "status: " + map->statusMessage();
+        std::ostringstream cells;
+        for (const auto& layer : map->layers()) {
+            for (const Cell& cell : cellsOf(layer)) cells << cell;
+            cells << " | ";
+        }
+        return "cells: " + cells.str();
+    } catch (const std::runtime_error& error) {
+        return std::string("throws: ") + error.what();
+    }
+}
+
+// Writes every "data" key as "d\u0061ta": the same key to the parser, but one that the reader
+// does not take straight from the text, so the map is read the parser's own way. Both are
+// 11 bytes, so byte offsets in error texts agree.
+std::string withEscapedDataKeys(std::string text) {
+    const std::string plain = "\"data\"     ";
+    for (std::size_t at = text.find(plain); at != std::string::npos; at = text.find(plain, at + 1)) {
+        text.replace(at, plain.size(), "\"d\\u0061ta\"");
+    }
+    return text;
+}
+
+TEST(TileData, CsvTakenStraightFromTheTextReadsAsTheParserReadsIt) {
+    const std::string twelve = "1,2,3,4,5,6,7,8,1,2,3,4";
+    const std::string chunk = R"({"x":X,"y":0,"width":2,"height":2,"data"     :D})";
+    const auto chunks = [&](const std::string& first, const std::string& second) {
+        std::string a = chunk, b = chunk;
+        a.replace(a.find('X'), 1, "0").replace(a.find('D'), 1, first);
+        b.replace(b.find('X'), 1, "1").replace(b.find('D'), 1, second);
+        return tiled_test::mapText(R"({"name":"ground","type":"tilelayer","chunks":[)" + a + "," + b + "]}");
+    };
+    const auto layer = [](const std::string& members) { return tiled_test::mapText(tiled_test::groundLayer(members)); };
+    const std::string cases[] = {
+        layer(R"("data"     :[)" + twelve + "]"),
+        layer(R"("data"     :[ 1, 2,)" "\n3,\r\n4,\t5 ,6,7,8,1,2,3,4 ])"),
+        layer(R"("data"     :[4026531843,1073741825,0,0,0,0,0,0,0,0,0,2147483656])"),
+        layer(R"("data"     :[4026531843,1073741825,0,0,0,0,0,0,0,0,0,4294967295])"),  // no such tile
+        layer(R"("data"     :[1,2,-3,4,5,6,7,8,1,2,3,4])"),
+        layer(R"("data"     :[1,2,3.0,4,5,6,7,8,1,2,3,4])"),
+        layer(R"("data"     :[1,2,1e1,4,5,6,7,8,1,2,3,4])"),
+        layer(R"("data"     :[1,2,4294967296,4,5,6,7,8,1,2,3,4])"),
+        layer(R"("data"     :[1,2,12345678901,4,5,6,7,8,1,2,3,4])"),
+        layer(R"("data"     :[1,2,[3],4,5,6,7,8,1,2,3,4])"),
+        layer(R"("data"     :[1,2,3])"),
+        layer(R"("data"     :[])"),
+        layer(R"("data"     :[01,2,3,4,5,6,7,8,1,2,3,4])"),
+        layer(R"("data"     :[1,2,,3,4,5,6,7,8,1,2,3,4])"),
+        layer(R"("data"     :[1,2,3,4,5,6,7,8,1,2,3,4,])"),
+        layer(R"("encoding":"base64","data"     :[)" + twelve + "]"),
+        layer(R"("data"     :[)" + twelve + R"(], "extra":{"data"     :[5,6]})"),
+        layer(R"("data"     :"1,2,3")"),
+        tiled_test::mapText(tiled_test::groundLayer(R"("data"     :[)" + twelve + "]"),
+                            tiled_test::kTerrainTileset.substr(0, tiled_test::kTerrainTileset.size() - 1) +
+                                R"(,"properties":[{"name":"x","type":"string","value":"\"data\"     :[1]"}]})"),
+        chunks("[1,0,2,0]", "[0,3,0,4]"),  // side by side
+        chunks("[1,0,2,0]", "[0,3,4,0]"),  // the second chunk's left column lies on the first's right one
+        chunks("[1,2,0,0]", "[0,3,0,4]"),  // two chunks fill cell (1, 0)
+        layer(R"("data"     :[1,2,3,4,5,6,7,8,1,2,3,4)"),  // the text ends inside the array
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(outcomeOf(text), outcomeOf(withEscapedDataKeys(text)));
+    }
+    // The first case as the parser's own way reads it, so that both ways are known to read.
+    EXPECT_EQ(outcomeOf(withEscapedDataKeys(cases[0])), outcomeOf(tiled_test::mapText(tiled_test::groundLayer(
+                                                            R"("data":[)" + twelve + "]"))));
+    EXPECT_NE(outcomeOf(cases[0]).find("cells: (0, 0: 1)(0, 1: 5)(0, 2: 1)(1, 0: 2)"), std::string::npos);
 }
 
 }  // namespace

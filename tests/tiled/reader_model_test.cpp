@@ -78,7 +78,7 @@ TEST(Tilesets, GridTilesAreCutWithMarginAndSpacing) {
         EXPECT_TRUE(tile.image().empty());
     }
     // The flipped cell (2, 1) shows tile 4 at its grid place.
-    const auto& objects = map->layers()[0].tileObjects();
+    const auto objects = tiled_test::objectsOf(map->layers()[0]);
     expectRect(objects[4].drawingRect(), {1, 19, 16, 16});
 }
 
@@ -106,7 +106,7 @@ TEST(Tilesets, ImageCollectionTilesCarryTheirOwnImages) {
     EXPECT_EQ(props.tile(3), &props.tiles()[1]);
     EXPECT_EQ(props.tile(1), nullptr);
 
-    const auto& objects = map->layers()[0].tileObjects();
+    const auto objects = tiled_test::objectsOf(map->layers()[0]);
     ASSERT_EQ(objects.size(), 3u);
     EXPECT_EQ(objects[0].tile().image(), "props/barrel.png");
     EXPECT_EQ(objects[1].tile().image(), "props/tree.png");
@@ -131,7 +131,7 @@ TEST(Tilesets, ExternalJsonTileSetTakesItsFirstGidFromTheMap) {
     EXPECT_EQ(terrain.imagePath(), "tilesets/../terrain.png");
     const std::vector<tiled_test::Cell> cells = {{0, 0, 1}, {2, 0, 12}};
     EXPECT_EQ(tiled_test::cellsOf(map->layers()[0]), cells);
-    EXPECT_EQ(&map->layers()[0].tileObjects()[1].tile().tileset(), &terrain);
+    EXPECT_EQ(&tiled_test::objectsOf(map->layers()[0])[1].tile().tileset(), &terrain);
 }
 
 // The terrain set with an animated tile 2 (frames 5, 2, 7), a transparent colour and a tile offset.

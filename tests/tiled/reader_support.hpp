@@ -46,6 +46,11 @@ inline void expectRect(const tiled::IntRect& rect, const tiled::IntRect& expecte
     EXPECT_EQ(rect.height, expected.height);
 }
 
+// The non-empty cells of a tile layer, in the reader's order, for reading by index.
+inline std::vector<tiled::TileObject> objectsOf(const tiled::Layer& layer) {
+    return {layer.tileObjects().begin(), layer.tileObjects().end()};
+}
+
 // The 16 x 16 grid tile set of the fixtures: 73 x 37 image, margin 1, spacing 2, 8 tiles.
 inline const std::string kTerrainTileset =
     R"({"firstgid":1,"name":"terrain","image":"terrain.png","imagewidth":73,"imageheight":37,)"

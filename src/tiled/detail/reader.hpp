@@ -4,14 +4,17 @@
 // biggest things never sit in memory at once.
 #pragma once
 
+#include "tiled/detail/csv_lifting.hpp"
 #include "tiled/detail/json_fields.hpp"
 #include "tiled/detail/tile_data.hpp"
+#include "tiled/detail/tile_lookup.hpp"
 #include "tiled/tiled.hpp"
 
 #include <simdjson.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <optional>
 #include <string_view>
@@ -98,17 +101,29 @@ private:
     static void readCsvIds(const json::Fields& fields, simdjson::dom::array items, CellBlock& block);
     void countCells(const json::Fields& fields, std::size_t cells);
 
-    void placeTiles(const Map& map);
-    static void placeBlock(const Layer& layer, CellBlock& block, const TileLookup& lookup,
-                           std::vector<TileObject>& out);
+    void placeTiles(Map& map);
+    static void numberMapTiles(Map& map);  ///< gives every tile its number in the map's tile list
+    // How many cells of a block show a tile, and how many of those carry flip flags.
+    struct CellCounts {
+        std::size_t filled = 0;   ///< cells that are not empty
+        std::size_t flipped = 0;  ///< of those, cells whose gid has flip flags
+    };
+    // Turns a block's gids into tile numbers where they lie.
+    static CellCounts numberTiles(const Layer& layer, CellBlock& block, const TileLookup& lookup);
+    static void placeBlock(Layer& layer, CellBlock& block, const TileLookup& lookup,
+                           TileCells& cells);  ///< a layer's one block becomes its cells
+    static void placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const TileLookup& lookup,
+                            TileCells& cells);  ///< several blocks, merged column by column
+    [[noreturn]] static void failOnFirstBadCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup,
+                                                std::size_t numbered);  ///< the first gid of no tile set
     [[noreturn]] static void failOnCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup,
                                         int column, int row, std::uint32_t gid);
-    static void sortChunkCells(Layer& layer);
 
     std::filesystem::path baseDir_;      ///< where external tile set files are looked up
     std::vector<PendingLayer> pending_;  ///< tile layers read, in file order, awaiting placeTiles
     std::size_t cellsRead_ = 0;          ///< cells of all layers so far, against the map's cap
-    std::size_t tilesMade_ = 0;          ///< tiles of all tile sets so far, against the map's cap
+    std::size_t tilesMade_ = 0;
+    std::optional<detail::LiftedText> lifted_;  ///< the text's CSV arrays, while its JSON is read          ///< tiles of all tile sets so far, against the map's cap
 };
 
 }  // namespace tiled

@@ -20,6 +20,14 @@ public:
         return gid < table_.size() ? table_[gid] : (tableCoversAll_ ? nullptr : search(gid));
     }
 
+    // The number of the tile shown for `gid` (flip flags masked off) in the map's tile list, or 0
+    // when no tile set has it. Tiles must be numbered before the lookup is made.
+    std::uint32_t numberFor(std::uint32_t gid) const {
+        if (gid < numbers_.size()) return numbers_[gid];
+        const Tile* tile = tableCoversAll_ ? nullptr : search(gid);
+        return tile ? tile->number_ : 0;
+    }
+
     // The tile set whose range `gid` falls in, if any (it may still lack that tile).
     const Tileset* setFor(std::uint32_t gid) const;
 
@@ -28,6 +36,7 @@ private:
 
     std::vector<const Tileset*> sets_;  ///< by first gid, ascending
     std::vector<const Tile*> table_;    ///< tile of every gid below its size, when the ids fit
+    std::vector<std::uint32_t> numbers_;  ///< the same tiles' numbers, 0 where table_ has none
     bool tableCoversAll_ = false;       ///< no tile has a gid at or beyond the table's size
 };
 
