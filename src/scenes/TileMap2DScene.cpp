@@ -23,13 +23,15 @@ std::shared_ptr<Scene> TileMap2DScene::update() {
 }
 
 void TileMap2DScene::draw() {
-    engine::clearBackground(engine::RAYWHITE);
-    if (camera) engine::beginMode2D(*camera);
     if (tileMap) {
         // The map gets a copy of the view only; without a camera, the all-zero default one.
+        // It stands still far more often than not, so it is drawn from its cached picture.
         const TrackingCamera2D view(camera ? *camera : defaultCamera);
-        tileMap->draw(view, engine::WHITE);
+        tileMap->drawBackdrop(view, camera.get(), engine::WHITE, engine::RAYWHITE);
+    } else {
+        engine::clearBackground(engine::RAYWHITE);
     }
+    if (camera) engine::beginMode2D(*camera);
     drawActors();
     if (camera) engine::endMode2D();
 }
