@@ -204,6 +204,17 @@ def make_big_level(session):
     return os.path.getsize(path)
 
 
+def mapcheck_peak_mb(binary, path):
+    """Peak resident size of the map checker reading `path`, from the kernel's account of the child."""
+    checker = os.path.join(os.path.dirname(binary), "pipwick-mapcheck")
+    if not os.access(checker, os.X_OK):
+        return None
+    process = subprocess.Popen([checker, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(process.pid, 0)
+    process.returncode = 0
+    return usage.ru_maxrss / 1024
+
+
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
@@ -284,6 +295,7 @@ def report_levels(binary):
     with e2e.Session(binary, ROOT) as session:
         size = make_big_level(session)
         big = level_figures(session, "big")
+        checker_mb = mapcheck_peak_mb(binary, session.data_path("Level 1.tmj"))
     # For comparison: SDL's software renderer instead of the OpenGL one it picks under Xvfb.
     with e2e.Session(binary, ROOT) as session:
         software = level_figures(session, "Level 1, software", SDL_RENDER_DRIVER="software")
@@ -297,6 +309,9 @@ def report_levels(binary):
               f"{figures['threads']} threads (target at most 6)")
     print(f"big map / Level 1, main thread CPU per frame: {big['thread_ms'] / small['thread_ms']:.2f} "
           f"(target within 1.3)")
+    if checker_mb is not None:
+        print(f"peak memory, pipwick-mapcheck reading the generated {BIG_MAP_CELLS} x {BIG_MAP_CELLS} map "
+              f"(three tile layers): {checker_mb:.1f} MB (target under 120 MB)")
     for name, figures in [runs[0], runs[2]]:
         intervals = figures["intervals_ms"]
         if not intervals:

@@ -61,8 +61,9 @@ def case_reload(binary, source_dir):
         session.start_game(args=["--watch"])
         e2e.start_level(session)
         session.wait_log_count(r"WATCH: watching \d+ files of Data/Level 1\.tmj", 1, "the watch to begin")
-        textures_before = live_textures(session.log_text())
         before = e2e.screenshot_when_still(session, 0.2, "the level never stood still")
+        # Counted once the level has drawn: its first frame makes the map's cached picture.
+        textures_before = live_textures(session.log_text())
 
         saved = time.monotonic()
         save(map_file, original.replace('"sky.png"', '"night-sky.png"'))

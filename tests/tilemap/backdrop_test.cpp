@@ -76,11 +76,12 @@ TEST_F(MapBackdrop, CachedFrameEqualsUncachedAfterEachAnimationStep) {
     const engine::Camera2D screen{{0, 0}, {0, 0}, 0, 1};
     const Frame first = drawCached(map, screen, &screen);
     expectSameFrame(first, drawUncached(map, screen, &screen));
-    // Steps of one frame at 60 fps through more than a whole cycle of the animation.
+    // Steps of 40 ms through more than a whole cycle of the animation (300 ms), so that each of
+    // its frames shows at least once.
     bool changed = false;
-    for (int step = 0; step < 24; ++step) {
+    for (int step = 0; step < 9; ++step) {
         SCOPED_TRACE("after " + std::to_string(step + 1) + " steps");
-        map.advanceTime(std::chrono::microseconds(16667));
+        map.advanceTime(milliseconds(40));
         const Frame cached = drawCached(map, screen, &screen);
         expectSameFrame(cached, drawUncached(map, screen, &screen));
         std::string where;

@@ -1,0 +1,134 @@
+// What a frame of the level costs against a frame of the main menu, both drawn headless in this
+// one process (SDL's dummy video driver and software renderer, a 1600x900 window, frames not
+// paced): the CPU time of this thread per frame, in the menu, in Level 1 standing still, and
+// while Pipwick walks to and fro; for comparison also the level with its map drawn tile by tile
+// every frame, as before the map's picture was cached. Rounds of all four take turns, and each
+// figure is the lowest of its rounds, since other work on the machine only ever adds to it.
+// Runs from the repository root (it reads Data/). Prints figures, never fails.
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/InputHandler.hpp"
+#include "core/TrackingCamera2D.hpp"
+#include "engine/engine.hpp"
+#include "scenes/MainMenuScene.hpp"
+#include "scenes/PipwickScene.hpp"
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+constexpr int kWarmUpFrames = 30;
+constexpr int kFramesPerRound = 240;
+constexpr int kRounds = 5;
+constexpr int kFramesPerWalk = 60;  // Pipwick turns round after this many frames
+constexpr double kGoalStill = 1.5;
+constexpr double kGoalWalking = 2.0;
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Holds a key down or lets it go through SDL's event queue, as a keyboard would.
+void sendKey(SDL_Scancode key, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = key;
+    SDL_PushEvent(&event);
+}
+
+// One frame as the frame loop runs it: input, the scene's update, its drawing, the present.
+void runFrame(InputHandler& input, Scene& scene, const std::function<void()>& draw) {
+    input.handleInput(scene);
+    scene.update();
+    engine::beginDrawing();
+    draw();
+    engine::endDrawing();
+}
+
+// CPU milliseconds per frame over one round of `frame(i)`.
+double msPerFrame(const std::function<void(int)>& frame) {
+    for (int i = 0; i < kWarmUpFrames; ++i) frame(i);
+    const double start = threadCpuMs();
+    for (int i = 0; i < kFramesPerRound; ++i) frame(kWarmUpFrames + i);
+    return (threadCpuMs() - start) / kFramesPerRound;
+}
+
+// The level's map drawn tile by tile into a cleared frame each time, then its actors.
+void drawLevelUncached(PipwickScene& level) {
+    engine::clearBackground(engine::RAYWHITE);
+    engine::beginMode2D(*level.camera);
+    level.tileMap->draw(*level.camera, engine::WHITE);
+    for (const auto& actor : level.actors) actor->draw();
+    engine::endMode2D();
+}
+
+}  // namespace
+
+int main() {
+    constexpr int kKeepCallersChoice = 0;
+    setenv("SDL_VIDEODRIVER", "dummy", kKeepCallersChoice);
+    setenv("SDL_AUDIODRIVER", "dummy", kKeepCallersChoice);
+    setenv("SDL_RENDER_DRIVER", "software", kKeepCallersChoice);
+    if (!std::filesystem::exists("Data/Level 1.tmj")) {
+        std::printf("bench_level_frame: no Data/Level 1.tmj here; run it from the repository root\n");
+        return 0;
+    }
+    engine::Window window(kWidth, kHeight, "level frame");
+    engine::AudioDevice audio;
+    engine::setTargetFps(0);
+    InputHandler input;
+    MainMenuScene menu;
+    menu.init();
+    menu.start();
+    PipwickScene level;
+    level.init();
+    level.start();
+
+    const auto menuFrame = [&](int) { runFrame(input, menu, [&] { menu.draw(); }); };
+    const auto stillFrame = [&](int) { runFrame(input, level, [&] { level.draw(); }); };
+    const auto uncachedFrame = [&](int) { runFrame(input, level, [&] { drawLevelUncached(level); }); };
+    const auto walkingFrame = [&](int i) {
+        if (i % kFramesPerWalk == 0) {
+            const bool right = (i / kFramesPerWalk) % 2 == 0;
+            sendKey(right ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, false);
+            sendKey(right ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, true);
+        }
+        runFrame(input, level, [&] { level.draw(); });
+    };
+    const auto stopWalking = [&] {
+        sendKey(SDL_SCANCODE_RIGHT, false);
+        sendKey(SDL_SCANCODE_LEFT, false);
+        for (int i = 0; i < kWarmUpFrames; ++i) stillFrame(i);
+    };
+
+    double menuMs = 1e9, stillMs = 1e9, walkingMs = 1e9, uncachedMs = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        menuMs = std::min(menuMs, msPerFrame(menuFrame));
+        stillMs = std::min(stillMs, msPerFrame(stillFrame));
+        walkingMs = std::min(walkingMs, msPerFrame(walkingFrame));
+        stopWalking();
+        uncachedMs = std::min(uncachedMs, msPerFrame(uncachedFrame));
+    }
+    std::printf("level against menu, CPU of the drawing thread per frame (headless, software renderer, %dx%d,\n"
+                "unpaced; lowest of %d rounds of %d frames)\n", kWidth, kHeight, kRounds, kFramesPerRound);
+    std::printf("  main menu:                          %6.3f ms\n", menuMs);
+    std::printf("  Level 1, standing still:            %6.3f ms = %5.2f x the menu (goal: at most %.1f)\n", stillMs,
+                stillMs / menuMs, kGoalStill);
+    std::printf("  Level 1, Pipwick walking:           %6.3f ms = %5.2f x the menu (goal: at most %.1f)\n", walkingMs,
+                walkingMs / menuMs, kGoalWalking);
+    std::printf("  Level 1, map drawn tile by tile:    %6.3f ms = %5.2f x the menu (the map's picture not cached)\n",
+                uncachedMs, uncachedMs / menuMs);
+    return 0;
+}
