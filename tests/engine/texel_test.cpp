@@ -51,6 +51,7 @@ struct TexelCase {
     int tileWidth, tileHeight;
     int margin, spacing;
     bool mirrored = false;  ///< drawn with a negative source width: each tile's columns reversed
+    int zoom = 1;           ///< camera zoom: each texel covers zoom x zoom pixels
     friend void PrintTo(const TexelCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -72,7 +73,7 @@ TEST_P(TexelsOfEveryTile, LandOnTheirOwnPixels) {
     const TexelCase& c = GetParam();
     const int columns = (c.imageWidth - 2 * c.margin + c.spacing) / (c.tileWidth + c.spacing);
     const int rows = (c.imageHeight - 2 * c.margin + c.spacing) / (c.tileHeight + c.spacing);
-    const int width = columns * c.tileWidth, height = rows * c.tileHeight;
+    const int width = columns * c.tileWidth * c.zoom, height = rows * c.tileHeight * c.zoom;
     ASSERT_LE(width, kSide);
     ASSERT_LE(height, kSide);
     if (const char* wanted = std::getenv("PIPWICK_EXPECT_RENDERER")) {
@@ -85,6 +86,7 @@ TEST_P(TexelsOfEveryTile, LandOnTheirOwnPixels) {
         const Texture texture(file.string());
         beginDrawing();
         clearBackground({0, 0, 0, 0});
+        beginMode2D({{0, 0}, {0, 0}, 0.0f, static_cast<float>(c.zoom)});
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
                 const Rectangle source{static_cast<float>(c.margin + column * (c.tileWidth + c.spacing)),
@@ -96,16 +98,18 @@ TEST_P(TexelsOfEveryTile, LandOnTheirOwnPixels) {
                                WHITE);
             }
         }
+        endMode2D();
         std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
         ASSERT_TRUE(readPixels(0, 0, width, height, rgba.data()));
         endDrawing();
         int wrong = 0;
         for (int y = 0; y < height && wrong < 5; ++y) {
             for (int x = 0; x < width && wrong < 5; ++x) {
-                const int column = x / c.tileWidth, row = y / c.tileHeight;
-                const int inTile = c.mirrored ? c.tileWidth - 1 - x % c.tileWidth : x % c.tileWidth;
+                const int u = x / c.zoom, v = y / c.zoom;  // the world pixel shown there
+                const int column = u / c.tileWidth, row = v / c.tileHeight;
+                const int inTile = c.mirrored ? c.tileWidth - 1 - u % c.tileWidth : u % c.tileWidth;
                 const int sourceX = c.margin + column * (c.tileWidth + c.spacing) + inTile;
-                const int sourceY = c.margin + row * (c.tileHeight + c.spacing) + y % c.tileHeight;
+                const int sourceY = c.margin + row * (c.tileHeight + c.spacing) + v % c.tileHeight;
                 const Color want = texelId(sourceX, sourceY);
                 const std::uint8_t* got = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
                 if (got[0] != want.r || got[1] != want.g || got[2] != want.b) {
@@ -131,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         TexelCase{"Tall1000", 24, 1000, 8, 8, 0, 0},
         TexelCase{"Wide1000MarginSpacing", 1000, 40, 11, 13, 3, 1},
         TexelCase{"Mirrored158x97", 158, 97, 16, 16, 1, 2, true},
-        TexelCase{"MirroredSingleTexels1000", 1000, 8, 1, 1, 0, 0, true}),
+        TexelCase{"MirroredSingleTexels1000", 1000, 8, 1, 1, 0, 0, true},
+        TexelCase{"Zoom2MarginAndSpacing158x97", 158, 97, 16, 16, 1, 2, false, 2},
+        TexelCase{"Zoom3OddTiles97x158", 97, 158, 7, 5, 2, 1, false, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
