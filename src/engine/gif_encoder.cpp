@@ -370,10 +370,8 @@ bool quantize(const RgbFrame& frame, int left, int top, int width, int height, s
 
 }  // namespace
 
-bool GifEncoder::writeImage(const RgbFrame& frame, Area area) {
+bool GifEncoder::indexFrame(const RgbFrame& frame, Area area, ColorMapObject*& ownPalette) {
     indices_.resize(static_cast<std::size_t>(area.width) * area.height);
-    // A palette of the frame's own only when its colours no longer fit in the file's.
-    ColorMapObject* ownPalette = nullptr;
     auto framePalette = std::make_unique<Palette>();
     if (indexColours(frame, area.left, area.top, area.width, area.height, *framePalette, indices_.data())) {
         if (global_->addAllOf(*framePalette)) {
@@ -383,17 +381,23 @@ bool GifEncoder::writeImage(const RgbFrame& frame, Area area) {
                 toGlobal[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(global_->find(framePalette->rgb(i)));
             }
             for (std::uint8_t& index : indices_) index = toGlobal[index];
-        } else {
-            ownPalette = GifMakeMapObject(paletteSizeFor(framePalette->size()), nullptr);
-            if (ownPalette != nullptr) std::copy_n(framePalette->colours(), framePalette->size(), ownPalette->Colors);
+            return true;
         }
+        ownPalette = GifMakeMapObject(paletteSizeFor(framePalette->size()), nullptr);
+        if (ownPalette != nullptr) std::copy_n(framePalette->colours(), framePalette->size(), ownPalette->Colors);
     } else {
         std::array<GifColorType, kPaletteColours> colours{};
-        if (!quantize(frame, area.left, area.top, area.width, area.height, indices_.data(), colours)) {
-            return giflibFailed(E_GIF_ERR_NOT_ENOUGH_MEM);
+        if (quantize(frame, area.left, area.top, area.width, area.height, indices_.data(), colours)) {
+            ownPalette = GifMakeMapObject(kPaletteColours, colours.data());
         }
-        ownPalette = GifMakeMapObject(kPaletteColours, colours.data());
     }
+    return ownPalette != nullptr || giflibFailed(E_GIF_ERR_NOT_ENOUGH_MEM);
+}
+
+bool GifEncoder::writeImage(const RgbFrame& frame, Area area) {
+    // A palette of the frame's own only when its colours no longer fit in the file's.
+    ColorMapObject* ownPalette = nullptr;
+    if (!indexFrame(frame, area, ownPalette)) return false;
 
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;

@@ -9,6 +9,7 @@
 #include "engine/detail/capture_file.hpp"
 
 struct GifFileType;
+struct ColorMapObject;
 
 namespace engine::detail {
 
@@ -53,6 +54,7 @@ private:
 
     bool start(const RgbFrame& first);
     Area changedArea(const RgbFrame& frame) const;
+    bool indexFrame(const RgbFrame& frame, Area area, ColorMapObject*& ownPalette);  ///< fills indices_; the palette if not the file's
     bool writeImage(const RgbFrame& frame, Area area);
     bool giflibFailed(int error);
 
