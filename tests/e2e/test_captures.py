@@ -139,6 +139,38 @@ def mean_error(a, b):
     return max(sum(value * count for value, count in enumerate(channel)) / sum(channel) for channel in channels)
 
 
+def record_still(session):
+    """Quick Control+F12, an F12 screenshot while recording, Control+F12 again: the recording's
+    last frame and the screenshot, of a picture that stands still."""
+    shots = session.count_log(r"CAPTURE: Screenshot written: ")
+    recordings = session.count_log(r"CAPTURE: Recording written: ")
+    press_control_f12(session)
+    session.wait_log_count(r"CAPTURE: Recording started: ", recordings + 1, "the recording to start")
+    check(session.count_log(r"CAPTURE: Screenshot written: ") == shots,
+          "the quick Control+F12 also took a screenshot")
+    time.sleep(0.3)
+    shot = session.screenshot()
+    time.sleep(0.3)
+    press_control_f12(session)
+    session.wait_log_count(r"CAPTURE: Recording written: ", recordings + 1, "the recording to finish")
+    name = lines(session, r"CAPTURE: Recording written: (\S+)")[-1]
+    with Image.open(os.path.join(session.workdir, name)) as gif:
+        gif.seek(gif.n_frames - 1)
+        frame = gif.convert("RGB")
+    check(frame.size == e2e.WINDOW_SIZE, f"the recording is {frame.size}, not {e2e.WINDOW_SIZE}")
+    return frame, shot
+
+
+def check_faithful(frame, shot):
+    error = mean_error(frame, shot)
+    print(f"mean error per channel, last GIF frame against the screenshot: {error:.3f}")
+    check(error <= MOST_MEAN_ERROR, f"mean error {error:.2f} per channel, more than {MOST_MEAN_ERROR}")
+    greys = [(s, f) for s, f in zip(shot.getdata(), frame.getdata()) if s[0] == s[1] == s[2]]
+    check(greys, "the picture shows no grey to check")
+    turned = [(s, f) for s, f in greys if not f[0] == f[1] == f[2]]
+    check(not turned, f"{len(turned)} of {len(greys)} grey pixels are not grey in the GIF, e.g. {turned[:3]}")
+
+
 def case_gif_matches_screenshot(binary, source_dir):
     """In the level, standing still: the recording's last frame is the screenshot taken while
     it ran, to a mean error of at most 3 per channel, and every grey pixel stays grey."""
@@ -146,29 +178,22 @@ def case_gif_matches_screenshot(binary, source_dir):
         session.start_game()
         e2e.start_level(session)
         e2e.screenshot_when_still(session, 0.3, "the level never stood still")
-        press_control_f12(session)
-        session.wait_log_count(r"CAPTURE: Recording started: ", 1, "the recording to start")
-        check(session.count_log(r"CAPTURE: Screenshot written: ") == 2,
-              "the quick Control+F12 also took a screenshot")
-        time.sleep(0.3)
-        shot = session.screenshot()
-        time.sleep(0.3)
-        press_control_f12(session)
-        session.wait_log_count(r"CAPTURE: Recording written: ", 1, "the recording to finish")
-        name = lines(session, r"CAPTURE: Recording written: (\S+)")[0]
-        with Image.open(os.path.join(session.workdir, name)) as gif:
-            gif.seek(gif.n_frames - 1)
-            frame = gif.convert("RGB")
-        check(frame.size == shot.size, f"the recording is {frame.size}, the screenshot {shot.size}")
-        error = mean_error(frame, shot)
-        print(f"mean error per channel, last GIF frame against the screenshot: {error:.3f}")
-        check(error <= MOST_MEAN_ERROR, f"mean error {error:.2f} per channel, more than {MOST_MEAN_ERROR}")
-        greys = [(s, f) for s, f in zip(shot.getdata(), frame.getdata()) if s[0] == s[1] == s[2]]
-        check(greys, "the level shows no grey to check")
-        turned = [(s, f) for s, f in greys if not f[0] == f[1] == f[2]]
-        check(not turned, f"{len(turned)} of {len(greys)} grey pixels are not grey in the GIF, "
-                          f"e.g. {turned[:3]}")
+        check_faithful(*record_still(session))
         e2e.back_to_menu(session)
+        session.key("Escape")
+        session.wait_exit()
+
+
+def case_gif_of_resized_window(binary, source_dir):
+    """A window resized to 1000 x 700 still records the 1600 x 900 frame, as its screenshots are."""
+    import test_window
+    with e2e.Session(binary, source_dir, window_manager=True) as session:
+        session.start_game()
+        session.xdotool("windowsize", "--sync", session.window, "1000", "700")
+        test_window.wait_shown_size(session, 1000, 700)
+        session.move_mouse(5, 5)
+        e2e.screenshot_when_still(session, 0.3, "the menu never stood still")
+        check_faithful(*record_still(session))
         session.key("Escape")
         session.wait_exit()
 
@@ -177,6 +202,7 @@ CASES = {
     "full_disk": case_full_disk,
     "read_only_folder": case_read_only_folder,
     "gif_matches_screenshot": case_gif_matches_screenshot,
+    "gif_of_resized_window": case_gif_of_resized_window,
 }
 
 
