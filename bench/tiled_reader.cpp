@@ -35,6 +35,8 @@ constexpr double kGoalPeerRatio = 1.3;
 constexpr double kGoalTimeRatio = 4.2;
 constexpr double kGoalPeakMb = 200.0;
 constexpr const char* kPeakFlag = "--read-once";
+constexpr const char* kBareParseFlag = "--parse-once";  // the same child, with a bare simdjson parse
+constexpr int kFreshRounds = 7;
 
 std::string base64(const std::vector<unsigned char>& bytes) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -225,9 +227,9 @@ struct ChildReading {
     double milliseconds = -1.0;   ///< time of its one read, with no memory left over from earlier reads
 };
 
-ChildReading childReading(const std::string& file) {
+ChildReading childReading(const std::string& file, const char* flag = kPeakFlag) {
     const std::string command =
-        "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' " + kPeakFlag + " '" + file + "'";
+        "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' " + flag + " '" + file + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), &pclose);
     long kilobytes = -1;
     double milliseconds = -1.0;
@@ -262,7 +264,18 @@ public:
         const double baseline = childReading("").peakMegabytes;
         const ChildReading freshSmall = childReading(workspace().map(kSmallSide).string());
         const ChildReading freshLarge = childReading(workspace().map(kLargeSide).string());
-        std::printf("\nmap reader figures (two full layers per map: CSV and base64 zlib; fastest of 7 shuffled runs)\n");
+        // Each reading in a fresh process, as the game reads its level: no memory is left over from
+        // an earlier reading. Rounds of the four take turns; each figure is the fastest of its rounds.
+        double freshRead[2] = {1e9, 1e9}, freshParse[2] = {1e9, 1e9};
+        for (int round = 0; round < kFreshRounds; ++round) {
+            for (int size = 0; size < 2; ++size) {
+                const std::string file = workspace().map(size == 0 ? kSmallSide : kLargeSide).string();
+                freshRead[size] = std::min(freshRead[size], childReading(file).milliseconds);
+                freshParse[size] = std::min(freshParse[size], childReading(file, kBareParseFlag).milliseconds);
+            }
+        }
+        std::printf("\nmap reader figures (two full layers per map: CSV and base64 zlib)\n");
+        std::printf("  in this process, over and over (fastest of 7 shuffled runs):\n");
         std::printf("  read %dx%d:   %8.1f ms   (goal: under %.0f ms)\n", kSmallSide, kSmallSide, small, kGoalSmallMs);
         std::printf("  bare simdjson parse of the same %dx%d file: %8.1f ms\n", kSmallSide, kSmallSide, peer);
         std::printf("  read %dx%d / bare parse: %6.2f x  (goal: at most %.1f)\n", kSmallSide, kSmallSide,
@@ -275,8 +288,12 @@ public:
                     plainInTurn > 0 ? 100.0 * (animatedTsx / plainInTurn - 1.0) : 0.0);
         std::printf("  for comparison, the bare simdjson parse: %.1f ms for %dx%d, %.2f x its %dx%d time\n", largePeer,
                     kLargeSide, kLargeSide, peer > 0 ? largePeer / peer : 0.0, kSmallSide, kSmallSide);
-        std::printf("  first read in a fresh process (as the game reads its level): %.1f ms and %.1f ms\n",
-                    freshSmall.milliseconds, freshLarge.milliseconds);
+        std::printf("  each in a fresh process, as the game reads its level (fastest of %d rounds in turn):\n"
+                    "    read %dx%d: %.1f ms, bare simdjson parse %.1f ms: %.2f x  (goal: at most %.1f)\n"
+                    "    read %dx%d: %.1f ms = %.2f x the %dx%d read  (goal: at most %.1f; the bare parse: %.2f x)\n",
+                    kFreshRounds, kSmallSide, kSmallSide, freshRead[0], freshParse[0], freshRead[0] / freshParse[0],
+                    kGoalPeerRatio, kLargeSide, kLargeSide, freshRead[1], freshRead[1] / freshRead[0], kSmallSide,
+                    kSmallSide, kGoalTimeRatio, freshParse[1] / freshParse[0]);
         std::printf("  peak memory %dx%d: %6.1f MB, %dx%d: %6.1f MB (goal: under %.0f MB for the larger;\n"
                     "                     a process that reads nothing peaks at %.1f MB)\n",
                     kSmallSide, kSmallSide, freshSmall.peakMegabytes, kLargeSide, kLargeSide, freshLarge.peakMegabytes,
@@ -290,6 +307,19 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], kBareParseFlag) == 0) {
+        // A child of childReading: the peer's one parse of the file, nothing else.
+        const auto start = std::chrono::steady_clock::now();
+        simdjson::padded_string text;
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        const bool parsed = simdjson::padded_string::load(argv[2]).get(text) == simdjson::SUCCESS &&
+                            parser.parse(text).get(root) == simdjson::SUCCESS;
+        const double milliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%ld %.3f\n", ownPeakKilobytes(), parsed ? milliseconds : -1.0);
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], kPeakFlag) == 0) {
         // The child of peakMegabytesOfChildReading: read once and leave.
         double milliseconds = 0.0;
