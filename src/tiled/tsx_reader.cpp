@@ -147,8 +147,19 @@ std::unique_ptr<Tileset> Reader::readXmlTileset(std::string_view text, const std
         tileset->tileSize_ = {place.nonNegative(root, "tilewidth", 0), place.nonNegative(root, "tileheight", 0)};
         readXmlCollection(root, place, *tileset, imageDir);
     }
-    checkAnimations(*tileset);
+    checkXmlAnimations(root, place, *tileset);
     return tileset;
+}
+
+void Reader::checkXmlAnimations(const pugi::xml_node& root, const XmlPlace& place, const Tileset& tileset) {
+    for (const pugi::xml_node node : root.children("tile")) {
+        for (const pugi::xml_node frame : node.child("animation").children("frame")) {
+            const auto shown = std::uint32_t(*place.integer(frame, "tileid"));
+            if (!tileset.tile(shown)) {
+                place.fail(frame, "the animation frame shows tile " + std::to_string(shown) + ", which the set lacks");
+            }
+        }
+    }
 }
 
 void Reader::readXmlGridTiles(const pugi::xml_node& root, const XmlPlace& place, Tileset& tileset,

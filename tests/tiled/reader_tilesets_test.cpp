@@ -114,6 +114,8 @@ TEST(XmlTileset, BrokenFilesNameTheFileAndTheLine) {
         {"tsx/old_missing_image.tsx",
          "ERROR: Tile set file '" + folder + "/old_missing_image.tsx' line 3 does not give the size of its image, "
          "and the image cannot be read for it: " + folder + "/../nowhere.png"},
+        {"tsx/bad_frame.tsx", "ERROR: Tile set file '" + folder +
+                                  "/bad_frame.tsx' line 13: the animation frame shows tile 9, which the set lacks"},
         {"tmx/cells_csv.tmx", "ERROR: Tile set file '" + fixture("tmx/cells_csv.tmx").generic_string() +
                                   "' line 2: the file holds <map>, not a <tileset>"},
     };

@@ -78,6 +78,8 @@ private:
     void readXmlCollection(const pugi::xml_node& root, const detail::XmlPlace& place, Tileset& tileset,
                            const std::filesystem::path& imageDir);
     static void readXmlAnimation(const pugi::xml_node& node, const detail::XmlPlace& place, Tile& tile);
+    // Like checkAnimations, with the file and line of a frame that shows a tile the set lacks.
+    static void checkXmlAnimations(const pugi::xml_node& root, const detail::XmlPlace& place, const Tileset& tileset);
 
     // Steps shared by both formats, once the tile set's own fields are read.
     static std::filesystem::path imagePathIn(const std::filesystem::path& imageDir, std::string_view image);
