@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the map reader's fuzz target for a while: tools/run-fuzz.sh BUILD_DIR SECONDS
-# Seeds come from the reader's test fixtures; the growing corpus stays in BUILD_DIR/fuzz-corpus,
-# and any crashing input lands in BUILD_DIR/fuzz-findings (keep it as a test fixture in
-# tests/tiled/fixtures/fuzz once fixed).
+# Runs the map reader's fuzz targets for a while each: tools/run-fuzz.sh BUILD_DIR SECONDS
+# fuzz_tiled_reader takes map texts, fuzz_tsx_reader tile set files in XML. Seeds come from the
+# reader's test fixtures; the growing corpora stay in BUILD_DIR/fuzz-corpus and
+# BUILD_DIR/fuzz-corpus-tsx, and any crashing input lands in BUILD_DIR/fuzz-findings (keep it as
+# a test fixture in tests/tiled/fixtures/fuzz once fixed).
 set -euo pipefail
 
 build=${1:?usage: tools/run-fuzz.sh BUILD_DIR SECONDS}
@@ -10,20 +11,25 @@ seconds=${2:?usage: tools/run-fuzz.sh BUILD_DIR SECONDS}
 workers=${FUZZ_WORKERS:-4}
 root=$(cd "$(dirname "$0")/.." && pwd)
 fixtures="$root/tests/tiled/fixtures"
-
-corpus="$build/fuzz-corpus"
 findings="$build/fuzz-findings"
-mkdir -p "$corpus" "$findings"
-# Only JSON texts make useful seeds; earlier findings are seeds too.
-cp -n "$fixtures"/*.tmj "$fixtures"/tilesets/*.tsj "$fixtures"/fuzz/* "$corpus"/ 2>/dev/null || true
+mkdir -p "$build/fuzz-corpus" "$build/fuzz-corpus-tsx" "$findings"
+# Only texts of each target's own kind make useful seeds; earlier findings are seeds too.
+cp -n "$fixtures"/*.tmj "$fixtures"/tilesets/*.tsj "$fixtures"/fuzz/* "$build/fuzz-corpus"/ 2>/dev/null || true
+cp -n "$fixtures"/tsx/* "$fixtures"/tilesets/*.tsx "$build/fuzz-corpus-tsx"/ 2>/dev/null || true
 
-# A map's text is small; 64 KiB leaves room for chunks and long base64 data.
-"$build/tools/fuzz/fuzz_tiled_reader" "$corpus" \
-  -dict="$root/tools/fuzz/tiled.dict" \
-  -max_total_time="$seconds" \
-  -max_len=65536 \
-  -timeout=10 \
-  -rss_limit_mb=2048 \
-  -fork="$workers" \
-  -ignore_crashes=0 \
-  -artifact_prefix="$findings/"
+# fuzz TARGET CORPUS DICTIONARY
+fuzz() {
+  # A map's or tile set's text is small; 64 KiB leaves room for chunks and long base64 data.
+  "$build/tools/fuzz/$1" "$build/$2" \
+    -dict="$root/tools/fuzz/$3" \
+    -max_total_time="$seconds" \
+    -max_len=65536 \
+    -timeout=10 \
+    -rss_limit_mb=2048 \
+    -fork="$workers" \
+    -ignore_crashes=0 \
+    -artifact_prefix="$findings/"
+}
+
+fuzz fuzz_tiled_reader fuzz-corpus tiled.dict
+fuzz fuzz_tsx_reader fuzz-corpus-tsx tsx.dict

@@ -1,0 +1,70 @@
+// libFuzzer target for tile set files in XML: each input is saved as the TSX file that a small
+// map names, and reading the map must end as the map reader's own target demands: a map whose
+// cells show tiles of its sets, a failed status with its message, or an "ERROR: " text.
+#include "tiled/tiled.hpp"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Two cells of the tile set; its image may be the fixtures' 73 x 37 terrain picture.
+const std::string kMap =
+    R"({"width":2,"height":1,"tilewidth":16,"tileheight":16,"infinite":false,)"
+    R"("layers":[{"name":"ground","type":"tilelayer","width":2,"height":1,"data":[1,2]}],)"
+    R"("tilesets":[{"firstgid":1,"source":"set.tsx"}]})";
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+// A folder of this process's own with the terrain picture, where each input becomes set.tsx;
+// removed when the process ends normally.
+class WorkFolder {
+public:
+    WorkFolder() : path_(std::filesystem::temp_directory_path() / ("pipwick-fuzz-tsx-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path_);
+        std::filesystem::copy_file(std::filesystem::path(PIPWICK_SOURCE_DIR) / "tests/tiled/fixtures/terrain.png",
+                                   path_ / "terrain.png", std::filesystem::copy_options::overwrite_existing);
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& workFolder() {
+    static const WorkFolder folder;
+    return folder.path();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto& folder = workFolder();
+    std::ofstream(folder / "set.tsx", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    try {
+        const auto map = tiled::parseText(kMap, folder);
+        require(map->status() == tiled::ParseStatus::OK);
+        for (const auto& object : map->layers().at(0).tileObjects()) {
+            require(&object.tile().tileset() == map->tilesets().at(0).get());
+            require(map->tilesets()[0]->tile(object.tile().id()) == &object.tile());
+        }
+    } catch (const std::runtime_error& error) {
+        require(std::string(error.what()).starts_with("ERROR: "));
+    }
+    return 0;
+}
