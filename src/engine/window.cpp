@@ -48,6 +48,8 @@ struct WindowState {
     Clock::time_point lastFrameEnd;   // when the previous endDrawing finished waiting
     float frameSeconds = 0.0f;
     bool fitPending = false;          // the window manager's frame is not known yet
+    bool lastFrameIntact = false;     // what was drawn last is still there to show again
+    bool frameKept = false;           // this frame shows the last one again (keepLastFrame)
     Clock::time_point openedAt;
 };
 
@@ -310,10 +312,14 @@ void chooseDrawTarget() {
     SDL_SetRenderTarget(state.renderer, nullptr);
     logWhereTheFrameShows();
     if (outputIsFrameSized()) {
+        if (state.frame) state.lastFrameIntact = false;
         state.frame.reset();
         return;
     }
-    if (!state.frame) state.frame = createFrameTarget();
+    if (!state.frame) {
+        state.frame = createFrameTarget();
+        state.lastFrameIntact = false;
+    }
     if (state.frame) SDL_SetRenderTarget(state.renderer, state.frame->texture().handle());
 }
 
@@ -330,6 +336,31 @@ void drawFrameIntoWindow() {
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderFillRects(state.renderer, bars, static_cast<int>(std::size(bars)));
     SDL_RenderCopy(state.renderer, state.frame->texture().handle(), nullptr, &shown);
+}
+
+// Whether the last frame can be shown again without drawing it: a frame target keeps its pixels
+// on every renderer, the software renderer's window surface too; a GPU's back buffer does not.
+bool lastFrameKeepable() {
+    if (!state.lastFrameIntact) return false;
+    if (state.frame) return true;
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(state.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+// Events after which the window's pixels may be gone: a new size, the window system asking for
+// them again, a window coming back from hiding.
+void forgetLastFrameOn(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT) return;
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+        state.lastFrameIntact = false;
+        break;
+    default:
+        break;
+    }
 }
 
 bool windowHidden() {
@@ -428,6 +459,8 @@ Window::Window(int width, int height, const std::string& title) {
     state.fitPending = true;
     state.openedAt = Clock::now();
     state.loggedOutput = {};
+    state.lastFrameIntact = false;
+    state.frameKept = false;
     chooseDrawTarget();
     // Controllers attached before start-up announce themselves in the first batch of events.
     pollEvents();
@@ -464,7 +497,15 @@ int screenHeight() { return state.window ? state.frameSize.y : 0; }
 
 // Every frame starts in screen coordinates, also after a frame that was cut short (an
 // exception thrown while drawing through a camera must not leave the next frame inside it).
-void beginDrawing() { endMode2D(); }
+void beginDrawing() {
+    endMode2D();
+    state.frameKept = false;
+}
+
+bool keepLastFrame() {
+    state.frameKept = state.window != nullptr && lastFrameKeepable();
+    return state.frameKept;
+}
 
 // A hidden or minimized window is neither drawn nor presented; its frames are still paced, so
 // the game goes on at its own speed, asleep between them.
@@ -480,6 +521,8 @@ void endDrawing() {
     }
     waitOutFrame(shown);
     if (shown) SDL_RenderPresent(state.renderer);
+    state.lastFrameIntact = shown;
+    state.frameKept = false;
     const auto now = Clock::now();
     state.frameSeconds = std::chrono::duration<float>(now - state.lastFrameEnd).count();
     state.lastFrameEnd = now;
@@ -489,7 +532,10 @@ void endDrawing() {
 void pollEvents() {
     detail::resetFrameInput();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) detail::handleInputEvent(event);
+    while (SDL_PollEvent(&event)) {
+        forgetLastFrameOn(event);
+        detail::handleInputEvent(event);
+    }
     fitToDisplayOnceFramed();
     chooseDrawTarget();
 }

@@ -34,16 +34,27 @@ std::shared_ptr<Scene> MainMenuScene::update() {
 
 bool MainMenuScene::shouldQuit() { return quitRequested; }
 
+// The menu's picture changes only with its buttons' looks; while they stay, the last frame is
+// shown again instead of being drawn anew, and the buttons are only asked for clicks.
 void MainMenuScene::draw() {
-    Scene::draw();
     const int width = engine::screenWidth();
     const int height = engine::screenHeight();
-    drawTitle(width, height);
-
-    gui::setStyle(gui::BUTTON, gui::TEXT_ALIGNMENT, gui::TEXT_ALIGN_CENTER);
-    gui::setStyle(gui::DEFAULT, gui::TEXT_SIZE, kButtonTextSize);
     const float x = static_cast<float>((width - static_cast<int>(kButtonWidth)) / 2);
     const float y = static_cast<float>(height / 2);
-    if (gui::button({x, y, kButtonWidth, kButtonHeight}, "Start Game")) startRequested = true;
-    if (gui::button({x, y + kButtonStep, kButtonWidth, kButtonHeight}, "Quit")) quitRequested = true;
+    const engine::Rectangle start{x, y, kButtonWidth, kButtonHeight};
+    const engine::Rectangle quit{x, y + kButtonStep, kButtonWidth, kButtonHeight};
+    const std::array looks{gui::buttonLook(start), gui::buttonLook(quit)};
+    if (looks == drawnLooks && engine::keepLastFrame()) {
+        if (gui::buttonClicked(start)) startRequested = true;
+        if (gui::buttonClicked(quit)) quitRequested = true;
+        return;
+    }
+    drawnLooks = looks;
+
+    Scene::draw();
+    drawTitle(width, height);
+    gui::setStyle(gui::BUTTON, gui::TEXT_ALIGNMENT, gui::TEXT_ALIGN_CENTER);
+    gui::setStyle(gui::DEFAULT, gui::TEXT_SIZE, kButtonTextSize);
+    if (gui::button(start, "Start Game")) startRequested = true;
+    if (gui::button(quit, "Quit")) quitRequested = true;
 }

@@ -113,17 +113,28 @@ class WindowManager:
         self.process = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         preexec_fn=_die_with_parent)
-        from Xlib import display as xdisplay
+        wait_for(lambda: self._frames_a_window(display), START_TIMEOUT, "openbox to manage new windows")
+        time.sleep(0.3)  # the rest of openbox's start-up, which may still drop a window's first map
 
+    def _frames_a_window(self, display):
+        """Maps a small window and reports whether openbox framed it within two seconds. Openbox
+        announces itself before it handles new windows, and a window mapped in between is never
+        shown (a program waiting for it to appear, as SDL does, waits for ever)."""
+        from Xlib import X, display as xdisplay
+
+        check(self.process.poll() is None, "openbox exited at start-up")
         dpy = xdisplay.Display(display)
         try:
             root = dpy.screen().root
-            check_atom = dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
-
-            def running():
-                check(self.process.poll() is None, "openbox exited at start-up")
-                return root.get_full_property(check_atom, 0) is not None
-            wait_for(running, START_TIMEOUT, "openbox to manage the screen")
+            probe = root.create_window(0, 0, 16, 16, 0, X.CopyFromParent)
+            probe.map()
+            dpy.sync()
+            deadline = time.monotonic() + 2.0
+            while time.monotonic() < deadline:
+                if probe.query_tree().parent != root:
+                    return True
+                time.sleep(0.01)
+            return False
         finally:
             dpy.close()
 

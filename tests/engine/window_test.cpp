@@ -193,4 +193,31 @@ TEST_F(WindowFrameTest, HiddenWindowIsNotPresentedButItsFramesAreStillPaced) {
     EXPECT_EQ(shownPixel(kFrameWidth, kFrameHeight / 2), kBlock);
 }
 
+TEST_F(WindowFrameTest, KeptFrameShowsTheLastOneAgainUntilTheWindowChanges) {
+    engine::beginDrawing();
+    EXPECT_FALSE(engine::keepLastFrame()) << "nothing drawn yet";
+    engine::endDrawing();
+    for (const SDL_Point size : {SDL_Point{kFrameWidth, kFrameHeight}, SDL_Point{2 * kFrameWidth, kFrameHeight}}) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        resizeWindow(size.x, size.y);
+        const Frame drawn = captureFrame(drawScene);
+        const Frame kept = captureFrame([] { EXPECT_TRUE(engine::keepLastFrame()); });
+        std::string where;
+        EXPECT_EQ(kept.differences(drawn, where), 0) << "first at " << where;
+        EXPECT_EQ(shownPixel(size.x / 2, size.y / 2), kSky);
+        const Frame keptAgain = captureFrame([] { EXPECT_TRUE(engine::keepLastFrame()); });
+        EXPECT_EQ(keptAgain.differences(drawn, where), 0) << "first at " << where;
+    }
+    // After a resize, or while hidden, the window's pixels are not to be trusted: draw again.
+    resizeWindow(kFrameWidth, kFrameHeight);
+    captureFrame([] { EXPECT_FALSE(engine::keepLastFrame()); });
+    captureFrame(drawScene);
+    SDL_HideWindow(engine::detail::sdlWindow());
+    nextFrame();
+    captureFrame([] {});
+    SDL_ShowWindow(engine::detail::sdlWindow());
+    nextFrame();
+    captureFrame([] { EXPECT_FALSE(engine::keepLastFrame()); });
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -90,6 +91,34 @@ TEST_F(MainMenuTest, HoveringChangesTheButtonsLook) {
     EXPECT_EQ(pressed.at(665, 455), (engine::Color{0x97, 0xe8, 0xff, 255}));
     pushMouseButton(800, 485, false);
     nextFrame();
+}
+
+// Standing still, the menu shows its last frame again; whatever changes a button's look is drawn.
+TEST_F(MainMenuTest, KeptFramesMatchDrawnOnesAndFollowTheButtonsLooks) {
+    const engine::Color normal{0xc9, 0xc9, 0xc9, 255};
+    const engine::Color hovered{0xc9, 0xef, 0xfe, 255};
+    pushMouseMotion(800, 485);
+    nextFrame();
+    const Frame first = drawFrame();
+    const Frame second = drawFrame();
+    std::string where;
+    EXPECT_EQ(second.differences(first, where), 0) << "first at " << where;
+    EXPECT_EQ(second.at(665, 455), hovered);
+
+    pushMouseMotion(800, 565);
+    nextFrame();
+    const Frame onQuit = drawFrame();
+    EXPECT_EQ(onQuit.at(665, 455), normal) << "Start Game still looks hovered";
+    EXPECT_EQ(onQuit.at(665, 535), hovered) << "Quit does not look hovered";
+    const Frame stillOnQuit = drawFrame();
+    EXPECT_EQ(stillOnQuit.differences(onQuit, where), 0) << "first at " << where;
+
+    // A press and release within one frame leaves the look as it was, and is still a click.
+    pushMouseButton(800, 565, true);
+    pushMouseButton(800, 565, false);
+    nextFrame();
+    drawFrame();
+    EXPECT_TRUE(menu.quitRequested);
 }
 
 TEST_F(MainMenuTest, StartGameClickLeadsToANewLevel) {
