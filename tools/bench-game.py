@@ -205,14 +205,14 @@ def make_big_level(session):
 
 
 def mapcheck_peak_mb(binary, path):
-    """Peak resident size of the map checker reading `path`, from the kernel's account of the child."""
+    """Peak resident size of the map checker reading `path`, as GNU time reports it. (A child
+    forked straight from this script would count this script's own memory before its exec.)"""
     checker = os.path.join(os.path.dirname(binary), "pipwick-mapcheck")
-    if not os.access(checker, os.X_OK):
+    if not os.access(checker, os.X_OK) or not os.access("/usr/bin/time", os.X_OK):
         return None
-    process = subprocess.Popen([checker, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(process.pid, 0)
-    process.returncode = 0
-    return usage.ru_maxrss / 1024
+    measured = subprocess.run(["/usr/bin/time", "-f", "%M", checker, path], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True)
+    return int(measured.stderr.strip().splitlines()[-1]) / 1024
 
 
 def percentile(values, share):
@@ -287,9 +287,10 @@ def report_menu(binary):
     print(f"frame cost, menu standing still: main thread {menu['thread_ms']:.2f} ms, whole process "
           f"{menu['process_ms']:.2f} ms per frame over {menu['frames']} frames (target at most 1.0 ms, "
           f"{menu['process_ms'] * 60 / 1000:.3f} of a core); {menu['threads']} threads")
+    return menu
 
 
-def report_levels(binary):
+def report_levels(binary, menu):
     with e2e.Session(binary, ROOT) as session:
         small = level_figures(session, "Level 1")
     with e2e.Session(binary, ROOT) as session:
@@ -309,6 +310,8 @@ def report_levels(binary):
               f"{figures['threads']} threads (target at most 6)")
     print(f"big map / Level 1, main thread CPU per frame: {big['thread_ms'] / small['thread_ms']:.2f} "
           f"(target within 1.3)")
+    print(f"Level 1 standing still / the menu standing still, main thread CPU per frame: "
+          f"{small['thread_ms'] / menu['thread_ms']:.2f} (target at most 1.5; bench_level_frame also has it walking)")
     if checker_mb is not None:
         print(f"peak memory, pipwick-mapcheck reading the generated {BIG_MAP_CELLS} x {BIG_MAP_CELLS} map "
               f"(three tile layers): {checker_mb:.1f} MB (target under 120 MB)")
@@ -365,8 +368,8 @@ def main():
     print(f"bench-game: {binary} under Xvfb ({os.cpu_count()} CPUs)")
     try:
         report_startup_and_entry(binary)
-        report_menu(binary)
-        report_levels(binary)
+        menu = report_menu(binary)
+        report_levels(binary, menu)
         report_observation_floor(build_dir)
     except (e2e.TestFailure, OSError, ValueError, ZeroDivisionError) as problem:
         print(f"bench-game: could not finish the measurements: {problem}", file=sys.stderr)

@@ -28,7 +28,7 @@ test_packages=(
   python3-xlib sox libsox-fmt-mp3 lame
   desktop-file-utils appstream
 )
-bench_packages=(linux-perf)
+bench_packages=(linux-perf time)
 fuzz_packages=(clang libclang-rt-14-dev)
 package_packages=(dpkg-dev desktop-file-utils appstream lintian)
 
