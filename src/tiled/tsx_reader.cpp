@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace tiled {
 namespace detail {
@@ -18,7 +19,11 @@ namespace detail {
 // that a mistyped value is an error naming the line instead of a silent 0.
 class XmlPlace {
 public:
-    XmlPlace(const std::filesystem::path& file, std::string_view text) : file_(file.generic_string()), text_(text) {}
+    XmlPlace(const std::filesystem::path& file, std::string_view text) : file_(file.generic_string()) {
+        for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+            lineEnds_.push_back(std::ptrdiff_t(at));
+        }
+    }
 
     // "Tile set file '<file>' line <n>", for error texts.
     std::string at(const pugi::xml_node& node) const { return at(node.offset_debug()); }
@@ -72,13 +77,13 @@ public:
     }
 
 private:
+    // Lines that end before `offset`, plus one; error texts for every tile of a big set stay cheap.
     int lineAt(std::ptrdiff_t offset) const {
-        const auto end = text_.begin() + std::clamp<std::ptrdiff_t>(offset, 0, std::ptrdiff_t(text_.size()));
-        return 1 + int(std::count(text_.begin(), end, '\n'));
+        return 1 + int(std::lower_bound(lineEnds_.begin(), lineEnds_.end(), offset) - lineEnds_.begin());
     }
 
-    std::string file_;       ///< the file as the map finds it, with forward slashes
-    std::string_view text_;  ///< the file's text, for line numbers
+    std::string file_;                     ///< the file as the map finds it, with forward slashes
+    std::vector<std::ptrdiff_t> lineEnds_;  ///< offset of every line break in the text
 };
 
 }  // namespace detail
