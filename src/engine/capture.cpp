@@ -162,6 +162,7 @@ public:
 private:
     void encodeFrames();
     void queueCurrentFrame();
+    void complete();  ///< lets the encoder finish the frames taken, then puts the file in place and logs
 
     // GIF viewers show delays under 2 cs as a slow 10 cs, so frames are grouped until at
     // least this much time has passed; the playback then keeps the game's own speed.
@@ -188,8 +189,9 @@ GifRecording::GifRecording(std::string name, int width, int height)
       worker_([this] { encodeFrames(); }) {}
 
 GifRecording::~GifRecording() {
-    queue_.close();
-    if (worker_.joinable()) worker_.join();
+    // A recording still running when the program exits (the error screen ends it with exit())
+    // is completed all the same, from the frames already taken.
+    if (worker_.joinable()) complete();
 }
 
 void GifRecording::encodeFrames() {
@@ -240,6 +242,10 @@ void GifRecording::finish() {
     // The time of frames left out at the very end would otherwise be lost: the picture at the
     // end is shown for it.
     if (leftOutSinceLastQueued_ && !failed()) queueCurrentFrame();
+    complete();
+}
+
+void GifRecording::complete() {
     queue_.close();
     worker_.join();
     if (!encoder_.finish()) {

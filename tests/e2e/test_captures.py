@@ -198,11 +198,36 @@ def case_gif_of_resized_window(binary, source_dir):
         session.wait_exit()
 
 
+def case_recording_through_error_screen(binary, source_dir):
+    """A recording still running when the error screen ends the game is completed, not lost."""
+    with e2e.Session(binary, source_dir) as session:
+        os.remove(session.data_path("pipwick.png"))
+        session.start_game()
+        session.move_mouse(5, 5)
+        press_control_f12(session)
+        session.wait_log_count(r"CAPTURE: Recording started: screenrec000\.gif", 1, "the recording to start")
+        session.click(*e2e.centre(e2e.START_BUTTON))
+        session.wait_log_count(r"INFO: ERROR SCREEN: ", 1, "the error screen")
+        time.sleep(0.3)
+        session.key("Escape")
+        check(session.wait_exit() == 1, "the error screen did not end the game with status 1")
+        check(session.count_log(r"CAPTURE: Recording written: screenrec000\.gif") == 1,
+              "the recording was not reported written")
+        with Image.open(os.path.join(session.workdir, "screenrec000.gif")) as gif:
+            gif.seek(gif.n_frames - 1)
+            last = gif.convert("RGB")
+        check(last.getpixel((5, 5)) == e2e.BLACK and e2e.red_bbox(last) is not None,
+              "the recording does not end on the error screen")
+        check(capture_files(session.workdir) == ["screenrec000.gif", "stderr.log"],
+              f"the folder holds {capture_files(session.workdir)}")
+
+
 CASES = {
     "full_disk": case_full_disk,
     "read_only_folder": case_read_only_folder,
     "gif_matches_screenshot": case_gif_matches_screenshot,
     "gif_of_resized_window": case_gif_of_resized_window,
+    "recording_through_error_screen": case_recording_through_error_screen,
 }
 
 

@@ -249,6 +249,7 @@ TEST_F(InTemporaryDirectory, HeavyRecordingPlaysBackAtTheGamesSpeed) {
         SDL_FreeSurface(shades);
         ASSERT_NE(texture, nullptr);
 
+        frame(kTeal);  // the frame clock starts here, not at the window's opening before the set-up
         pushKey(SDL_SCANCODE_LCTRL, true);
         tapF12();
         const auto started = std::chrono::steady_clock::now();
