@@ -1,6 +1,8 @@
 // Tile animations: the shared clock and the frame it selects.
 #include "tilemap/TileAnimations.hpp"
 
+#include <utility>
+
 namespace {
 
 // The tile a frame shows; a frame naming a tile its set lacks leaves the animated tile itself.
@@ -39,9 +41,15 @@ std::size_t animationFrameAt(const std::vector<tiled::AnimationFrame>& frames, s
 
 TileAnimations::TileAnimations(const tiled::Map& map) {
     for (const auto& tileset : map.tilesets()) {
-        for (const auto& tile : tileset->tiles()) {
-            if (!tile.animation().empty()) shown_[&tile] = &frameTile(tile, 0);
+        const auto& tiles = tileset->tiles();
+        SetFrames frames{tileset.get(), {}, {}};
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            frames.shown.push_back(&tiles[i]);
+            if (tiles[i].animation().empty()) continue;
+            frames.animated.push_back(i);
+            frames.shown[i] = &frameTile(tiles[i], 0);
         }
+        if (!frames.animated.empty()) sets_.push_back(std::move(frames));
     }
 }
 
@@ -49,16 +57,21 @@ void TileAnimations::advance(std::chrono::microseconds step) {
     if (step.count() <= 0) return;
     elapsed_ += step;
     bool changed = false;
-    for (auto& [tile, shown] : shown_) {
-        const tiled::Tile* now = &frameTile(*tile, animationFrameAt(tile->animation(), elapsed_));
-        changed |= now != shown;
-        shown = now;
+    for (SetFrames& set : sets_) {
+        for (const std::size_t i : set.animated) {
+            const tiled::Tile& tile = set.tileset->tiles()[i];
+            const tiled::Tile* now = &frameTile(tile, animationFrameAt(tile.animation(), elapsed_));
+            changed |= now != set.shown[i];
+            set.shown[i] = now;
+        }
     }
     if (changed) ++stamp_;
 }
 
 const tiled::Tile& TileAnimations::shown(const tiled::Tile& tile) const {
     if (tile.animation().empty()) return tile;
-    const auto found = shown_.find(&tile);
-    return found != shown_.end() ? *found->second : tile;
+    for (const SetFrames& set : sets_) {
+        if (set.tileset == &tile.tileset()) return *set.shown[static_cast<std::size_t>(&tile - set.tileset->tiles().data())];
+    }
+    return tile;
 }

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "tiled/tiled.hpp"
@@ -23,7 +22,15 @@ public:
     std::uint64_t stamp() const { return stamp_; }             ///< changes whenever any shown frame changes
 
 private:
-    std::unordered_map<const tiled::Tile*, const tiled::Tile*> shown_;  ///< animated tile -> tile shown now
+    // The frames shown now for one tile set with animations, by the tile's place in its tiles():
+    // drawing looks each cell up, so this is an index, not a search.
+    struct SetFrames {
+        const tiled::Tileset* tileset = nullptr;
+        std::vector<const tiled::Tile*> shown;  ///< per tile of the set; the tile itself when still
+        std::vector<std::size_t> animated;      ///< places of the animated tiles
+    };
+
+    std::vector<SetFrames> sets_;  ///< only the sets that have animated tiles
     std::chrono::microseconds elapsed_{0};
     std::uint64_t stamp_ = 0;
 };
