@@ -5,6 +5,7 @@
 #   install-deps.sh bench      the benchmarks' and profiling tools, on top of test (`make bench`)
 #   install-deps.sh fuzz       the fuzzing compiler, on top of build (`make fuzz`)
 #   install-deps.sh package    the Debian package's tools, on top of build (`make deb`)
+#   install-deps.sh web        the browser build and its test, on their own (`make web`)
 # Several groups may be named at once; with none (or "desktop"), all of them are installed.
 # Packages already installed are skipped, so a set-up machine costs nothing.
 set -euo pipefail
@@ -31,6 +32,9 @@ test_packages=(
 bench_packages=(linux-perf time)
 fuzz_packages=(clang libclang-rt-14-dev)
 package_packages=(dpkg-dev desktop-file-utils appstream lintian)
+# The compiler for WebAssembly, the tools that unpack Debian's source packages for it, the
+# embedded font, and the browser that the page's test drives.
+web_packages=(emscripten dpkg-dev cmake make xz-utils python3 fonts-dejavu-core chromium)
 
 groups=("$@")
 if [ ${#groups[@]} -eq 0 ] || [ "${groups[*]}" = desktop ]; then groups=(build test bench fuzz package); fi
@@ -43,7 +47,8 @@ for group in "${groups[@]}"; do
     bench) packages+=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
     fuzz) packages+=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
     package) packages+=("${build_packages[@]}" "${package_packages[@]}") ;;
-    *) echo "usage: $0 [build|test|bench|fuzz|package|desktop]..." >&2; exit 2 ;;
+    web) packages+=("${web_packages[@]}") ;;
+    *) echo "usage: $0 [build|test|bench|fuzz|package|web|desktop]..." >&2; exit 2 ;;
   esac
 done
 

@@ -1,0 +1,189 @@
+// The browser build as a player meets it, in headless Chromium: the menu, the level, the
+// way back, the end of the game and the offer to play again, the captures as downloads, and
+// the error screen for a broken map in the preloaded data.
+//
+// Usage: node e2e.mjs BUILD_DIR DATA_DIR FILE_PACKAGER
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { GamePage, TestFailure, check, isRed, packData, sameColour, withBrowser } from "./harness.mjs";
+
+const [buildDir, dataDir, packager] = process.argv.slice(2);
+
+// A page smaller than the game, so that every position goes through the scaling to fit.
+const VIEWPORT = { width: 1200, height: 675 };
+
+const RAYWHITE = [245, 245, 245];
+const BLACK = [0, 0, 0];
+const BORDER = { normal: [0x83, 0x83, 0x83], hovered: [0x5b, 0xb2, 0xd9] };
+const BASE = { normal: [0xc9, 0xc9, 0xc9], hovered: [0xc9, 0xef, 0xfe] };
+const START_BUTTON = { x: 660, y: 450, w: 280, h: 70 };
+const QUIT_BUTTON = { x: 660, y: 530, w: 280, h: 70 };
+const TITLE_CENTRE_Y = 225;
+
+const GROUND_Y = 675;
+const START_X = 800;
+const SPRITE_INK_LEFT = 48; // the standing frame's ink starts this far left of his centre
+
+const centre = (rect) => [rect.x + Math.floor(rect.w / 2), rect.y + Math.floor(rect.h / 2)];
+
+function checkPixel(shot, x, y, want, what) {
+  const got = shot.pixel(x, y);
+  check(sameColour(got, want), `${what}: pixel (${x}, ${y}) is ${got}, want ${want}`);
+}
+
+function checkButton(shot, rect, look, name) {
+  const right = rect.x + rect.w - 1;
+  const bottom = rect.y + rect.h - 1;
+  for (const [x, y] of [[rect.x, rect.y], [right, bottom], [rect.x, bottom], [right, rect.y]]) {
+    checkPixel(shot, x, y, BORDER[look], `${name}'s border`);
+  }
+  checkPixel(shot, rect.x - 1, rect.y - 1, RAYWHITE, `just outside ${name}`);
+  checkPixel(shot, right + 1, bottom + 1, RAYWHITE, `just outside ${name}`);
+  checkPixel(shot, rect.x + 4, rect.y + 4, BASE[look], `inside ${name}`);
+  const label = shot.bbox((r, g, b) => !sameColour([r, g, b], BASE[look]) && !sameColour([r, g, b], BORDER[look]),
+    { left: rect.x + 3, top: rect.y + 3, right: right - 2, bottom: bottom - 2 });
+  check(label, `${name} has no label`);
+  const [cx, cy] = centre(rect);
+  const labelX = (label.left + label.right) / 2;
+  const labelY = (label.top + label.bottom) / 2;
+  check(Math.abs(labelX - cx) <= 6 && Math.abs(labelY - cy) <= 8,
+    `${name}'s label is centred at (${labelX}, ${labelY}), the button at (${cx}, ${cy})`);
+}
+
+function checkMenu(shot, what) {
+  checkPixel(shot, 5, 5, RAYWHITE, `${what}: the background`);
+  const title = shot.bbox(isRed);
+  check(title, `${what}: no red title`);
+  check(title.bottom <= START_BUTTON.y, `${what}: red below the title's place: ${JSON.stringify(title)}`);
+  check(Math.abs((title.left + title.right) / 2 - 800) <= 8, `${what}: title not centred: ${JSON.stringify(title)}`);
+  check(Math.abs((title.top + title.bottom) / 2 - TITLE_CENTRE_Y) <= 15,
+    `${what}: title's middle at y ${(title.top + title.bottom) / 2}, want about ${TITLE_CENTRE_Y}`);
+  check(title.right - title.left > 400, `${what}: title only ${title.right - title.left} px wide`);
+  checkButton(shot, START_BUTTON, "normal", `${what}: Start Game`);
+  checkButton(shot, QUIT_BUTTON, "normal", `${what}: Quit`);
+}
+
+const LEVEL_LOADED = /TEXTURE: loaded Data\/pipwick\.png/;
+const LEVEL_CLOSED = /TEXTURE: unloaded Data\/pipwick\.png/;
+
+async function startLevel(game) {
+  const before = game.count(LEVEL_LOADED);
+  await game.click(...centre(START_BUTTON));
+  await game.waitLogCount(LEVEL_LOADED, before + 1, "the level to load");
+  await game.moveMouse(5, 5);
+}
+
+// Takes screenshots until two in a row are equal: the picture has stopped changing.
+async function stillShot(game, what) {
+  let previous = await game.screenshot();
+  for (let tries = 0; tries < 60; ++tries) {
+    await game.page.waitForTimeout(250);
+    const shot = await game.screenshot();
+    if (shot.equals(previous)) return shot;
+    previous = shot;
+  }
+  throw new TestFailure(what);
+}
+
+async function caseMenuAndLevel(context, url) {
+  const game = await GamePage.open(context, url);
+  await game.moveMouse(5, 5);
+  checkMenu(await game.screenshot(), "the menu");
+
+  // The pointer over a button, through the scaled canvas, gives it the hovered look.
+  await game.moveMouse(...centre(QUIT_BUTTON));
+  const hovered = await game.screenshot();
+  checkButton(hovered, QUIT_BUTTON, "hovered", "Quit (hovered)");
+  checkButton(hovered, START_BUTTON, "normal", "Start Game (Quit hovered)");
+
+  // Control+F12 starts a GIF recording and stops it again; the file comes as a download.
+  await game.key("Control+F12");
+  await game.page.waitForTimeout(300);
+  const gif = await game.download("Control+F12", "recording");
+  check(/^screenrec\d{3}\.gif$/.test(gif.name), `the recording is called ${gif.name}`);
+  check(gif.bytes.subarray(0, 6).toString() === "GIF89a", "the recording is not a GIF");
+  check(gif.bytes.readUInt16LE(6) === 1600 && gif.bytes.readUInt16LE(8) === 900, "the GIF is not 1600 x 900");
+
+  await startLevel(game);
+  const start = await game.screenshot();
+  await game.hold("ArrowRight", 400);
+  const walked = await stillShot(game, "Pipwick did not stop after walking right");
+  // He walks on out of sight; what stays is the level without him.
+  await game.page.keyboard.down("ArrowRight");
+  const background = await stillShot(game, "Pipwick did not walk off the screen");
+  await game.page.keyboard.up("ArrowRight");
+
+  const standing = start.differenceBox(background);
+  check(standing, "Pipwick is not in the level");
+  check(standing.bottom === GROUND_Y, `Pipwick's feet are at y ${standing.bottom}, want ${GROUND_Y}`);
+  check(standing.left === START_X - SPRITE_INK_LEFT,
+    `Pipwick starts at x ${standing.left + SPRITE_INK_LEFT}, want ${START_X}`);
+  const moved = walked.differenceBox(background);
+  check(moved && moved.left > standing.left + 20 && moved.bottom === GROUND_Y,
+    `holding Right did not walk him right along the ground: from ${JSON.stringify(standing)} to ${JSON.stringify(moved)}`);
+  console.log(`Pipwick: feet at y ${standing.bottom}, walked ${moved.left - standing.left} px right`);
+
+  // Escape goes back to the menu; Escape there ends the game, and the page offers another.
+  const closed = game.count(LEVEL_CLOSED);
+  await game.key("Escape");
+  await game.waitLogCount(LEVEL_CLOSED, closed + 1, "the level to close");
+  checkMenu(await game.screenshot(), "the menu after Escape");
+  await game.key("Escape");
+  check((await game.waitExit()) === 0, "Escape in the menu did not end the game with status 0");
+  const ended = game.page.locator("#ended");
+  check(await ended.isVisible(), "the page does not say that the game has ended");
+  check((await ended.textContent()).includes("The game has ended"), "the page's end text is missing");
+
+  // "Play again" starts a fresh game; its Quit button ends it the same way.
+  await game.page.locator("#again").click();
+  await game.waitFirstFrame();
+  await game.moveMouse(5, 5);
+  checkMenu(await game.screenshot(), "the menu of the new game");
+  await game.click(...centre(QUIT_BUTTON));
+  check((await game.waitExit()) === 0, "Quit did not end the game with status 0");
+  check(await ended.isVisible(), "the page does not say that the game has ended after Quit");
+}
+
+async function caseBrokenMap(context, url) {
+  const broken = mkdtempSync(join(tmpdir(), "pipwick-web-broken-"));
+  try {
+    cpSync(dataDir, broken, { recursive: true });
+    writeFileSync(join(broken, "Level 1.tmj"), '{"width": 40, "height": ');
+    const pack = packData(broken, packager);
+    const game = new GamePage(context.pages()[0] || (await context.newPage()));
+    await game.page.route("**/pipwick-data.js", (route) => route.fulfill({ body: pack.js, contentType: "text/javascript" }));
+    await game.page.route("**/pipwick.data", (route) => route.fulfill({ body: pack.data }));
+    await game.load(url);
+    await game.click(...centre(START_BUTTON));
+    await game.waitLogCount(/Level 1\.tmj/, 1, "the game to report the broken map");
+    await game.moveMouse(5, 5);
+    const shot = await stillShot(game, "the error screen did not settle");
+    checkPixel(shot, 5, 5, BLACK, "the error screen's background");
+    const text = shot.bbox(isRed);
+    check(text && text.left >= 20 && text.left <= 24 && text.top >= 20 && text.top <= 26,
+      `the error text is not at the top left: ${JSON.stringify(text)}`);
+    check(text.bottom < 60, `the error text runs beyond its line: ${JSON.stringify(text)}`);
+    const report = game.log.find((line) => /Level 1\.tmj/.test(line));
+    console.log(`error screen: text at ${JSON.stringify(text)}; console: ${report}`);
+    await game.key("Escape");
+    check((await game.waitExit()) === 1, "Escape on the error screen did not end the game with status 1");
+  } finally {
+    rmSync(broken, { recursive: true, force: true });
+  }
+}
+
+const CASES = { menu_and_level: caseMenuAndLevel, broken_map: caseBrokenMap };
+
+let failed = false;
+for (const [name, body] of Object.entries(CASES)) {
+  try {
+    await withBrowser(buildDir, VIEWPORT, body);
+    console.log(`passed ${name}`);
+  } catch (error) {
+    failed = true;
+    console.error(`FAILED ${name}: ${error instanceof TestFailure ? error.message : error.stack}`);
+  }
+}
+process.exit(failed ? 1 : 0);

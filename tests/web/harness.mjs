@@ -1,0 +1,314 @@
+// The browser build from the outside: a local web server, Debian's Chromium driven headless
+// through playwright-core, and the game's own F12 screenshots read back as pixels.
+//
+// Waits are for conditions with deadlines (a log line, a download, a page state), never bare
+// sleeps, so the test holds on a slow, busy machine.
+import { execFileSync } from "node:child_process";
+import { createReadStream, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve } from "node:path";
+import { inflateSync } from "node:zlib";
+
+import { chromium } from "playwright-core";
+
+export const WINDOW_SIZE = { width: 1600, height: 900 };
+export const CHROMIUM = process.env.PIPWICK_CHROMIUM || "/usr/bin/chromium";
+// Generous limits: CI may run this next to other work on two cores.
+export const EVENT_TIMEOUT = 30_000;
+
+export class TestFailure extends Error {}
+
+export function check(condition, message) {
+  if (!condition) throw new TestFailure(message);
+}
+
+// ---- the web server ------------------------------------------------------------------------
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+};
+
+// Serves the files of `root` on 127.0.0.1 at a free port; resolves to { server, url }.
+export function serve(root) {
+  const base = resolve(root);
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const file = normalize(join(base, path === "/" ? "index.html" : path));
+    let size = -1;
+    try {
+      if (file.startsWith(base)) size = statSync(file).isFile() ? statSync(file).size : -1;
+    } catch {
+      size = -1;
+    }
+    if (size < 0) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      "Content-Type": TYPES[extname(file)] || "application/octet-stream",
+      "Content-Length": size,
+      "Cache-Control": "no-store",
+    });
+    createReadStream(file).pipe(response);
+  });
+  return new Promise((done) => {
+    server.listen(0, "127.0.0.1", () => done({ server, url: `http://127.0.0.1:${server.address().port}/` }));
+  });
+}
+
+// ---- the browser ---------------------------------------------------------------------------
+const CHROMIUM_FLAGS = [
+  "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync",
+  // WebGL without a GPU runs on SwiftShader, which Chromium only uses when told to.
+  "--enable-unsafe-swiftshader",
+  // Headless, no one clicks to allow sound; a real page gets its first click from "Start Game".
+  "--autoplay-policy=no-user-gesture-required",
+];
+
+// Starts Chromium with a fresh profile; `viewport` is the page's size in CSS pixels.
+export async function launchBrowser(viewport) {
+  const profile = mkdtempSync(join(tmpdir(), "pipwick-web-profile-"));
+  const args = [...CHROMIUM_FLAGS];
+  // The sandbox needs user namespaces that root does not get; as a normal user it stays on.
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args,
+    viewport,
+    acceptDownloads: true,
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// One page of the game, with its console collected, like the desktop game's stderr.
+export class GamePage {
+  constructor(page) {
+    this.page = page;
+    this.log = [];
+    page.on("console", (message) => this.log.push(message.text()));
+    page.on("pageerror", (error) => this.log.push(`PAGE ERROR: ${error.message}`));
+  }
+
+  static async open(context, url) {
+    const game = new GamePage(context.pages()[0] || (await context.newPage()));
+    await game.load(url);
+    return game;
+  }
+
+  // Loads the page; resolves to the milliseconds from navigation to the game's first frame.
+  async load(url) {
+    this.log.length = 0;
+    await this.page.goto(url);
+    return this.waitFirstFrame();
+  }
+
+  async waitFirstFrame() {
+    await this.page.waitForFunction(() => window.pipwickFirstFrameAt !== undefined, null,
+      { timeout: EVENT_TIMEOUT });
+    return this.page.evaluate(() => window.pipwickFirstFrameAt);
+  }
+
+  count(pattern) {
+    return this.log.filter((line) => pattern.test(line)).length;
+  }
+
+  async waitLogCount(pattern, count, what) {
+    const deadline = Date.now() + EVENT_TIMEOUT;
+    while (this.count(pattern) < count) {
+      check(Date.now() < deadline, `timed out waiting for ${what}; console:\n${this.log.slice(-20).join("\n")}`);
+      await this.page.waitForTimeout(20);
+    }
+  }
+
+  // The page position (CSS pixels) of a game pixel: the canvas is scaled to fit the page.
+  async pagePoint(x, y) {
+    const box = await this.page.locator("#canvas").boundingBox();
+    return { x: box.x + (x + 0.5) * box.width / WINDOW_SIZE.width, y: box.y + (y + 0.5) * box.height / WINDOW_SIZE.height };
+  }
+
+  async moveMouse(x, y) {
+    const point = await this.pagePoint(x, y);
+    await this.page.mouse.move(point.x, point.y);
+  }
+
+  // A left click at game pixel (x, y), a frame's time between arriving, pressing and releasing.
+  async click(x, y) {
+    await this.moveMouse(x, y);
+    await this.page.waitForTimeout(40);
+    await this.page.mouse.down();
+    await this.page.waitForTimeout(40);
+    await this.page.mouse.up();
+  }
+
+  async key(name) {
+    await this.page.keyboard.press(name, { delay: 40 });
+  }
+
+  async hold(name, milliseconds) {
+    await this.page.keyboard.down(name);
+    await this.page.waitForTimeout(milliseconds);
+    await this.page.keyboard.up(name);
+  }
+
+  // Presses `keys` and resolves to the file the game then hands to the browser as a download.
+  async download(keys, what) {
+    const arriving = this.page.waitForEvent("download", { timeout: EVENT_TIMEOUT });
+    await this.key(keys);
+    const download = await arriving;
+    const path = await download.path();
+    check(path, `the ${what} download failed: ${await download.failure()}`);
+    return { name: download.suggestedFilename(), bytes: readFileSync(path) };
+  }
+
+  // Presses F12 and returns the game's screenshot, decoded.
+  async screenshot() {
+    const { name, bytes } = await this.download("F12", "screenshot");
+    check(/^screenshot\d{3}\.png$/.test(name), `the screenshot is called ${name}`);
+    const image = decodePng(bytes);
+    check(image.width === WINDOW_SIZE.width && image.height === WINDOW_SIZE.height,
+      `the screenshot is ${image.width} x ${image.height}`);
+    return image;
+  }
+
+  // Waits until the game has ended (the loop stopped) and returns its exit status.
+  async waitExit() {
+    await this.page.waitForFunction(() => window.pipwickExitStatus !== undefined, null, { timeout: EVENT_TIMEOUT });
+    return this.page.evaluate(() => window.pipwickExitStatus);
+  }
+}
+
+// ---- pictures ------------------------------------------------------------------------------
+// An 8-bit RGB picture: { width, height, pixel(x, y) -> [r, g, b] }.
+export class Picture {
+  constructor(width, height, rgb) {
+    Object.assign(this, { width, height, rgb });
+  }
+
+  pixel(x, y) {
+    const at = (y * this.width + x) * 3;
+    return [this.rgb[at], this.rgb[at + 1], this.rgb[at + 2]];
+  }
+
+  // Bounding box { left, top, right, bottom } (right, bottom exclusive) of pixels where
+  // `test(r, g, b, x, y)` holds, or null.
+  bbox(test, area = { left: 0, top: 0, right: this.width, bottom: this.height }) {
+    let found = null;
+    for (let y = area.top; y < area.bottom; ++y) {
+      for (let x = area.left; x < area.right; ++x) {
+        const at = (y * this.width + x) * 3;
+        if (!test(this.rgb[at], this.rgb[at + 1], this.rgb[at + 2], x, y)) continue;
+        found ??= { left: x, top: y, right: x + 1, bottom: y + 1 };
+        found.left = Math.min(found.left, x);
+        found.right = Math.max(found.right, x + 1);
+        found.bottom = y + 1;
+      }
+    }
+    return found;
+  }
+
+  // Where this picture differs from `other` by more than `threshold` in some channel.
+  differenceBox(other, threshold = 24) {
+    return this.bbox((r, g, b, x, y) => {
+      const [or, og, ob] = other.pixel(x, y);
+      return Math.max(Math.abs(r - or), Math.abs(g - og), Math.abs(b - ob)) > threshold;
+    });
+  }
+
+  equals(other) {
+    return this.rgb.equals(other.rgb);
+  }
+}
+
+export const sameColour = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+
+// The game's red and its blends with the background, not greys or black.
+export const isRed = (r, g, b) => r - g > 60 && r - b > 50;
+
+function paeth(a, b, c) {
+  const p = a + b - c;
+  const pa = Math.abs(p - a);
+  const pb = Math.abs(p - b);
+  const pc = Math.abs(p - c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Decodes the PNGs the game writes: 8 bits per channel, RGB or RGBA, not interlaced.
+export function decodePng(bytes) {
+  check(bytes.subarray(1, 4).toString() === "PNG", "not a PNG file");
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.subarray(at + 4, at + 8).toString();
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const [depth, colourType, , , interlace] = body.subarray(8, 13);
+      check(depth === 8 && (colourType === 2 || colourType === 6) && interlace === 0,
+        `PNG kind not handled: depth ${depth}, colour type ${colourType}, interlace ${interlace}`);
+      channels = colourType === 2 ? 3 : 4;
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const out = rows.subarray(y * stride, (y + 1) * stride);
+    const above = y > 0 ? rows.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? out[i - channels] : 0;
+      const upLeft = i >= channels ? above[i - channels] : 0;
+      const predicted = [0, left, above[i], (left + above[i]) >> 1, paeth(left, above[i], upLeft)][filter];
+      out[i] = (line[i] + predicted) & 0xff;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let p = 0; p < width * height; ++p) rows.copy(rgb, p * 3, p * channels, p * channels + 3);
+  return new Picture(width, height, rgb);
+}
+
+// ---- the data package ----------------------------------------------------------------------
+// Packs `dataDir` as the page's preloaded Data/ with emscripten's own packager; resolves to
+// the two files that replace the built ones: { js, data } as buffers.
+export function packData(dataDir, packager) {
+  const out = mkdtempSync(join(tmpdir(), "pipwick-web-data-"));
+  try {
+    execFileSync("python3", [packager, join(out, "pipwick.data"), "--preload", `${dataDir}@/Data`,
+      `--js-output=${join(out, "pipwick-data.js")}`], { stdio: ["ignore", "ignore", "inherit"] });
+    return { js: readFileSync(join(out, "pipwick-data.js")), data: readFileSync(join(out, "pipwick.data")) };
+  } finally {
+    rmSync(out, { recursive: true, force: true });
+  }
+}
+
+// Runs `body` with a server for `buildDir` and a browser; both end whatever happens.
+export async function withBrowser(buildDir, viewport, body) {
+  const { server, url } = await serve(buildDir);
+  let browser = null;
+  try {
+    browser = await launchBrowser(viewport);
+    return await body(browser.context, url);
+  } finally {
+    if (browser) await browser.close();
+    server.close();
+  }
+}
