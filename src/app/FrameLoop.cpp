@@ -1,10 +1,9 @@
-// The frame loop: scenes run, switched and drawn one frame at a time; the error screen.
+// The frame loop: scenes run, switched and drawn one frame per call; the error screen.
 #include "app/FrameLoop.hpp"
 
 #include <cstdlib>
 #include <stdexcept>
 
-#include "core/InputHandler.hpp"
 #include "core/Scene.hpp"
 #include "engine/engine.hpp"
 
@@ -25,47 +24,77 @@ void switchTo(std::shared_ptr<Scene>& current, std::shared_ptr<Scene> next) {
     current = std::move(next);
 }
 
-void runScenes(std::shared_ptr<Scene>& current, std::shared_ptr<Scene>& next,
-               const std::function<std::shared_ptr<Scene>()>& makeFirstScene, FrameHooks* hooks) {
-    InputHandler input;
-    switchTo(current, makeFirstScene());
-    engine::setTargetFps(kTargetFps);
-    engine::setExitKey(kNoExitKey);  // Escape is the game's back command, not a way out
+}  // namespace
 
-    bool quit = false;
-    while (!quit) {
-        input.handleInput(*current);
-        next = current->update();
-        if (next) switchTo(current, next);
-        if (hooks) hooks->afterUpdate(*current);
-        quit = engine::windowShouldClose() || current->shouldQuit();
+FrameLoop::FrameLoop(std::function<std::shared_ptr<Scene>()> makeFirstScene, FrameHooks* hooks)
+    : makeFirstScene_(std::move(makeFirstScene)), hooks_(hooks) {}
 
-        // A minimized or hidden window shows nothing, so nothing is drawn; play goes on.
-        engine::beginDrawing();
-        if (engine::isWindowShown()) {
-            current->draw();
-            if (hooks) hooks->drawOver(*current);
+bool FrameLoop::runFrame() {
+    if (error_) return showErrorFrame();
+    try {
+        if (!current_) {
+            switchTo(current_, makeFirstScene_());
+            engine::setTargetFps(kTargetFps);
+            engine::setExitKey(kNoExitKey);  // Escape is the game's back command, not a way out
         }
-        engine::endDrawing();
-        next.reset();
+        return playFrame();
+    } catch (...) {
+        fail();
+        return true;
     }
 }
 
-}  // namespace
+bool FrameLoop::playFrame() {
+    input_.handleInput(*current_);
+    next_ = current_->update();
+    if (next_) switchTo(current_, next_);
+    if (hooks_) hooks_->afterUpdate(*current_);
+    const bool quit = engine::windowShouldClose() || current_->shouldQuit();
+
+    // A minimized or hidden window shows nothing, so nothing is drawn; play goes on.
+    engine::beginDrawing();
+    if (engine::isWindowShown()) {
+        current_->draw();
+        if (hooks_) hooks_->drawOver(*current_);
+    }
+    engine::endDrawing();
+    next_.reset();
+    return !quit;
+}
+
+// Drops the scenes first, so their textures and sounds are gone before the error screen takes
+// over; the exception itself stays alive while the screen shows it. Both lines go to the log.
+void FrameLoop::fail() {
+    error_ = std::current_exception();
+    errorText_ = describeError(error_);
+    reasonText_ = describeReason(error_);
+    next_.reset();
+    current_.reset();
+    engine::logInfo("ERROR SCREEN: %s", errorText_);
+    if (reasonText_[0] != '\0') engine::logInfo("ERROR SCREEN: %s", reasonText_);
+    engine::setExitKey(engine::KEY_ESCAPE);
+}
+
+// The error screen, until the window is closed.
+bool FrameLoop::showErrorFrame() {
+    if (engine::windowShouldClose()) return false;
+    engine::beginDrawing();
+    drawErrorScreen(errorText_, reasonText_);
+    engine::endDrawing();
+    return true;
+}
+
+int FrameLoop::exitStatus() const { return error_ ? kErrorExitStatus : 0; }
 
 void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene, FrameHooks* hooks) {
-    std::shared_ptr<Scene> current;
-    std::shared_ptr<Scene> next;
-    try {
-        runScenes(current, next, makeFirstScene, hooks);
-    } catch (...) {
-        // Drop the scenes first, so their textures and sounds are gone before the error
-        // screen takes over; the exception itself stays alive while the screen shows it.
-        const std::exception_ptr error = std::current_exception();
-        next.reset();
-        current.reset();
-        showErrorScreen(describeError(error), describeReason(error));
+    int status = 0;
+    {
+        FrameLoop loop(makeFirstScene, hooks);
+        while (loop.runFrame()) {
+        }
+        status = loop.exitStatus();
     }
+    if (status != 0) std::exit(status);
 }
 
 const char* describeError(const std::exception_ptr& error) {
@@ -88,19 +117,6 @@ const char* describeReason(const std::exception_ptr& error) {
     } catch (...) {
         return "";
     }
-}
-
-void showErrorScreen(const char* message, const char* reason) {
-    const bool hasReason = reason != nullptr && reason[0] != '\0';
-    engine::logInfo("ERROR SCREEN: %s", message);
-    if (hasReason) engine::logInfo("ERROR SCREEN: %s", reason);
-    engine::setExitKey(engine::KEY_ESCAPE);
-    while (!engine::windowShouldClose()) {
-        engine::beginDrawing();
-        drawErrorScreen(message, reason);
-        engine::endDrawing();
-    }
-    std::exit(kErrorExitStatus);
 }
 
 void drawErrorScreen(const char* message, const char* reason) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/InputHandler.hpp"
+
 class Scene;
 
 // What may be added to every frame, around whichever scene is current.
@@ -13,6 +15,33 @@ public:
     virtual ~FrameHooks() = default;
     virtual void afterUpdate(Scene& current) = 0;  ///< after the scene's update and any switch to the next one
     virtual void drawOver(Scene& current) = 0;     ///< after the scene's draw, before the frame is shown
+};
+
+// The game's frames, one per call: commands, update, scene switch, drawing. Any exception ends
+// play on the error screen, which lasts until the window is closed. A host that owns the loop
+// itself (a web page) calls runFrame once per display refresh; runFrameLoop loops on it.
+class FrameLoop {
+public:
+    /// Keeps `makeFirstScene`, which the first frame calls, and `hooks` (may be null) for every
+    /// frame. Needs an open window.
+    explicit FrameLoop(std::function<std::shared_ptr<Scene>()> makeFirstScene, FrameHooks* hooks = nullptr);
+
+    bool runFrame();          ///< plays one frame; false once the game is over
+    int exitStatus() const;   ///< once over: 0 after quitting or closing the window, 1 after the error screen
+
+private:
+    bool playFrame();
+    bool showErrorFrame();
+    void fail();
+
+    std::function<std::shared_ptr<Scene>()> makeFirstScene_;
+    FrameHooks* hooks_;
+    InputHandler input_;
+    std::shared_ptr<Scene> current_;
+    std::shared_ptr<Scene> next_;
+    std::exception_ptr error_;          // what ended play, once something failed
+    const char* errorText_ = nullptr;   // its lines on the error screen, valid while error_ lives
+    const char* reasonText_ = nullptr;
 };
 
 // Creates the first scene with `makeFirstScene`, then runs it (init, start) and every scene
@@ -30,10 +59,7 @@ const char* describeError(const std::exception_ptr& error);
 // error's reason(), or "" for anything else (a map's errors carry their cause in their text).
 const char* describeReason(const std::exception_ptr& error);
 
-// Shows `message` in red on black, with `reason` (if not empty) on a second line, until the
-// window is closed, then exits with status 1. Both lines go to the log as well.
-[[noreturn]] void showErrorScreen(const char* message, const char* reason = "");
-
-// Draws the error screen's picture for `message` and `reason` into the frame being drawn; one
-// frame of showErrorScreen, which the end-to-end tests also use as their reference.
+// Draws the error screen's picture for `message` and `reason` into the frame being drawn: red
+// on black, the reason (if not empty) on a second line. One frame of the error screen, which
+// the end-to-end tests also use as their reference.
 void drawErrorScreen(const char* message, const char* reason = "");
