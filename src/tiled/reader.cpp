@@ -591,7 +591,7 @@ Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataForm
 }
 
 void Reader::readCsvIds(const Fields& fields, array items, CellBlock& block) {
-    block.gids.ids = std::make_unique_for_overwrite<std::uint32_t[]>(items.size());
+    block.gids.ids = detail::unclearedIds(items.size());
     block.gids.count = items.size();
     std::uint32_t* out = block.gids.ids.get();
     std::size_t index = 0;

@@ -198,7 +198,7 @@ std::string decodeBase64(std::string_view text) {
 GidBuffer decodeGids(std::string_view base64Text, Compression compression, std::size_t expected) {
     const std::string bytes = decodeBase64(base64Text);
     GidBuffer result;
-    result.ids = std::make_unique_for_overwrite<std::uint32_t[]>(expected);
+    result.ids = unclearedIds(expected);
     auto* out = reinterpret_cast<unsigned char*>(result.ids.get());
     const std::size_t capacity = expected * kBytesPerId;
     std::size_t produced = 0;

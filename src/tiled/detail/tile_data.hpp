@@ -30,6 +30,12 @@ struct GidBuffer {
     std::size_t count = 0;                 ///< ids found; expected + 1 means "more than expected"
 };
 
+// Room for `count` ids, left uncleared since every one is written straight away (what
+// std::make_unique_for_overwrite gives; the browser build's C++ library does not have it yet).
+inline std::unique_ptr<std::uint32_t[]> unclearedIds(std::size_t count) {
+    return std::unique_ptr<std::uint32_t[]>(new std::uint32_t[count]);
+}
+
 // Bytes of base64 text (standard alphabet, optional '=' padding). Throws DataError on a bad digit.
 std::string decodeBase64(std::string_view text);
 
