@@ -88,6 +88,7 @@ void saveScreenshot() {
         return;
     }
     logInfo("CAPTURE: Screenshot written: %s (%d x %d)", name.c_str(), frame.width, frame.height);
+    detail::handOverCapture(name, "image/png");
 }
 
 // Frames on their way from the game's thread to the encoder's; a bounded hand-over.
@@ -144,6 +145,14 @@ private:
     bool closed_ = false;
 };
 
+// A web page gets threads only when its server isolates it from other origins, which a plain
+// static host does not; there the game's thread encodes each frame as it is read back.
+#ifdef __EMSCRIPTEN__
+constexpr bool kEncoderThread = false;
+#else
+constexpr bool kEncoderThread = true;
+#endif
+
 // One GIF being recorded until stopped (or the window closes). The game's thread only reads
 // frames back; palettes and compression happen on a thread of the recording's own.
 class GifRecording {
@@ -161,6 +170,7 @@ public:
 
 private:
     void encodeFrames();
+    void encodeFrame(detail::RgbFrame& frame);
     void queueCurrentFrame();
     void complete();  ///< lets the encoder finish the frames taken, then puts the file in place and logs
 
@@ -186,7 +196,7 @@ private:
 
 GifRecording::GifRecording(std::string name, int width, int height)
     : name_(name), width_(width), height_(height), encoder_(std::move(name), width, height),
-      worker_([this] { encodeFrames(); }) {}
+      worker_(kEncoderThread ? std::thread([this] { encodeFrames(); }) : std::thread()) {}
 
 GifRecording::~GifRecording() {
     // A recording still running when the program exits (the error screen ends it with exit())
@@ -195,14 +205,16 @@ GifRecording::~GifRecording() {
 }
 
 void GifRecording::encodeFrames() {
-    while (std::optional<detail::RgbFrame> frame = queue_.pop()) {
-        // After a failure the rest is only drained: the file is going to be removed.
-        if (!encoder_.failed() && !encoder_.add(*frame)) {
-            std::lock_guard lock(failureMutex_);
-            failed_ = true;
-        }
-        queue_.recycle(std::move(frame->pixels));
+    while (std::optional<detail::RgbFrame> frame = queue_.pop()) encodeFrame(*frame);
+}
+
+void GifRecording::encodeFrame(detail::RgbFrame& frame) {
+    // After a failure the rest is only drained: the file is going to be removed.
+    if (!encoder_.failed() && !encoder_.add(frame)) {
+        std::lock_guard lock(failureMutex_);
+        failed_ = true;
     }
+    queue_.recycle(std::move(frame.pixels));
 }
 
 bool GifRecording::frameDue(float frameSeconds) {
@@ -228,9 +240,13 @@ void GifRecording::queueCurrentFrame() {
     const float delay = std::max(std::floor(pendingCentiseconds_), kMinDelayCentiseconds);
     pendingCentiseconds_ = std::max(pendingCentiseconds_ - delay, 0.0f);
     frame.delayCentiseconds = static_cast<int>(delay);
-    queue_.push(std::move(frame));
     ++framesQueued_;
     leftOutSinceLastQueued_ = false;
+    if (kEncoderThread) {
+        queue_.push(std::move(frame));
+    } else {
+        encodeFrame(frame);
+    }
 }
 
 bool GifRecording::failed() const {
@@ -247,7 +263,7 @@ void GifRecording::finish() {
 
 void GifRecording::complete() {
     queue_.close();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
     if (!encoder_.finish()) {
         logInfo("CAPTURE: Could not write %s: %s", name_.c_str(), encoder_.failure().c_str());
         return;
@@ -259,6 +275,7 @@ void GifRecording::complete() {
         logInfo("CAPTURE: Recording written: %s (%d x %d, %d frames; %d left out while the encoder caught up)",
                 name_.c_str(), width_, height_, encoder_.frames(), framesLeftOut_);
     }
+    detail::handOverCapture(name_, "image/gif");
 }
 
 std::unique_ptr<GifRecording> recording;

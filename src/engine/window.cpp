@@ -17,6 +17,10 @@
 #include "engine/detail/internal.hpp"
 #include "engine/render_target.hpp"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace engine {
 namespace {
 
@@ -33,6 +37,13 @@ constexpr unsigned long kTimerSlackNs = 1;  // the kernel's lowest: wake as clos
 // one there is no frame, and the window keeps the size it opened with.
 constexpr auto kFrameExtentsWait = std::chrono::seconds(1);
 constexpr int kMinimumWindowDivisor = 8;  // the window may shrink to an eighth of the frame
+// In a browser the page calls each frame at the display's refresh and shows it when the call
+// returns: there is nothing to wait for there, and waiting would only hold the page up.
+#ifdef __EMSCRIPTEN__
+constexpr bool kPagePacesFrames = true;
+#else
+constexpr bool kPagePacesFrames = false;
+#endif
 
 struct WindowState {
     SDL_Window* window = nullptr;
@@ -97,9 +108,10 @@ void startVideo() {
 // ---- Opening: the renderer ----------------------------------------------------------------
 
 // OpenGL drivers that rasterise on the CPU, as they name themselves in GL_RENDERER: Mesa's
-// llvmpipe and softpipe, Mesa's older swrast, Apple's and Windows' fallbacks.
+// llvmpipe and softpipe, Mesa's older swrast, Apple's and Windows' fallbacks, and SwiftShader,
+// which draws a browser's WebGL when there is no GPU.
 constexpr const char* kCpuRasterisers[] = {"llvmpipe", "softpipe", "Software Rasterizer",
-                                           "Apple Software Renderer", "GDI Generic"};
+                                           "Apple Software Renderer", "GDI Generic", "SwiftShader"};
 constexpr unsigned kGlRenderer = 0x1F01;  // glGetString's name for the driver
 
 // The name of the OpenGL driver behind an OpenGL renderer, or "" for any other renderer. SDL
@@ -118,14 +130,40 @@ bool rasterisesOnCpu(const std::string& glDriver) {
                        [&](const char* name) { return glDriver.find(name) != std::string::npos; });
 }
 
+#ifdef __EMSCRIPTEN__
+// The driver behind the browser's WebGL. WebGL's own GL_RENDERER is a fixed name such as
+// "WebKit WebGL"; the driver is told only by the debug-info extension (Chromium offers it). It
+// is asked on a canvas of its own: a canvas keeps the first kind of context it is given, so a
+// WebGL context on the game's canvas would rule out the software renderer's 2D one there.
+EM_JS(void, readWebGlDriverName, (char* buffer, int size), {
+    const gl = document.createElement("canvas").getContext("webgl");
+    const info = gl ? gl.getExtension("WEBGL_debug_renderer_info") : null;
+    stringToUTF8(info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "", buffer, size);
+    const loser = gl ? gl.getExtension("WEBGL_lose_context") : null;
+    if (loser) loser.loseContext();
+});
+
+std::string webGlDriverName() {
+    char name[256] = "";
+    readWebGlDriverName(name, sizeof name);
+    return name;
+}
+#endif
+
+#ifdef __linux__
 // Device files through which OpenGL reaches a GPU on Linux: DRM (Mesa and most drivers),
 // NVIDIA's own driver, WSL's GPU bridge and a few embedded drivers. With none of them, OpenGL
 // can only rasterise on the CPU.
 constexpr const char* kGpuDevices[] = {"/dev/dri", "/dev/nvidiactl", "/dev/dxg", "/dev/mali0", "/dev/galcore",
                                        "/dev/kgsl-3d0"};
+#endif
 
 bool mayHaveGpu() {
-#ifdef __linux__
+#if defined(__EMSCRIPTEN__)
+    const std::string driver = webGlDriverName();
+    if (rasterisesOnCpu(driver)) logInfo("WINDOW: WebGL runs on the CPU here (%s)", driver.c_str());
+    return !rasterisesOnCpu(driver);
+#elif defined(__linux__)
     std::error_code error;
     return std::any_of(std::begin(kGpuDevices), std::end(kGpuDevices), [&](const char* device) {
         return std::filesystem::exists(device, error) && !std::filesystem::is_empty(device, error);
@@ -384,6 +422,7 @@ void sleepUntil(Clock::time_point when) {
 
 // Sleeps to just before the deadline, then spins the rest. Frames nobody sees need no precision.
 void waitUntil(Clock::time_point deadline, bool precise) {
+    if (kPagePacesFrames) return;
     const auto spinFrom = precise ? deadline - kSpinMargin : deadline;
     if (Clock::now() < spinFrom) sleepUntil(spinFrom);
     while (Clock::now() < deadline) {
@@ -449,7 +488,7 @@ Window::Window(int width, int height, const std::string& title) {
         failToOpen(reason);
     }
     // The frame clock's sleeps end on time only if the kernel does not round their wake-ups.
-    prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
+    if constexpr (!kPagePacesFrames) prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
     int shownWidth = 0;
     int shownHeight = 0;
     SDL_GetWindowSize(state.window, &shownWidth, &shownHeight);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/types.hpp"
 
@@ -42,6 +43,9 @@ CaptureKey captureKeyPressed();      ///< this frame's F12: with Control (as its
 void handleCaptureKeys();            ///< F12: screenshot; Control+F12: start/stop the GIF
 void recordFrameIfRecording();       ///< appends the frame about to be shown to the GIF
 void finishRecording();              ///< closes a GIF still open (window closing)
+/// Gives a written capture to the player: in a browser as a download of the file (which lives in
+/// the page's memory); on the desktop it already is in the working directory, so nothing to do.
+void handOverCapture(const std::string& path, const char* mimeType);
 
 // Text (text.cpp): glyph caches are tied to the renderer.
 void releaseTextCache();             ///< before the renderer goes
