@@ -15,7 +15,7 @@ bench: DEPS_GROUPS = bench
 fuzz: DEPS_GROUPS = fuzz
 deb: DEPS_GROUPS = package
 
-.PHONY: run test test-sanitize bench fuzz deps build install deb clean
+.PHONY: run test test-sanitize bench fuzz deps build install deb clean web web-serve web-test web-bench
 
 deps:
 	@tools/install-deps.sh $(DEPS_GROUPS)
@@ -60,5 +60,27 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_tiled_reader fuzz_tsx_reader
 	tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
+# The browser build: its libraries come from tools/web/build-deps.sh, built once into a cache.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
+web:
+	@prefix=$$(JOBS=$(JOBS) tools/web/build-deps.sh) && \
+	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DPIPWICK_WEB_PREFIX=$$prefix -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node $(CMAKE_FLAGS) >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	tools/web/serve.py $(WEB_BUILD) $(WEB_PORT)
+
+tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
+	@touch $@
+
+web-test: web tests/web/node_modules
+	node tests/web/e2e.mjs $(WEB_BUILD) Data /usr/share/emscripten/tools/file_packager.py
+
+web-bench: web tests/web/node_modules
+	node bench/web/bench.mjs $(WEB_BUILD)
+
 clean:
-	rm -rf build build-sanitize build-fuzz build-deb
+	rm -rf build build-sanitize build-fuzz build-deb build-web

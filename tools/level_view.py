@@ -1,6 +1,6 @@
 """The level's fixed view, read from the game's own sources so that its numbers live in one place.
 
-The window size comes from src/app/main.cpp and the depth of the view's top edge below the
+The window size comes from src/app/GameWindow.hpp and the depth of the view's top edge below the
 world's height from src/scenes/PipwickScene.cpp; the rest is worked out the way
 PipwickScene::init does it (world pixels, the camera never moves):
   the camera's target is (width / 2, height + depth - height / 2), its offset the screen's middle;
@@ -12,7 +12,7 @@ import pathlib
 import re
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-MAIN_SOURCE = ROOT / "src" / "app" / "main.cpp"
+WINDOW_SOURCE = ROOT / "src" / "app" / "GameWindow.hpp"
 LEVEL_SOURCE = ROOT / "src" / "scenes" / "PipwickScene.cpp"
 
 
@@ -24,8 +24,8 @@ def _constant(source, name):
     return float(match.group(1))
 
 
-WINDOW_W = int(_constant(MAIN_SOURCE, "kWindowWidth"))
-WINDOW_H = int(_constant(MAIN_SOURCE, "kWindowHeight"))
+WINDOW_W = int(_constant(WINDOW_SOURCE, "kWindowWidth"))
+WINDOW_H = int(_constant(WINDOW_SOURCE, "kWindowHeight"))
 VIEW_DEPTH = _constant(LEVEL_SOURCE, "kViewTopBelowWorldHeight")
 
 CAMERA_TARGET = (WINDOW_W // 2, int(WINDOW_H + VIEW_DEPTH - WINDOW_H // 2))

@@ -7,6 +7,7 @@
 
 #include "app/FrameLoop.hpp"
 #include "app/GameScenes.hpp"
+#include "app/GameWindow.hpp"
 #include "app/detail/DataFolder.hpp"
 #include "app/detail/LevelWatch.hpp"
 #include "app/detail/Options.hpp"
@@ -14,10 +15,6 @@
 #include "engine/engine.hpp"
 
 namespace {
-// tools/level_view.py reads the window size from here for the level's generator and preview.
-constexpr int kWindowWidth = 1600;
-constexpr int kWindowHeight = 900;
-constexpr const char* kWindowTitle = "RayLib - Quorvel";
 constexpr const char* kLevelName = "Level 1.tmj";  // the game's own level, in the data folder
 constexpr int kUsageExitStatus = 2;
 

@@ -157,16 +157,16 @@ async function caseBrokenMap(context, url) {
     await game.page.route("**/pipwick.data", (route) => route.fulfill({ body: pack.data }));
     await game.load(url);
     await game.click(...centre(START_BUTTON));
-    await game.waitLogCount(/Level 1\.tmj/, 1, "the game to report the broken map");
     await game.moveMouse(5, 5);
     const shot = await stillShot(game, "the error screen did not settle");
     checkPixel(shot, 5, 5, BLACK, "the error screen's background");
     const text = shot.bbox(isRed);
     check(text && text.left >= 20 && text.left <= 24 && text.top >= 20 && text.top <= 26,
       `the error text is not at the top left: ${JSON.stringify(text)}`);
-    check(text.bottom < 60, `the error text runs beyond its line: ${JSON.stringify(text)}`);
-    const report = game.log.find((line) => /Level 1\.tmj/.test(line));
-    console.log(`error screen: text at ${JSON.stringify(text)}; console: ${report}`);
+    check(text.bottom < 60 && text.right > 300, `the error text is not one line of a message: ${JSON.stringify(text)}`);
+    const outside = shot.bbox((r, g, b) => r + g + b > 0, { left: 0, top: text.bottom + 2, right: 1600, bottom: 900 });
+    check(outside === null, `the error screen has more than its text: ${JSON.stringify(outside)}`);
+    console.log(`error screen: text in ${JSON.stringify(text)}`);
     await game.key("Escape");
     check((await game.waitExit()) === 1, "Escape on the error screen did not end the game with status 1");
   } finally {

@@ -114,9 +114,17 @@ export class GamePage {
   }
 
   async waitFirstFrame() {
-    await this.page.waitForFunction(() => window.pipwickFirstFrameAt !== undefined, null,
-      { timeout: EVENT_TIMEOUT });
+    await this.waitPage(() => window.pipwickFirstFrameAt !== undefined, "the game's first frame");
     return this.page.evaluate(() => window.pipwickFirstFrameAt);
+  }
+
+  // Waits until `predicate` holds in the page; a failure shows the end of the console.
+  async waitPage(predicate, what) {
+    try {
+      await this.page.waitForFunction(predicate, null, { timeout: EVENT_TIMEOUT });
+    } catch (error) {
+      throw new TestFailure(`timed out waiting for ${what}; console:\n${this.log.slice(-20).join("\n")}`);
+    }
   }
 
   count(pattern) {
@@ -183,7 +191,7 @@ export class GamePage {
 
   // Waits until the game has ended (the loop stopped) and returns its exit status.
   async waitExit() {
-    await this.page.waitForFunction(() => window.pipwickExitStatus !== undefined, null, { timeout: EVENT_TIMEOUT });
+    await this.waitPage(() => window.pipwickExitStatus !== undefined, "the game to end");
     return this.page.evaluate(() => window.pipwickExitStatus);
   }
 }
@@ -293,7 +301,7 @@ export function packData(dataDir, packager) {
   const out = mkdtempSync(join(tmpdir(), "pipwick-web-data-"));
   try {
     execFileSync("python3", [packager, join(out, "pipwick.data"), "--preload", `${dataDir}@/Data`,
-      `--js-output=${join(out, "pipwick-data.js")}`], { stdio: ["ignore", "ignore", "inherit"] });
+      `--js-output=${join(out, "pipwick-data.js")}`], { stdio: ["ignore", "ignore", "pipe"] });
     return { js: readFileSync(join(out, "pipwick-data.js")), data: readFileSync(join(out, "pipwick.data")) };
   } finally {
     rmSync(out, { recursive: true, force: true });

@@ -49,7 +49,7 @@ echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://
 log "fetching the source lists"
 apt-get "${apt_private[@]}" update -qq >&2
 
-sources=(zlib libpng1.6 giflib xz-utils libzstd simdjson nlohmann-json3 freetype
+sources=(zlib libpng1.6 giflib xz-utils libzstd simdjson nlohmann-json3 pugixml libstb freetype
   libsdl2 libsdl2-image libsdl2-mixer libsdl2-ttf)
 log "downloading ${sources[*]}"
 (cd "$cache/src" && apt-get "${apt_private[@]}" source --download-only -qq "${sources[@]}" >&2)
@@ -121,6 +121,17 @@ cmake_build simdjson "$(unpack simdjson)" -DSIMDJSON_DEVELOPER_MODE=OFF -DSIMDJS
 
 cmake_build nlohmann-json "$(unpack nlohmann-json3)" -DJSON_BuildTests=OFF -DJSON_Install=ON
 
+cmake_build pugixml "$(unpack pugixml)" -DPUGIXML_BUILD_TESTS=OFF
+
+# The map reader asks stb_image only for image sizes; its implementation is one define away.
+src=$(unpack libstb)
+log "building stb_image"
+printf '#define STB_IMAGE_IMPLEMENTATION\n#include "stb_image.h"\n' >"$cache/build/stb_image.c"
+emcc $opt_flags -I"$src" -c "$cache/build/stb_image.c" -o "$cache/build/stb_image.o"
+emar rcs "$prefix/lib/libstb.a" "$cache/build/stb_image.o"
+mkdir -p "$prefix/include/stb"
+cp "$src/stb_image.h" "$prefix/include/stb/"
+
 cmake_build freetype "$(unpack freetype)" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
@@ -149,5 +160,7 @@ cmake_build sdl2-ttf "$(unpack libsdl2-ttf)" "${sdl_dir[@]}" -DSDL2TTF_VENDORED=
 
 rm -rf "$cache/build" "$cache/src" "$cache/apt"
 touch "$stamp"
+# Builds for earlier recipes are of no further use.
+find "$cache_root" -mindepth 1 -maxdepth 1 -type d ! -name "$recipe_hash" -exec rm -rf {} +
 log "done: $prefix ($(du -sh "$prefix" | cut -f1))"
 echo "$prefix"

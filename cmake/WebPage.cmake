@@ -1,0 +1,36 @@
+# pipwick_web_page(<target>): makes the executable <target> the browser page in the build folder:
+# index.html (from tools/web/shell.html) with index.js and index.wasm, and the game's Data/
+# packed into pipwick.data, which pipwick-data.js loads before the game starts. The data
+# package is separate from the game's script, so another one can be put in its place.
+function(pipwick_web_page target)
+  set(page_dir ${PROJECT_BINARY_DIR})
+  set(shell ${PROJECT_SOURCE_DIR}/tools/web/shell.html)
+  # SDL's audio needs these runtime helpers; the file form keeps CMake away from the "$".
+  set(library_funcs ${CMAKE_CURRENT_BINARY_DIR}/library_funcs.json)
+  file(WRITE ${library_funcs} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${page_dir}
+    LINK_DEPENDS "${shell};${library_funcs}")
+  target_link_options(${target} PRIVATE
+    --shell-file ${shell}
+    -sENVIRONMENT=web
+    -sMINIFY_HTML=0                      # the minifier step is broken in Debian's emscripten
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${library_funcs}
+    -sDISABLE_EXCEPTION_CATCHING=0
+    -sALLOW_MEMORY_GROWTH=1
+    -sEXIT_RUNTIME=1                     # so that leaving the game reaches the page's onExit
+    -sFORCE_FILESYSTEM=1)                # the data package fills the file system from outside
+
+  file(GLOB_RECURSE data_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Data/*)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_custom_command(
+    OUTPUT ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js
+    COMMAND ${Python3_EXECUTABLE} ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py pipwick.data
+            --preload ${PROJECT_SOURCE_DIR}/Data@/Data --js-output=pipwick-data.js
+    WORKING_DIRECTORY ${page_dir}
+    DEPENDS ${data_files}
+    COMMENT "Packing Data/ for the page")
+  add_custom_target(${target}_data ALL DEPENDS ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js)
+  add_dependencies(${target} ${target}_data)
+endfunction()

@@ -1,0 +1,69 @@
+// Pipwick in a web page: the browser calls the game once per display refresh, since a page has
+// to hand control back after every frame to get it drawn, and the page says when the game ends.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/FrameLoop.hpp"
+#include "app/GameScenes.hpp"
+#include "app/GameWindow.hpp"
+#include "engine/engine.hpp"
+
+namespace {
+
+// Everything the game holds while it runs; it outlives main(), which the page does not wait for.
+struct Game {
+    engine::Window window{kWindowWidth, kWindowHeight, kWindowTitle};
+    engine::AudioDevice audio;
+    FrameLoop loop{makeFirstScene};
+};
+
+std::unique_ptr<Game> game;
+
+// The game plays 60 frames a second. A display that refreshes faster calls more often; a call
+// that comes well before the next frame is due is passed over (a 60 Hz display's calls jitter
+// by far less than this margin, so none of its calls is lost).
+constexpr double kFrameMilliseconds = 1000.0 / 60.0;
+constexpr double kEarlyMarginMilliseconds = 4.0;
+double lastFrameAt = -kFrameMilliseconds;
+bool firstFrameShown = false;
+
+void tellPageOfFirstFrame() {
+    firstFrameShown = true;
+    EM_ASM(if (Module.firstFrameShown) Module.firstFrameShown(););
+}
+
+void runBrowserFrame() {
+    const double now = emscripten_get_now();
+    if (now - lastFrameAt < kFrameMilliseconds - kEarlyMarginMilliseconds) return;
+    lastFrameAt = now;
+    const bool playing = game->loop.runFrame();
+    if (!firstFrameShown) tellPageOfFirstFrame();
+    if (playing) return;
+    // The loop stops, the window and the audio device close, and the page's onExit takes over.
+    const int status = game->loop.exitStatus();
+    emscripten_cancel_main_loop();
+    game.reset();
+    std::exit(status);
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** /*argv*/) {
+    try {
+        game = std::make_unique<Game>();
+        registerGameScenes();
+    } catch (const engine::EngineError& error) {
+        if (error.reason().empty()) {
+            std::fprintf(stderr, "pipwick: %s\n", error.what());
+        } else {
+            std::fprintf(stderr, "pipwick: %s: %s\n", error.what(), error.reason().c_str());
+        }
+        return 1;
+    }
+    // Frames follow the browser's display refresh; main() itself returns to the page now.
+    emscripten_set_main_loop(runBrowserFrame, 0, true);
+    return 0;
+}
