@@ -3,7 +3,7 @@
 # stand in for the desktop's pkg-config targets under the same names, so the layers link alike.
 # Each archive is linked by its full path: a bare -lSDL2_mixer would make emcc fetch a port.
 set(PIPWICK_WEB_PREFIX "" CACHE PATH "Where tools/web/build-deps.sh put the libraries")
-if(NOT EXISTS "${PIPWICK_WEB_PREFIX}/.complete")
+if(NOT EXISTS "${PIPWICK_WEB_PREFIX}/lib/libSDL2.a")
   message(FATAL_ERROR "PIPWICK_WEB_PREFIX (${PIPWICK_WEB_PREFIX}) holds no finished library build; "
                       "`make web` runs tools/web/build-deps.sh first")
 endif()
@@ -26,6 +26,7 @@ web_library(PkgConfig::ZLIB libz.a)
 web_library(PkgConfig::ZSTD libzstd.a)
 web_library(PkgConfig::PUGIXML libpugixml.a)
 web_library(PkgConfig::STB libstb.a)
+web_library(PkgConfig::IMAGE_HEADERS libpng16.a libjpeg.a libz.a)
 set(GIF_LIBRARY ${PIPWICK_WEB_PREFIX}/lib/libgif.a)
 
 # Exceptions carry the game's errors to its error screen; in the browser they have to be asked for.
