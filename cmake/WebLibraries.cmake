@@ -23,6 +23,7 @@ web_library(PkgConfig::SDL2 libSDL2_ttf.a libSDL2_mixer.a libSDL2_image.a libSDL
 web_library(PkgConfig::SIMDJSON libsimdjson.a)
 web_library(PkgConfig::LZMA liblzma.a)
 web_library(PkgConfig::ZLIB libz.a)
+web_library(PkgConfig::DEFLATE libdeflate.a)
 web_library(PkgConfig::ZSTD libzstd.a)
 web_library(PkgConfig::PUGIXML libpugixml.a)
 web_library(PkgConfig::STB libstb.a)

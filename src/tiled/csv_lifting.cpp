@@ -78,7 +78,7 @@ std::optional<GidBuffer> readIds(std::string_view text, std::size_t open, std::s
         return ids;
     }
     const std::size_t items = std::size_t(std::count(at, end, ',')) + 1;
-    ids.ids = std::make_unique_for_overwrite<std::uint32_t[]>(items);
+    ids.ids = unclearedIds(items);
     std::uint32_t* out = ids.ids.get();
     for (;;) {
         const auto value = readId(at);

@@ -156,10 +156,18 @@ recipe_libjpeg() {
     -DSIZE_T=4 -DUNSIGNED_LONG=4 -DCMAKE_INSTALL_LIBDIR="$prefix/lib"
 }
 
+# libdeflate 1.14 builds with a plain Makefile; its static library is all the map reader needs.
+recipe_libdeflate() {
+  emmake make -C "$1" -j "$jobs" CC=emcc AR=emar CFLAGS="$opt_flags" libdeflate.a >&2
+  cp "$1/libdeflate.a" "$prefix/lib/"
+  cp "$1/libdeflate.h" "$prefix/include/"
+}
+
 # NAME:SOURCE_PACKAGE, in build order (a library comes after those it is built against).
 libraries=(zlib:zlib libpng:libpng1.6 giflib:giflib liblzma:xz-utils zstd:libzstd simdjson:simdjson
   nlohmann_json:nlohmann-json3 pugixml:pugixml stb:libstb freetype:freetype sdl2:libsdl2
-  sdl2_image:libsdl2-image sdl2_mixer:libsdl2-mixer sdl2_ttf:libsdl2-ttf libjpeg:libjpeg-turbo)
+  sdl2_image:libsdl2-image sdl2_mixer:libsdl2-mixer sdl2_ttf:libsdl2-ttf libjpeg:libjpeg-turbo
+  libdeflate:libdeflate)
 
 # ---- which libraries need building ---------------------------------------------------------
 
