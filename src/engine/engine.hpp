@@ -25,6 +25,7 @@ int screenWidth();             ///< width of the frame drawn, in pixels, as the 
 int screenHeight();            ///< height of the frame drawn, in pixels
 void beginDrawing();           ///< starts a frame
 bool keepLastFrame();          ///< instead of drawing anything: this frame shows the last one again; false when that cannot be done (then draw it)
+void forgetLastFrame();        ///< the next keepLastFrame says no: something drawn over the scene changes this frame
 void endDrawing();             ///< handles capture keys, scales the frame into the window, waits out the frame, presents (unless hidden), then polls events
 void pollEvents();             ///< reads SDL's event queue into the input state (endDrawing calls it)
 

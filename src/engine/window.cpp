@@ -546,6 +546,8 @@ bool keepLastFrame() {
     return state.frameKept;
 }
 
+void forgetLastFrame() { state.lastFrameIntact = false; }
+
 // A hidden or minimized window is neither drawn nor presented; its frames are still paced, so
 // the game goes on at its own speed, asleep between them.
 void endDrawing() {

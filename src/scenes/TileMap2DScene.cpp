@@ -1,6 +1,8 @@
 // Loading a scene's tile map and drawing it behind the actors.
 #include "scenes/TileMap2DScene.hpp"
 
+#include <algorithm>
+
 #include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 
@@ -27,6 +29,16 @@ void TileMap2DScene::draw() {
         // The map gets a copy of the view only; without a camera, the all-zero default one.
         // It stands still far more often than not, so it is drawn from its cached picture.
         const TrackingCamera2D view(camera ? *camera : defaultCamera);
+        std::vector<std::optional<Actor::Look>> looks;
+        looks.reserve(actors.size());
+        for (const auto& actor : actors) looks.push_back(actor->look());
+        const bool everyLookKnown = std::all_of(looks.begin(), looks.end(), [](const auto& look) { return look.has_value(); });
+        // When neither the map's picture nor any actor changed, the frame would be the last one.
+        if (everyLookKnown && looks == drawnLooks &&
+            tileMap->backdropIsCurrent(view, camera.get(), engine::WHITE, engine::RAYWHITE) && engine::keepLastFrame()) {
+            return;
+        }
+        drawnLooks = std::move(looks);
         tileMap->drawBackdrop(view, camera.get(), engine::WHITE, engine::RAYWHITE);
     } else {
         engine::clearBackground(engine::RAYWHITE);

@@ -189,11 +189,22 @@ bool TileMap2D::BackdropKey::operator==(const BackdropKey& other) const {
            tint == other.tint && background == other.background && animationStamp == other.animationStamp;
 }
 
-void TileMap2D::drawBackdrop(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
-                             engine::Color background) {
+TileMap2D::BackdropKey TileMap2D::backdropKeyFor(const engine::Camera2D& camera, const engine::Camera2D* mode,
+                                                 engine::Color tint, engine::Color background) const {
     BackdropKey key{camera, std::nullopt, engine::screenWidth(), engine::screenHeight(), tint, background,
                     animationStamp()};
     if (mode) key.mode = *mode;
+    return key;
+}
+
+bool TileMap2D::backdropIsCurrent(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
+                                  engine::Color background) const {
+    return backdropKey == backdropKeyFor(camera, mode, tint, background);
+}
+
+void TileMap2D::drawBackdrop(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
+                             engine::Color background) {
+    const BackdropKey key = backdropKeyFor(camera, mode, tint, background);
     if (!backdrop || backdrop->width() != key.width || backdrop->height() != key.height) {
         backdropKey.reset();
         backdrop.reset();

@@ -52,6 +52,9 @@ public:
     // the colours or the animation stamp change. Call it in screen coordinates, before the actors.
     void drawBackdrop(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
                       engine::Color background);
+    // Whether drawBackdrop with these arguments would draw the very picture it drew last.
+    bool backdropIsCurrent(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
+                           engine::Color background) const;
 
 private:
     // What every layer of one draw shares, worked out once from the camera.
@@ -74,6 +77,8 @@ private:
     TileAnimations animations;        ///< which frame each animated tile shows
     /// loaded images, keyed by the path exactly as the map file writes it and any colour drawn clear
     std::unordered_map<std::string, engine::Texture> textures;
+    BackdropKey backdropKeyFor(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
+                               engine::Color background) const;  ///< what a backdrop drawn now would show
     std::optional<engine::RenderTarget> backdrop;  ///< the last backdrop drawn, once there is one
     std::optional<BackdropKey> backdropKey;        ///< what it shows; none while it shows nothing valid
     engine::Vector2 largestTileReach;  ///< farthest a tile reaches from its grid corner (image and offset), for culling

@@ -220,4 +220,13 @@ TEST_F(WindowFrameTest, KeptFrameShowsTheLastOneAgainUntilTheWindowChanges) {
     captureFrame([] { EXPECT_FALSE(engine::keepLastFrame()); });
 }
 
+TEST_F(WindowFrameTest, AForgottenFrameIsDrawnAgain) {
+    captureFrame(drawScene);
+    captureFrame([] { EXPECT_TRUE(engine::keepLastFrame()); });
+    engine::forgetLastFrame();
+    captureFrame([] { EXPECT_FALSE(engine::keepLastFrame()) << "something drew over it"; });
+    captureFrame(drawScene);
+    captureFrame([] { EXPECT_TRUE(engine::keepLastFrame()); });
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -125,6 +127,56 @@ TEST_F(TileMap2DSceneTest, ReleasingTheSceneReleasesItsMapsTextures) {
         EXPECT_EQ(engine::Texture::liveCount(), before + 1);
     }
     EXPECT_EQ(engine::Texture::liveCount(), before);
+}
+
+// A square that says how it looks, so that a frame with it can be kept, and counts its drawing.
+struct LookingSquare : Square {
+    int draws = 0;
+    void draw() override {
+        ++draws;
+        Square::draw();
+    }
+    std::optional<Look> look() const override { return Look{&kGreen, {0, 0, kSquareSize, kSquareSize}, position}; }
+};
+
+TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
+    TileMap2DScene scene(kMapFile);
+    scene.camera = std::make_shared<TrackingCamera2D>(engine::Vector2{800, 450}, engine::Vector2{240, 200}, 0.0f, 1.0f);
+    auto square = std::make_shared<LookingSquare>();
+    square->position = {200, 150};
+    scene.actors.push_back(square);
+    struct Step {
+        const char* why;
+        std::function<void()> change;
+        bool drawn;
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, true},
+        {"nothing changed", [] {}, false},
+        {"nothing changed again", [] {}, false},
+        {"the square moved", [&] { square->position.x += 3; }, true},
+        {"it stands", [] {}, false},
+        {"the camera moved", [&] { scene.camera->target.y += 2; }, true},
+        {"something else drew over the frame", [] { engine::forgetLastFrame(); }, true},
+        {"it stands again", [] {}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        step.change();
+        const int drawsBefore = square->draws;
+        const testing_support::Frame shown = drawFrame(scene);
+        EXPECT_EQ(square->draws - drawsBefore, step.drawn ? 1 : 0);
+        // The same frame drawn whole, as the scene drew every frame before frames were kept.
+        const testing_support::Frame whole = testing_support::captureFrame([&] {
+            engine::clearBackground(engine::RAYWHITE);
+            engine::beginMode2D(*scene.camera);
+            scene.tileMap->draw(*scene.camera, engine::WHITE);
+            square->Square::draw();
+            engine::endMode2D();
+        });
+        std::string where;
+        EXPECT_EQ(shown.differences(whole, where), 0) << "first at " << where;
+    }
 }
 
 }  // namespace

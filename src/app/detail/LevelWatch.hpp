@@ -36,6 +36,7 @@ private:
     FileWatch files_;                  ///< the map's files, as of the last reload
     std::string failure_;              ///< shown on the banner while not empty
 
+    void track(Scene& current);          ///< follows the current level, reloads its map when its files changed
     void follow(TileMap2DScene& level);  ///< takes up a level that has just begun
     void watchFiles(const std::vector<std::filesystem::path>& extra);  ///< the map's files plus `extra`
 };
