@@ -15,7 +15,7 @@ namespace {
 // target goes through the very same pixel routines as drawing into the window would.
 Uint32 targetFormat(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
-    const Uint32 window = SDL_GetWindowPixelFormat(SDL_RenderGetWindow(renderer));
+    const Uint32 window = detail::windowPixelFormat();
     if (SDL_GetRendererInfo(renderer, &info) != 0) return window;
     const Uint32* formats = info.texture_formats;
     const Uint32* formatsEnd = formats + info.num_texture_formats;

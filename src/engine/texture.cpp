@@ -49,7 +49,7 @@ bool fullyOpaque(SDL_Surface* surface) {
 SDL_Surface* inWindowLayout(SDL_Renderer* renderer, SDL_Surface* surface, bool opaque) {
     SDL_RendererInfo info{};
     if (!opaque || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) return nullptr;
-    const Uint32 window = SDL_GetWindowPixelFormat(SDL_RenderGetWindow(renderer));
+    const Uint32 window = detail::windowPixelFormat();
     const Uint32* formats = info.texture_formats;
     const Uint32* formatsEnd = formats + info.num_texture_formats;
     if (SDL_ISPIXELFORMAT_ALPHA(window) || std::find(formats, formatsEnd, window) == formatsEnd) return nullptr;

@@ -584,6 +584,15 @@ void pollEvents() {
 namespace detail {
 
 SDL_Window* sdlWindow() { return state.window; }
+
+Uint32 windowPixelFormat() {
+    SDL_RendererInfo info{};
+    const bool software = state.renderer != nullptr && SDL_GetRendererInfo(state.renderer, &info) == 0 &&
+                          (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (SDL_Surface* surface = software ? SDL_GetWindowSurface(state.window) : nullptr) return surface->format->format;
+    return SDL_GetWindowPixelFormat(state.window);
+}
+
 SDL_Renderer* sdlRenderer() { return state.renderer; }
 void requestClose() { state.shouldClose = true; }
 int exitKey() { return state.exitKey; }

@@ -12,6 +12,9 @@ namespace engine::detail {
 
 SDL_Window* sdlWindow();      ///< the open window, or null
 SDL_Renderer* sdlRenderer();  ///< its renderer, or null
+/// The layout of the window's pixels that drawing ends in: the software renderer's window surface
+/// (in a browser it differs from what SDL_GetWindowPixelFormat says), else the window's own.
+Uint32 windowPixelFormat();
 void requestClose();          ///< makes windowShouldClose() answer true (close button, exit key)
 int exitKey();                ///< the key set by setExitKey; 0 when none
 
