@@ -60,9 +60,19 @@ def frame_to_window(geometry, x, y):
     return int(left + x * scale), int(top + y * scale)
 
 
-def wait_shown_size(session, width, height):
-    """Waits until the game has seen its window become width x height."""
+def settled_geometry(session, width, height):
+    """Waits until the game has seen its window become width x height, and the window manager
+    has stopped moving it (the pointer is placed relative to where the window is then), and
+    returns its geometry."""
     session.wait_log_count(rf"WINDOW: Window is {width} x {height};", 1, f"the game to see a {width} x {height} window")
+
+    def settled():
+        first = Geometry(session)
+        time.sleep(0.1)
+        second = Geometry(session)
+        same = (first.x, first.y, first.width, first.height) == (second.x, second.y, second.width, second.height)
+        return second if same and (second.width, second.height) == (width, height) else None
+    return e2e.wait_for(settled, e2e.EVENT_TIMEOUT, f"the {width} x {height} window to stay in place")
 
 
 def start_level_in(session, geometry):
@@ -126,9 +136,7 @@ def case_resized(binary, source_dir):
         session.start_game()
         # Taller than 16:9, so bars above and below.
         session.xdotool("windowsize", "--sync", session.window, "1000", "700")
-        wait_shown_size(session, 1000, 700)
-        geometry = Geometry(session)
-        check((geometry.width, geometry.height) == (1000, 700), f"the window did not resize: {geometry}")
+        geometry = settled_geometry(session, 1000, 700)
         shown = window_pixels(session)
         check(shown.getpixel((500, 10)) == e2e.BLACK and shown.getpixel((500, 690)) == e2e.BLACK,
               "no black bars above and below the frame")
@@ -143,8 +151,9 @@ def case_fullscreen(binary, source_dir):
         before = Geometry(session)
         session.key("F11")
         session.wait_log_count(r"WINDOW: Entered full screen", 1, "F11 to make the window full screen")
-        wait_shown_size(session, 1920, 1080)
-        start_level_in(session, Geometry(session))
+        geometry = settled_geometry(session, 1920, 1080)
+        check((geometry.x, geometry.y) == (0, 0), f"the full-screen window is not at the screen's corner: {geometry}")
+        start_level_in(session, geometry)
         check_level_frame(session)
         session.key("alt+Return")
         session.wait_log_count(r"WINDOW: Left full screen", 1, "Alt+Enter to leave full screen")
