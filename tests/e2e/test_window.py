@@ -60,11 +60,16 @@ def frame_to_window(geometry, x, y):
     return int(left + x * scale), int(top + y * scale)
 
 
+def wait_shown_size(session, width, height):
+    """Waits until the game has seen its window become width x height."""
+    session.wait_log_count(rf"WINDOW: Window is {width} x {height};", 1, f"the game to see a {width} x {height} window")
+
+
 def settled_geometry(session, width, height):
     """Waits until the game has seen its window become width x height, and the window manager
     has stopped moving it (the pointer is placed relative to where the window is then), and
     returns its geometry."""
-    session.wait_log_count(rf"WINDOW: Window is {width} x {height};", 1, f"the game to see a {width} x {height} window")
+    wait_shown_size(session, width, height)
 
     def settled():
         first = Geometry(session)
