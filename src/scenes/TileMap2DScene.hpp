@@ -23,4 +23,8 @@ public:
 
 private:
     std::vector<std::optional<Actor::Look>> drawnLooks;  ///< the actors' looks in the last frame drawn
+
+    engine::Rectangle screenBoxOf(const Actor::Look& look) const;  ///< whole frame pixels the look can touch
+    // Over the last frame: the map's picture back where changed actors were, then those drawn anew.
+    void redrawChangedActors(const std::vector<std::optional<Actor::Look>>& looks);
 };

@@ -202,6 +202,12 @@ bool TileMap2D::backdropIsCurrent(const engine::Camera2D& camera, const engine::
     return backdropKey == backdropKeyFor(camera, mode, tint, background);
 }
 
+void TileMap2D::drawBackdropPart(engine::Rectangle area) const {
+    if (backdrop && area.width > 0 && area.height > 0) {
+        engine::drawTextureRec(backdrop->texture(), area, {area.x, area.y}, engine::WHITE);
+    }
+}
+
 void TileMap2D::drawBackdrop(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
                              engine::Color background) {
     const BackdropKey key = backdropKeyFor(camera, mode, tint, background);

@@ -52,6 +52,8 @@ public:
     // the colours or the animation stamp change. Call it in screen coordinates, before the actors.
     void drawBackdrop(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
                       engine::Color background);
+    // Copies `area` (whole frame pixels) of the backdrop last drawn to the same place of the frame.
+    void drawBackdropPart(engine::Rectangle area) const;
     // Whether drawBackdrop with these arguments would draw the very picture it drew last.
     bool backdropIsCurrent(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
                            engine::Color background) const;

@@ -129,12 +129,16 @@ TEST_F(TileMap2DSceneTest, ReleasingTheSceneReleasesItsMapsTextures) {
     EXPECT_EQ(engine::Texture::liveCount(), before);
 }
 
-// A square that says how it looks, so that a frame with it can be kept, and counts its drawing.
+// A half-transparent square that says how it looks, so that a frame with it can be kept, and
+// counts its drawing. Drawn over itself, it would show darker.
 struct LookingSquare : Square {
     int draws = 0;
+    void paint() const {
+        engine::drawRectangle({position.x, position.y, kSquareSize, kSquareSize}, engine::Color{0, 160, 0, 128});
+    }
     void draw() override {
         ++draws;
-        Square::draw();
+        paint();
     }
     std::optional<Look> look() const override { return Look{&kGreen, {0, 0, kSquareSize, kSquareSize}, position}; }
 };
@@ -145,6 +149,9 @@ TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
     auto square = std::make_shared<LookingSquare>();
     square->position = {200, 150};
     scene.actors.push_back(square);
+    auto other = std::make_shared<LookingSquare>();  // drawn after the first, so over it
+    other->position = {206, 168};
+    scene.actors.push_back(other);
     struct Step {
         const char* why;
         std::function<void()> change;
@@ -159,6 +166,11 @@ TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
         {"the camera moved", [&] { scene.camera->target.y += 2; }, true},
         {"something else drew over the frame", [] { engine::forgetLastFrame(); }, true},
         {"it stands again", [] {}, false},
+        {"it moved by a part of a pixel", [&] { square->position.y += 0.4f; }, true},
+        {"it moved onto the other square", [&] { square->position = {204, 164}; }, true},
+        {"the other square moved off it", [&] { other->position.x += 30; }, true},
+        {"the camera turned and zoomed", [&] { scene.camera->rotation = 30, scene.camera->zoom = 2.5f; }, true},
+        {"the square moved under the turned camera", [&] { square->position.x -= 5; }, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.why);
@@ -171,7 +183,8 @@ TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
             engine::clearBackground(engine::RAYWHITE);
             engine::beginMode2D(*scene.camera);
             scene.tileMap->draw(*scene.camera, engine::WHITE);
-            square->Square::draw();
+            square->paint();
+            other->paint();
             engine::endMode2D();
         });
         std::string where;
