@@ -162,6 +162,26 @@ def frames_over(watch, seconds):
         times.append(presented)
 
 
+def walking_figures(session, watch):
+    """CPU per frame while Pipwick walks to and fro across the middle of the screen, in view:
+    a second each way, from the middle to the left, back over it to the right, and back."""
+    pid = session.game.pid
+    watch.drain()
+    thread_before, process_before = cpu_ns(pid)
+    frames = 0
+    for key in ("Left", "Right", "Right", "Left"):
+        session.key_down(key)
+        frames += len(frames_over(watch, 1.0))
+        session.key_up(key)
+    thread_after, process_after = cpu_ns(pid)
+    count = max(1, frames - 1)
+    return {
+        "frames": frames,
+        "thread_ms": (thread_after - thread_before) / count / 1e6,
+        "process_ms": (process_after - process_before) / count / 1e6,
+    }
+
+
 def level_figures(session, label, **env):
     """Frame cost, peak memory and pacing in the level of the session's Data/."""
     session.start_game(**env)
@@ -173,6 +193,8 @@ def level_figures(session, label, **env):
         watch.drain()
         figures = cost_figures(watch, session.game.pid)
         figures["vmhwm_mb"] = session.proc_status("VmHWM") / 1024
+        if label == "Level 1":
+            figures["walking"] = walking_figures(session, watch)
         pacing = frames_over(watch, PACING_SECONDS) if label.startswith("Level 1") else []
         figures["intervals_ms"] = [(b - a) * 1000 for a, b in zip(pacing, pacing[1:])]
         session.key("Escape")
@@ -310,8 +332,12 @@ def report_levels(binary, menu):
               f"{figures['threads']} threads (target at most 6)")
     print(f"big map / Level 1, main thread CPU per frame: {big['thread_ms'] / small['thread_ms']:.2f} "
           f"(target within 1.3)")
-    print(f"Level 1 standing still / the menu standing still, main thread CPU per frame: "
-          f"{small['thread_ms'] / menu['thread_ms']:.2f} (target at most 1.5; bench_level_frame also has it walking)")
+    walking = small["walking"]
+    print(f"frame cost, Level 1 with Pipwick walking: main thread {walking['thread_ms']:.2f} ms, whole process "
+          f"{walking['process_ms']:.2f} ms per frame over {walking['frames']} frames")
+    print(f"Level 1 / the menu standing still, main thread CPU per frame: standing still "
+          f"{small['thread_ms'] / menu['thread_ms']:.2f} (target at most 1.5), walking "
+          f"{walking['thread_ms'] / menu['thread_ms']:.2f} (target at most 2)")
     if checker_mb is not None:
         print(f"peak memory, pipwick-mapcheck reading the generated {BIG_MAP_CELLS} x {BIG_MAP_CELLS} map "
               f"(three tile layers): {checker_mb:.1f} MB (target under 120 MB)")
