@@ -4,6 +4,9 @@
 // while Pipwick walks to and fro; for comparison also the level with its map drawn tile by tile
 // every frame, as before the map's picture was cached. Rounds of all four take turns, and each
 // figure is the lowest of its rounds, since other work on the machine only ever adds to it.
+// Headless, presenting costs nothing, so a frame that is kept (the menu's, the level's standing
+// still) costs next to nothing and the ratios say little; bench-game compares the same frames
+// under Xvfb, where presenting costs what it does on a desktop.
 // Runs from the repository root (it reads Data/). Prints figures, never fails.
 #include <SDL.h>
 #include <time.h>
