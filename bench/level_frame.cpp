@@ -127,11 +127,11 @@ int main() {
     std::printf("level against menu, CPU of the drawing thread per frame (headless, software renderer, %dx%d,\n"
                 "unpaced; lowest of %d rounds of %d frames)\n", kWidth, kHeight, kRounds, kFramesPerRound);
     std::printf("  main menu:                          %6.3f ms\n", menuMs);
-    std::printf("  Level 1, standing still:            %6.3f ms = %5.2f x the menu (goal: at most %.1f)\n", stillMs,
-                stillMs / menuMs, kGoalStill);
-    std::printf("  Level 1, Pipwick walking:           %6.3f ms = %5.2f x the menu (goal: at most %.1f)\n", walkingMs,
-                walkingMs / menuMs, kGoalWalking);
+    std::printf("  Level 1, standing still:            %6.3f ms = %5.2f x the menu\n", stillMs, stillMs / menuMs);
+    std::printf("  Level 1, Pipwick walking:           %6.3f ms = %5.2f x the menu\n", walkingMs, walkingMs / menuMs);
     std::printf("  Level 1, map drawn tile by tile:    %6.3f ms = %5.2f x the menu (the map's picture not cached)\n",
                 uncachedMs, uncachedMs / menuMs);
+    std::printf("  (the goals, at most %.1f x the menu standing still and %.1f x walking, are for frames that are\n"
+                "  presented: bench-game measures them under Xvfb)\n", kGoalStill, kGoalWalking);
     return 0;
 }
