@@ -48,7 +48,8 @@ std::optional<std::uint32_t> readId(const char*& at) {
                                     (((values & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0x1010101010101010ull);
     const char* start = at;
     std::uint64_t value = 0;
-    if (nonDigits != 0) {
+    // The text's first byte is the lowest of the eight only on a little-endian machine.
+    if (std::endian::native == std::endian::little && nonDigits != 0) {
         const int length = std::countr_zero(nonDigits) / 8;
         if (length == 0) return std::nullopt;
         // The digits moved to the top bytes, then combined pairwise: 2, 4, then 8 digits a lane.
