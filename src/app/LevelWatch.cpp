@@ -22,29 +22,24 @@ constexpr int kBannerTextSize = 20;        // as on the error screen
 constexpr int kBannerMargin = 10;
 constexpr float kBannerLineAdvance = 1.5f;  // the engine's distance between lines, in text sizes
 
-// An image as the map loader opens it: the map's directory, a slash, the path as written.
-std::filesystem::path imageFile(const std::string& directory, const std::string& image) {
-    return directory.empty() ? image : directory + "/" + image;
-}
-
-void addLayerImages(const std::string& directory, const tiled::Layer& layer,
-                    std::vector<std::filesystem::path>& files) {
+// Images are named as the map loader opens them (TileMap2D::imageFile).
+void addLayerImages(const std::string& mapFile, const tiled::Layer& layer, std::vector<std::filesystem::path>& files) {
     if (layer.type() == tiled::LayerType::ImageLayer) {
-        files.push_back(imageFile(directory, layer.image()));
+        files.push_back(TileMap2D::imageFile(mapFile, layer.image()));
     } else if (layer.type() == tiled::LayerType::Group) {
-        for (const auto& child : layer.layers()) addLayerImages(directory, child, files);
+        for (const auto& child : layer.layers()) addLayerImages(mapFile, child, files);
     }
 }
 
-void addTilesetFiles(const std::filesystem::path& mapFolder, const std::string& directory,
-                     const tiled::Tileset& tileset, std::vector<std::filesystem::path>& files) {
-    if (!tileset.source().empty()) files.push_back(mapFolder / tileset.source());
+void addTilesetFiles(const std::string& mapFile, const tiled::Tileset& tileset,
+                     std::vector<std::filesystem::path>& files) {
+    if (!tileset.source().empty()) files.push_back(std::filesystem::path(mapFile).parent_path() / tileset.source());
     if (!tileset.imagePath().empty()) {
-        files.push_back(imageFile(directory, tileset.imagePath().string()));
+        files.push_back(TileMap2D::imageFile(mapFile, tileset.imagePath().string()));
         return;
     }
     for (const auto& tile : tileset.tiles()) {
-        if (!tile.image().empty()) files.push_back(imageFile(directory, tile.image().string()));
+        if (!tile.image().empty()) files.push_back(TileMap2D::imageFile(mapFile, tile.image().string()));
     }
 }
 
@@ -110,10 +105,8 @@ std::vector<std::filesystem::path> levelFiles(const std::string& mapFile) {
     try {
         const auto map = tiled::parse(mapFile, tiled::isLzmaFileName(mapFile));
         if (map->status() != tiled::ParseStatus::OK) return files;
-        const std::string directory = engine::directoryPath(mapFile);
-        const std::filesystem::path mapFolder = std::filesystem::path(mapFile).parent_path();
-        for (const auto& layer : map->layers()) addLayerImages(directory, layer, files);
-        for (const auto& tileset : map->tilesets()) addTilesetFiles(mapFolder, directory, *tileset, files);
+        for (const auto& layer : map->layers()) addLayerImages(mapFile, layer, files);
+        for (const auto& tileset : map->tilesets()) addTilesetFiles(mapFile, *tileset, files);
     } catch (const std::exception&) {
         // Bad content: the map alone, until a save makes it readable again.
     }

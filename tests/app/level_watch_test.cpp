@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,17 @@ TEST(LevelFiles, AreTheMapItsTileSetsAndItsImagesAsTheLoaderOpensThem) {
 
     const auto broken = levelFiles("no such map.tmj");
     EXPECT_EQ(broken, std::vector<std::filesystem::path>{"no such map.tmj"});
+}
+
+// An image named by absolute path is the file the loader opens, so that is the one watched.
+TEST(LevelFiles, AnAbsoluteImagePathIsWatchedAsItStands) {
+    ScratchFolder folder;
+    const auto map = folder.path / "map.tmj";
+    const std::string image = (folder.path / "far.png").generic_string();
+    write(map, R"({"width":1,"height":1,"tilewidth":8,"tileheight":8,"layers":[)"
+               R"({"type":"imagelayer","name":"far","image":")" + image + R"("}],"tilesets":[]})");
+    const auto files = levelFiles(map.string());
+    EXPECT_NE(std::find(files.begin(), files.end(), image), files.end()) << files.size() << " files";
 }
 
 // The level as the game plays it, from a copy of Data/ that the tests may rewrite.
