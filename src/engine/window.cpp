@@ -60,7 +60,6 @@ struct WindowState {
     float frameSeconds = 0.0f;
     bool fitPending = false;          // the window manager's frame is not known yet
     bool lastFrameIntact = false;     // what was drawn last is still there to show again
-    bool frameKept = false;           // this frame shows the last one again (keepLastFrame)
     Clock::time_point openedAt;
 };
 
@@ -499,7 +498,6 @@ Window::Window(int width, int height, const std::string& title) {
     state.openedAt = Clock::now();
     state.loggedOutput = {};
     state.lastFrameIntact = false;
-    state.frameKept = false;
     chooseDrawTarget();
     // Controllers attached before start-up announce themselves in the first batch of events.
     pollEvents();
@@ -536,15 +534,9 @@ int screenHeight() { return state.window ? state.frameSize.y : 0; }
 
 // Every frame starts in screen coordinates, also after a frame that was cut short (an
 // exception thrown while drawing through a camera must not leave the next frame inside it).
-void beginDrawing() {
-    endMode2D();
-    state.frameKept = false;
-}
+void beginDrawing() { endMode2D(); }
 
-bool keepLastFrame() {
-    state.frameKept = state.window != nullptr && lastFrameKeepable();
-    return state.frameKept;
-}
+bool keepLastFrame() { return state.window != nullptr && lastFrameKeepable(); }
 
 void forgetLastFrame() { state.lastFrameIntact = false; }
 
@@ -563,7 +555,6 @@ void endDrawing() {
     waitOutFrame(shown);
     if (shown) SDL_RenderPresent(state.renderer);
     state.lastFrameIntact = shown;
-    state.frameKept = false;
     const auto now = Clock::now();
     state.frameSeconds = std::chrono::duration<float>(now - state.lastFrameEnd).count();
     state.lastFrameEnd = now;
