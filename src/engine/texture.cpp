@@ -48,7 +48,7 @@ bool fullyOpaque(SDL_Surface* surface) {
 // blending every pixel each frame. Null when the picture stays as it is.
 SDL_Surface* inWindowLayout(SDL_Renderer* renderer, SDL_Surface* surface, bool opaque) {
     SDL_RendererInfo info{};
-    if (!opaque || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) return nullptr;
+    if (!opaque || !detail::isSoftwareRenderer() || SDL_GetRendererInfo(renderer, &info) != 0) return nullptr;
     const Uint32 window = detail::windowPixelFormat();
     const Uint32* formats = info.texture_formats;
     const Uint32* formatsEnd = formats + info.num_texture_formats;

@@ -331,9 +331,7 @@ std::optional<RenderTarget> createFrameTarget() {
         std::optional<RenderTarget> frame(std::in_place, state.frameSize.x, state.frameSize.y);
         // Smooth scaling keeps thin lines and text steady, and costs a GPU nothing; on the CPU it
         // would cost three times as much as the nearest texel (about 4 ms against 1 ms a frame).
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(state.renderer, &info);
-        const bool onCpu = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        const bool onCpu = detail::isSoftwareRenderer();
         SDL_SetTextureScaleMode(frame->texture().handle(), onCpu ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_SetTextureBlendMode(frame->texture().handle(), SDL_BLENDMODE_NONE);
         return frame;
@@ -379,9 +377,7 @@ void drawFrameIntoWindow() {
 // on every renderer, the software renderer's window surface too; a GPU's back buffer does not.
 bool lastFrameKeepable() {
     if (!state.lastFrameIntact) return false;
-    if (state.frame) return true;
-    SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(state.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    return state.frame || detail::isSoftwareRenderer();
 }
 
 // Events after which the window's pixels may be gone: a new size, the window system asking for
@@ -576,11 +572,16 @@ namespace detail {
 
 SDL_Window* sdlWindow() { return state.window; }
 
-Uint32 windowPixelFormat() {
+bool isSoftwareRenderer() {
     SDL_RendererInfo info{};
-    const bool software = state.renderer != nullptr && SDL_GetRendererInfo(state.renderer, &info) == 0 &&
-                          (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    if (SDL_Surface* surface = software ? SDL_GetWindowSurface(state.window) : nullptr) return surface->format->format;
+    return state.renderer != nullptr && SDL_GetRendererInfo(state.renderer, &info) == 0 &&
+           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+Uint32 windowPixelFormat() {
+    if (SDL_Surface* surface = isSoftwareRenderer() ? SDL_GetWindowSurface(state.window) : nullptr) {
+        return surface->format->format;
+    }
     return SDL_GetWindowPixelFormat(state.window);
 }
 

@@ -12,6 +12,7 @@ namespace engine::detail {
 
 SDL_Window* sdlWindow();      ///< the open window, or null
 SDL_Renderer* sdlRenderer();  ///< its renderer, or null
+bool isSoftwareRenderer();    ///< the renderer is SDL's software one, drawing on the CPU
 /// The layout of the window's pixels that drawing ends in: the software renderer's window surface
 /// (in a browser it differs from what SDL_GetWindowPixelFormat says), else the window's own.
 Uint32 windowPixelFormat();
