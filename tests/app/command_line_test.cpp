@@ -1,6 +1,5 @@
 // The command line's options, and which data folder the game picks from where it is started.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "app/detail/DataFolder.hpp"
 #include "app/detail/Options.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -59,21 +59,16 @@ TEST(Options, UsageNamesEveryOption) {
 // prefix (program in bin/, data in share/pipwick); the working directory is entered.
 class DataFolderTest : public ::testing::Test {
 protected:
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::path root;
-
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pipwick-data-XXXXXX").string();
-        root = mkdtemp(pattern.data());
+    static std::filesystem::path withFolders(const std::filesystem::path& root) {
         for (const char* folder : {"work", "build/Data", "prefix/bin", "prefix/share/pipwick"}) {
             std::filesystem::create_directories(root / folder);
         }
-        std::filesystem::current_path(root / "work");
+        return root;
     }
-    void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(root);
-    }
+
+    const testing_support::ScratchDirectory scratch{"pipwick-data"};
+    const std::filesystem::path root = withFolders(scratch.path());
+    const testing_support::WorkingDirectory inWork{root / "work"};
 };
 
 TEST_F(DataFolderTest, WorkingDirectoryFirstThenBesideTheProgramThenInstalled) {

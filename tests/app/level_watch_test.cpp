@@ -1,7 +1,6 @@
 // Hot reload: noticing saves by polling, the files a map is drawn from, and reloading the level
 // in place (the player untouched, textures released, a broken save kept off screen).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,23 +17,14 @@
 #include "engine/engine.hpp"
 #include "engine/texture.hpp"
 #include "scenes/PipwickScene.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = FileWatch::Clock;
+using testing_support::ScratchDirectory;
 constexpr auto kStep = FileWatch::kPollInterval;
-
-// A scratch folder, removed after the test.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pipwick-watch-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
 
 void write(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
@@ -47,9 +37,9 @@ std::string read(const std::filesystem::path& file) {
 }
 
 TEST(FileWatch, ReportsEachSaveOnceItHasHeldStillForAPoll) {
-    ScratchFolder folder;
-    const auto map = folder.path / "map.tmj";
-    const auto image = folder.path / "image.png";
+    const ScratchDirectory folder("pipwick-watch");
+    const auto map = folder.path() / "map.tmj";
+    const auto image = folder.path() / "image.png";
     write(map, "one");
     FileWatch watch;
     const Clock::time_point start{};
@@ -99,9 +89,9 @@ TEST(LevelFiles, AreTheMapItsTileSetsAndItsImagesAsTheLoaderOpensThem) {
 
 // An image named by absolute path is the file the loader opens, so that is the one watched.
 TEST(LevelFiles, AnAbsoluteImagePathIsWatchedAsItStands) {
-    ScratchFolder folder;
-    const auto map = folder.path / "map.tmj";
-    const std::string image = (folder.path / "far.png").generic_string();
+    const ScratchDirectory folder("pipwick-watch");
+    const auto map = folder.path() / "map.tmj";
+    const std::string image = (folder.path() / "far.png").generic_string();
     write(map, R"({"width":1,"height":1,"tilewidth":8,"tileheight":8,"layers":[)"
                R"({"type":"imagelayer","name":"far","image":")" + image + R"("}],"tilesets":[]})");
     const auto files = levelFiles(map.string());
@@ -113,15 +103,15 @@ class LevelWatchTest : public ::testing::Test {
 protected:
     engine::Window window{1600, 900, "watch"};
     engine::AudioDevice audio;
-    ScratchFolder scratch;
+    ScratchDirectory scratch{"pipwick-watch"};
     std::filesystem::path mapFile;
     std::string goodMap;
 
     void SetUp() override {
-        std::filesystem::copy("Data", scratch.path / "Data");
+        std::filesystem::copy("Data", scratch.path() / "Data");
         GameFiles files;
-        files.dataFolder = (scratch.path / "Data").string();
-        files.levelFile = (scratch.path / "Data/Level 1.tmj").string();
+        files.dataFolder = (scratch.path() / "Data").string();
+        files.levelFile = (scratch.path() / "Data/Level 1.tmj").string();
         mapFile = files.levelFile;
         goodMap = read(mapFile);
         setGameFiles(files);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/detail/gif_encoder.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -75,13 +76,6 @@ double meanError(const std::vector<std::uint8_t>& a, const std::vector<std::uint
 
 class GifEncoderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pipwick-gif-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(directory_); }
-
     // Encodes the frames into a file and plays it back; also checks that they are the
     // frames that were drawn, within `tolerance` mean error per channel.
     Playback roundTrip(std::vector<RgbFrame> frames, double tolerance) {
@@ -99,7 +93,8 @@ protected:
         return playback;
     }
     fs::path file() const { return directory_ / "recording.gif"; }
-    fs::path directory_;
+    const testing_support::ScratchDirectory scratch_{"pipwick-gif"};
+    const fs::path directory_ = scratch_.path();
 };
 
 TEST_F(GifEncoderTest, FewColoursPlayBackExactlyAndOnlyChangesAreStored) {

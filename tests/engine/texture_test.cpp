@@ -1,7 +1,6 @@
 // Loading and releasing textures, and the failure text.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 
 #include "drawing_fixture.hpp"
 #include "support/errors.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace engine {
 namespace {
@@ -59,9 +59,8 @@ std::string jpegHeader(std::uint16_t width, std::uint16_t height) {
 // Pictures larger than 16384 on a side (more than the software renderer's own limit, which
 // is none) are refused from their headers, before any decoding starts.
 TEST_F(TextureLoading, TooLargeOrBrokenHeaderIsRefusedBeforeDecoding) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("pipwick-texture-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const testing_support::ScratchDirectory scratch("pipwick-texture");
+    const std::filesystem::path& folder = scratch.path();
     const struct {
         const char* name;
         std::string content;
@@ -85,7 +84,6 @@ TEST_F(TextureLoading, TooLargeOrBrokenHeaderIsRefusedBeforeDecoding) {
     ASSERT_EQ(IMG_SavePNG(row, widest.c_str()), 0) << IMG_GetError();
     SDL_FreeSurface(row);
     EXPECT_EQ(Texture(widest).width(), 16384);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TextureLoading, SizeAndOwnershipFollowTheObject) {
