@@ -1,7 +1,8 @@
 // The reader behind tiled::parse and tiled::parseText: turns a map's JSON text into the model of
-// tiled.hpp. External tile sets may be JSON or XML (TSX); tsx_reader.cpp reads the latter. It reads the document (map members, tile sets, layers, encoded tile data) while the
-// parsed JSON is alive, lets the JSON go, and only then makes the tile objects, so the two
-// biggest things never sit in memory at once.
+// tiled.hpp. External tile sets may be JSON or XML (TSX); tsx_reader.cpp reads the latter. It
+// reads the document (map members, tile sets, layers, encoded tile data) while the parsed JSON
+// is alive, lets the JSON go, and only then makes the tile objects, so the two biggest things
+// never sit in memory at once.
 #pragma once
 
 #include "tiled/detail/csv_lifting.hpp"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -124,8 +124,8 @@ private:
     std::filesystem::path baseDir_;      ///< where external tile set files are looked up
     std::vector<PendingLayer> pending_;  ///< tile layers read, in file order, awaiting placeTiles
     std::size_t cellsRead_ = 0;          ///< cells of all layers so far, against the map's cap
-    std::size_t tilesMade_ = 0;
-    std::optional<detail::LiftedText> lifted_;  ///< the text's CSV arrays, while its JSON is read          ///< tiles of all tile sets so far, against the map's cap
+    std::size_t tilesMade_ = 0;          ///< tiles of all tile sets so far, against the map's cap
+    std::optional<detail::LiftedText> lifted_;  ///< the text's CSV arrays, while its JSON is read
 };
 
 }  // namespace tiled
