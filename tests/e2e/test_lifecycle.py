@@ -19,8 +19,10 @@ from e2e import check
 ROUNDS = 50
 SETTLED_AFTER = 10
 # Growth allowed between round 10 and round 50. A leak of the level's assets (about 1.5 MB of
-# pixels and sounds per round) would grow far past it.
-RSS_GROWTH_LIMIT_KB = 4096
+# pixels and sounds per round) would grow far past it: 60 MB over those 40 rounds. The level's
+# frame-sized map picture (5.5 MB) is freed on leaving, but the allocator may still hold its
+# pages at one reading and not at the other, so the limit leaves room for two of them.
+RSS_GROWTH_LIMIT_KB = 12 * 1024
 # AddressSanitizer keeps freed memory in quarantine (up to 256 MB), so its RSS only tells
 # leaks apart at a much larger scale.
 RSS_GROWTH_LIMIT_SANITIZED_KB = 96 * 1024
