@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-// The files the game reads. By default they are the paths the game has always used,
-// relative to the working directory.
+// The files the game reads. By default they are "Data" and the level in it, relative to the
+// working directory.
 struct GameFiles {
     std::string dataFolder = "Data";             ///< the sprite, the sounds and the game's own level
     std::string levelFile = "Data/Level 1.tmj";  ///< the map that the level loads

@@ -76,7 +76,7 @@ TEST_F(DataFolderTest, WorkingDirectoryFirstThenBesideTheProgramThenInstalled) {
     // Without Data/ here: beside a build tree's program, or the installed folder.
     EXPECT_EQ(chooseDataFolder(root / "build", installed), (root / "build/Data").generic_string());
     EXPECT_EQ(chooseDataFolder(root / "prefix/bin", installed), (root / "prefix/share/pipwick").generic_string());
-    // Nowhere, or the program's folder unknown: "Data", so that what is missing reads as ever.
+    // Nowhere, or the program's folder unknown: "Data", so that what is missing is named "Data/...".
     EXPECT_EQ(chooseDataFolder(root / "work", installed), "Data");
     EXPECT_EQ(chooseDataFolder({}, installed), "Data");
 

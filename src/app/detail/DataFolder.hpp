@@ -5,10 +5,10 @@
 #include <string>
 
 // The data folder to read from, first found of:
-//   "Data" in the working directory (as the game has always read it, paths unchanged);
+//   "Data" in the working directory (as a relative path, so that messages name it "Data/...");
 //   the Data folder beside the executable (a build tree);
 //   `installedFromExecutable`, relative to the executable's folder (an installed game).
-// When there is none, "Data" again, so that what is missing is reported as it always was.
+// When there is none, "Data" again, so that what is missing is reported as "Data/...".
 // `executableFolder` may be empty when it is not known; then only the first rule applies.
 std::string chooseDataFolder(const std::filesystem::path& executableFolder,
                              const std::filesystem::path& installedFromExecutable);

@@ -13,7 +13,7 @@ struct Options {
     std::string problem;           ///< for UsageError: what was wrong with the command line
 };
 
-// Reads the arguments after the program's name. No arguments plays as the game always has.
+// Reads the arguments after the program's name. No arguments plays the game's own level.
 Options parseOptions(const std::vector<std::string>& arguments);
 
 // The usage text that --help prints, and that follows a usage error on stderr.
