@@ -7,9 +7,7 @@
 #include <sstream>
 #include <utility>
 
-#include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
-#include "engine/render_target.hpp"
 #include "scenes/PipwickScene.hpp"
 #include "tiled/tiled.hpp"
 #include "tilemap/TileMap2D.hpp"
@@ -57,14 +55,6 @@ std::string describe(const std::exception_ptr& error) {
     } catch (...) {
         return "An unknown error occurred.";
     }
-}
-
-// Draws `map` once, off screen, as the level would: a map that loads but cannot be drawn
-// (an object layer) throws here instead of on the next frame.
-void tryDrawing(const TileMap2D& map, const TileMap2DScene& level) {
-    engine::RenderTarget scratch(1, 1);
-    const engine::DrawingInto into(scratch);
-    map.draw(level.camera ? *level.camera : defaultCamera, engine::WHITE);
 }
 
 // The failure text without the line breaks it may end with.
@@ -152,9 +142,9 @@ bool LevelWatch::reload(TileMap2DScene& level) {
     const auto started = Clock::now();
     const std::vector<std::filesystem::path> files = levelFiles(mapFile_);
     try {
-        auto fresh = std::make_shared<TileMap2D>(mapFile_);
-        tryDrawing(*fresh, level);
-        level.tileMap = std::move(fresh);  // the old map and its textures go here
+        // A map that loads can be drawn: loading refuses what drawing could not show (an object
+        // layer). Only a loaded map replaces the old one, whose textures then go.
+        level.tileMap = std::make_shared<TileMap2D>(mapFile_);
     } catch (...) {
         failure_ = describe(std::current_exception());
         engine::logInfo("WATCH: %s did not load, keeping the last good map: %s", mapFile_.c_str(),
