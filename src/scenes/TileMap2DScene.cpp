@@ -81,18 +81,21 @@ void TileMap2DScene::redrawChangedActors(const std::vector<std::optional<Actor::
     // What changed is cleared back to the map where it was and is drawn where it is now; an actor
     // that reaches into a cleared box is cleared and drawn whole as well, so that no actor is
     // ever drawn over itself.
+    std::vector<engine::Rectangle> boxes;
+    boxes.reserve(looks.size());
+    for (const auto& look : looks) boxes.push_back(screenBoxOf(*look));
     std::vector<engine::Rectangle> cleared;
     std::vector<bool> redrawn(looks.size(), false);
     for (std::size_t i = 0; i < looks.size(); ++i) {
         if (looks[i] == drawnLooks[i]) continue;
         redrawn[i] = true;
         cleared.push_back(screenBoxOf(*drawnLooks[i]));
-        cleared.push_back(screenBoxOf(*looks[i]));
+        cleared.push_back(boxes[i]);
     }
     for (bool grown = true; grown;) {
         grown = false;
         for (std::size_t i = 0; i < looks.size(); ++i) {
-            const engine::Rectangle box = screenBoxOf(*looks[i]);
+            const engine::Rectangle& box = boxes[i];
             if (redrawn[i] || std::none_of(cleared.begin(), cleared.end(), [&](const auto& c) { return overlap(c, box); })) {
                 continue;
             }
