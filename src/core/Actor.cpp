@@ -22,7 +22,3 @@ void Actor::draw() {
 engine::Rectangle Actor::getBounds() { return {position.x, position.y, 0.0f, 0.0f}; }
 
 std::optional<Actor::Look> Actor::look() const { return std::nullopt; }
-
-bool Actor::Look::operator==(const Look& other) const {
-    return picture == other.picture && source == other.source && at == other.at;
-}

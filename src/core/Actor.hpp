@@ -13,7 +13,7 @@ public:
         const void* picture = nullptr;  ///< the texture drawn
         engine::Rectangle source;       ///< the part of it drawn; a negative width mirrors
         engine::Vector2 at;             ///< where its top-left corner lands in the world
-        bool operator==(const Look& other) const;  ///< the same picture in the same place
+        bool operator==(const Look& other) const = default;  ///< the same picture in the same place
     };
 
     engine::Vector2 position;  ///< where the actor is, in world pixels
