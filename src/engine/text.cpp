@@ -30,7 +30,7 @@ constexpr Uint32 kLineFeed = '\n';
 // Glyphs are rendered in the colour they are drawn in: SDL's software renderer blends a plain
 // picture about five times faster than one it has to tint on the way. A glyph keeps a few
 // colours; drawn in yet more, it is rendered white and tinted per draw through the vertex colour.
-constexpr SDL_Color kGlyphWhite{255, 255, 255, 255};
+constexpr Uint32 kGlyphWhite = 0xFFFFFF;  // as ColouredPicture keeps its colour
 constexpr std::size_t kColoursPerGlyph = 8;
 
 struct TextureDeleter {
@@ -59,6 +59,13 @@ struct Glyph {
     int width = 0;      // picture size in pixels
     int height = 0;
 };
+
+// The glyph's picture in `rgb`, if it has been asked for before.
+const ColouredPicture* pictureOf(const Glyph& glyph, Uint32 rgb) {
+    const auto found = std::find_if(glyph.pictures.begin(), glyph.pictures.end(),
+                                    [rgb](const ColouredPicture& picture) { return picture.rgb == rgb; });
+    return found != glyph.pictures.end() ? &*found : nullptr;
+}
 
 // A glyph's picture to draw, and the tint that still has to be applied to it.
 struct GlyphPicture {
@@ -132,9 +139,7 @@ Glyph& SizedFont::glyph(Uint32 codepoint) {
 // Anti-aliased coverage in the alpha channel over the colour; linear sampling keeps the edges
 // smooth when the camera scales the text.
 SDL_Texture* SizedFont::pictureIn(Glyph& glyph, Uint32 rgb) {
-    for (const ColouredPicture& picture : glyph.pictures) {
-        if (picture.rgb == rgb) return picture.texture.get();
-    }
+    if (const ColouredPicture* known = pictureOf(glyph, rgb)) return known->texture.get();
     const SDL_Color colour{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb),
                            SDL_ALPHA_OPAQUE};
     ColouredPicture& picture = glyph.pictures.emplace_back(ColouredPicture{rgb, nullptr});
@@ -154,13 +159,10 @@ SDL_Texture* SizedFont::pictureIn(Glyph& glyph, Uint32 rgb) {
 GlyphPicture SizedFont::picture(Glyph& glyph, Color colour) {
     if (glyph.blank) return {};
     const Uint32 rgb = (Uint32{colour.r} << 16) | (Uint32{colour.g} << 8) | colour.b;
-    const bool known = std::any_of(glyph.pictures.begin(), glyph.pictures.end(),
-                                   [rgb](const ColouredPicture& picture) { return picture.rgb == rgb; });
-    if (known || glyph.pictures.size() < kColoursPerGlyph - 1) {
+    if (pictureOf(glyph, rgb) != nullptr || glyph.pictures.size() < kColoursPerGlyph - 1) {
         return {pictureIn(glyph, rgb), {255, 255, 255, colour.a}};
     }
-    const Uint32 white = (Uint32{kGlyphWhite.r} << 16) | (Uint32{kGlyphWhite.g} << 8) | kGlyphWhite.b;
-    return {pictureIn(glyph, white), colour};
+    return {pictureIn(glyph, kGlyphWhite), colour};
 }
 
 // The font for `font` at `size` pixels, opened on first use; null when text cannot be drawn.
