@@ -176,14 +176,17 @@ async function caseBrokenMap(context, url) {
 
 const CASES = { menu_and_level: caseMenuAndLevel, broken_map: caseBrokenMap };
 
-let failed = false;
+let passed = 0;
+let failed = 0;
 for (const [name, body] of Object.entries(CASES)) {
   try {
     await withBrowser(buildDir, VIEWPORT, body);
     console.log(`passed ${name}`);
+    passed += 1;
   } catch (error) {
-    failed = true;
+    failed += 1;
     console.error(`FAILED ${name}: ${error instanceof TestFailure ? error.message : error.stack}`);
   }
 }
+console.log(`browser: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
