@@ -36,10 +36,6 @@ class Sprite:
             self.frames[(index, "right")] = frame
             self.frames[(index, "left")] = frame.transpose(Image.Transpose.FLIP_LEFT_RIGHT)
 
-    def anchor_of(self, x, feet):
-        """Top-left corner of the frame drawn for a character at bottom centre (x, feet)."""
-        return x - self.frame_width // 2, feet - self.height
-
 
 class Pose:
     def __init__(self, x, feet, frame, facing):
