@@ -381,11 +381,12 @@ def centre(rect):
     return x + w // 2, y + h // 2
 
 
-def start_level(session, sheet="Data/pipwick.png"):
-    """Clicks "Start Game" and waits until the level has loaded its character from `sheet`."""
+def start_level(session, sheet="Data/pipwick.png", at=None):
+    """Clicks "Start Game" (at window point `at` when the frame is scaled, else where the frame has
+    it) and waits until the level has loaded its character from `sheet`."""
     loaded = r"TEXTURE: loaded " + re.escape(sheet) + " "
     before = session.count_log(loaded)
-    session.click(*centre(START_BUTTON))
+    session.click(*(at or centre(START_BUTTON)))
     session.wait_log_count(loaded, before + 1, "the level to load")
     # The pointer stays off the buttons so that the menu, once back, draws them unhovered.
     session.move_mouse(5, 5)

@@ -82,10 +82,7 @@ def settled_geometry(session, width, height):
 
 def start_level_in(session, geometry):
     """Clicks "Start Game" where the scaled frame shows it; fails unless the level loads."""
-    before = session.count_log(r"TEXTURE: loaded Data/pipwick\.png")
-    session.click(*frame_to_window(geometry, *e2e.centre(e2e.START_BUTTON)))
-    session.wait_log_count(r"TEXTURE: loaded Data/pipwick\.png", before + 1, "the level to start from the click")
-    session.move_mouse(5, 5)
+    e2e.start_level(session, at=frame_to_window(geometry, *e2e.centre(e2e.START_BUTTON)))
 
 
 def check_level_frame(session):
