@@ -46,14 +46,15 @@ void sortUnique(std::vector<std::filesystem::path>& files) {
     files.erase(std::unique(files.begin(), files.end()), files.end());
 }
 
-// The text of whatever a reload threw.
+// The text of whatever a reload threw: any standard exception's what(), else as the error
+// screen would say it.
 std::string describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& exception) {
         return exception.what();
     } catch (...) {
-        return "An unknown error occurred.";
+        return describeError(error);
     }
 }
 
