@@ -89,8 +89,8 @@ void requireDrawable(const std::vector<tiled::Layer>& layers, bool checkCells) {
     }
 }
 
-// raylib's join of the map's folder and an image the map names; an absolute image path is
-// already the file.
+// The map's folder and an image the map names, joined with a slash ("./Data" and "sky.png"
+// give "./Data/sky.png"); an absolute image path is already the file.
 std::string joinedImagePath(const std::string& directory, const std::string& image) {
     if (directory.empty() || std::filesystem::path(image).is_absolute()) return image;
     return engine::textFormat("%s/%s", directory.c_str(), image.c_str());

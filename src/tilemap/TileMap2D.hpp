@@ -29,7 +29,7 @@ public:
     // is missing image: " for a cell whose tile (or one of its frames) has no image.
     static std::unique_ptr<tiled::Map> readMap(const std::string& path);
     // The file the game opens for `image`, named by the map at `mapPath`: an absolute path as it
-    // stands, any other below the map's folder (raylib's rule: "./Data" for "Data/Level 1.tmj").
+    // stands, any other below the map's folder ("./Data" for "Data/Level 1.tmj").
     static std::string imageFile(const std::string& mapPath, const std::string& image);
     virtual ~TileMap2D() = default;
     TileMap2D(const TileMap2D&) = delete;
