@@ -1,6 +1,7 @@
-// The frame loop: scenes run, switched and drawn one frame per call; the error screen.
+// The frame loop: scenes run, switched and drawn one frame per call; the error screen; start-up errors.
 #include "app/FrameLoop.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -116,6 +117,14 @@ const char* describeReason(const std::exception_ptr& error) {
         return engineError.reason().c_str();
     } catch (...) {
         return "";
+    }
+}
+
+void reportStartupError(const engine::EngineError& error) {
+    if (error.reason().empty()) {
+        std::fprintf(stderr, "pipwick: %s\n", error.what());
+    } else {
+        std::fprintf(stderr, "pipwick: %s: %s\n", error.what(), error.reason().c_str());
     }
 }
 

@@ -1,4 +1,5 @@
-// The frame loop and the error screen: everything between opening and closing the window.
+// The frame loop and the error screen: everything between opening and closing the window, and
+// what is said when the window or the audio device cannot be opened.
 #pragma once
 
 #include <exception>
@@ -8,6 +9,9 @@
 #include "core/InputHandler.hpp"
 
 class Scene;
+namespace engine {
+class EngineError;
+}
 
 // What may be added to every frame, around whichever scene is current.
 class FrameHooks {
@@ -58,6 +62,10 @@ const char* describeError(const std::exception_ptr& error);
 // Why the failure happened, in the words of the library or system that refused: an engine
 // error's reason(), or "" for anything else (a map's errors carry their cause in their text).
 const char* describeReason(const std::exception_ptr& error);
+
+// Prints why the game could not start (the window or the audio device was refused) on
+// stderr, as "pipwick: what: reason", or "pipwick: what" when the reason is not known.
+void reportStartupError(const engine::EngineError& error);
 
 // Draws the error screen's picture for `message` and `reason` into the frame being drawn: red
 // on black, the reason (if not empty) on a second line. One frame of the error screen, which

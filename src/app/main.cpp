@@ -41,11 +41,7 @@ int play(const Options& options) {
     } catch (const engine::EngineError& error) {
         // Only the window or the audio device can fail out here; whatever was opened
         // has been closed by the time we get here.
-        if (error.reason().empty()) {
-            std::fprintf(stderr, "pipwick: %s\n", error.what());
-        } else {
-            std::fprintf(stderr, "pipwick: %s: %s\n", error.what(), error.reason().c_str());
-        }
+        reportStartupError(error);
         return 1;
     }
     return 0;

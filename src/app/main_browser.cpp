@@ -2,7 +2,6 @@
 // to hand control back after every frame to get it drawn, and the page says when the game ends.
 #include <emscripten.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -56,11 +55,7 @@ int main(int /*argc*/, char** /*argv*/) {
         game = std::make_unique<Game>();
         registerGameScenes();
     } catch (const engine::EngineError& error) {
-        if (error.reason().empty()) {
-            std::fprintf(stderr, "pipwick: %s\n", error.what());
-        } else {
-            std::fprintf(stderr, "pipwick: %s: %s\n", error.what(), error.reason().c_str());
-        }
+        reportStartupError(error);
         return 1;
     }
     // Frames follow the browser's display refresh; main() itself returns to the page now.
