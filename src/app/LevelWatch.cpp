@@ -20,25 +20,13 @@ constexpr int kBannerTextSize = 20;        // as on the error screen
 constexpr int kBannerMargin = 10;
 constexpr float kBannerLineAdvance = 1.5f;  // the engine's distance between lines, in text sizes
 
-// Images are named as the map loader opens them (TileMap2D::imageFile).
-void addLayerImages(const std::string& mapFile, const tiled::Layer& layer, std::vector<std::filesystem::path>& files) {
-    if (layer.type() == tiled::LayerType::ImageLayer) {
-        files.push_back(TileMap2D::imageFile(mapFile, layer.image()));
-    } else if (layer.type() == tiled::LayerType::Group) {
-        for (const auto& child : layer.layers()) addLayerImages(mapFile, child, files);
+// The map's external tile sets, and its images as the map loader opens them.
+void addNamedFiles(const std::string& mapFile, const tiled::Map& map, std::vector<std::filesystem::path>& files) {
+    for (const auto& tileset : map.tilesets()) {
+        if (!tileset->source().empty())
+            files.push_back(std::filesystem::path(mapFile).parent_path() / tileset->source());
     }
-}
-
-void addTilesetFiles(const std::string& mapFile, const tiled::Tileset& tileset,
-                     std::vector<std::filesystem::path>& files) {
-    if (!tileset.source().empty()) files.push_back(std::filesystem::path(mapFile).parent_path() / tileset.source());
-    if (!tileset.imagePath().empty()) {
-        files.push_back(TileMap2D::imageFile(mapFile, tileset.imagePath().string()));
-        return;
-    }
-    for (const auto& tile : tileset.tiles()) {
-        if (!tile.image().empty()) files.push_back(TileMap2D::imageFile(mapFile, tile.image().string()));
-    }
+    for (const auto& image : TileMap2D::imagesOf(map, mapFile)) files.push_back(image.file);
 }
 
 void sortUnique(std::vector<std::filesystem::path>& files) {
@@ -96,8 +84,7 @@ std::vector<std::filesystem::path> levelFiles(const std::string& mapFile) {
     try {
         const auto map = tiled::parse(mapFile, tiled::isLzmaFileName(mapFile));
         if (map->status() != tiled::ParseStatus::OK) return files;
-        for (const auto& layer : map->layers()) addLayerImages(mapFile, layer, files);
-        for (const auto& tileset : map->tilesets()) addTilesetFiles(mapFile, *tileset, files);
+        addNamedFiles(mapFile, *map, files);
     } catch (const std::exception&) {
         // Bad content: the map alone, until a save makes it readable again.
     }

@@ -96,6 +96,23 @@ std::string joinedImagePath(const std::string& directory, const std::string& ima
     return engine::textFormat("%s/%s", directory.c_str(), image.c_str());
 }
 
+void addImage(std::vector<TileMap2D::Image>& images, const std::string& mapPath, const std::string& name,
+              std::optional<tiled::Rgb> transparent) {
+    images.push_back({name, TileMap2D::imageFile(mapPath, name), transparent});
+}
+
+// The images of the image layers among `layers`, a group's where the group stands.
+void addLayerImages(std::vector<TileMap2D::Image>& images, const std::string& mapPath,
+                    const std::vector<tiled::Layer>& layers) {
+    for (const auto& layer : layers) {
+        if (layer.type() == tiled::LayerType::ImageLayer) {
+            addImage(images, mapPath, layer.image(), layer.transparentColor());
+        } else if (layer.type() == tiled::LayerType::Group) {
+            addLayerImages(images, mapPath, layer.layers());
+        }
+    }
+}
+
 // A grid index for a world coordinate, saturated so that far-away views cannot overflow.
 int gridIndex(double cells) {
     if (!(cells > static_cast<double>(INT_MIN))) return INT_MIN;
@@ -119,22 +136,29 @@ std::string TileMap2D::imageFile(const std::string& mapPath, const std::string& 
     return joinedImagePath(engine::directoryPath(mapPath), image);
 }
 
+std::vector<TileMap2D::Image> TileMap2D::imagesOf(const tiled::Map& map, const std::string& mapPath) {
+    std::vector<Image> images;
+    addLayerImages(images, mapPath, map.layers());
+    for (const auto& tileset : map.tilesets()) {
+        const auto transparent = tileset->transparentColor();
+        if (!tileset->imagePath().empty()) {
+            addImage(images, mapPath, tileset->imagePath().string(), transparent);
+            continue;
+        }
+        for (const auto& tile : tileset->tiles()) {
+            if (!tile.image().empty()) addImage(images, mapPath, tile.image().string(), transparent);
+        }
+    }
+    return images;
+}
+
 TileMap2D::TileMap2D(const std::string& path) : map(readMap(path)) {
-    const std::string directory = engine::directoryPath(path);
-    for (const auto& layer : map->layers()) loadLayerImages(directory, layer);
-    for (const auto& tileset : map->tilesets()) loadTilesetImages(directory, *tileset);
+    for (const Image& image : imagesOf(*map, path)) loadTexture(image);
+    for (const auto& tileset : map->tilesets()) growTileReach(*tileset);
     animations = TileAnimations(*map);
 }
 
-void TileMap2D::loadLayerImages(const std::string& directory, const tiled::Layer& layer) {
-    if (layer.type() == tiled::LayerType::ImageLayer) {
-        loadTexture(directory, layer.image(), layer.transparentColor());
-    } else if (layer.type() == tiled::LayerType::Group) {
-        for (const auto& child : layer.layers()) loadLayerImages(directory, child);
-    }
-}
-
-void TileMap2D::loadTilesetImages(const std::string& directory, const tiled::Tileset& tileset) {
+void TileMap2D::growTileReach(const tiled::Tileset& tileset) {
     // A tile reaches from its grid corner as far as its image, moved by its set's offset.
     const tiled::Vec2i offset = tileset.tileOffset();
     const auto grow = [&](int width, int height) {
@@ -143,20 +167,12 @@ void TileMap2D::loadTilesetImages(const std::string& directory, const tiled::Til
     };
     grow(tileset.tileSize().x, tileset.tileSize().y);
     for (const auto& tile : tileset.tiles()) grow(tile.drawingRect().width, tile.drawingRect().height);
-    if (!tileset.imagePath().empty()) {
-        loadTexture(directory, tileset.imagePath().string(), tileset.transparentColor());
-        return;
-    }
-    for (const auto& tile : tileset.tiles()) {
-        if (!tile.image().empty()) loadTexture(directory, tile.image().string(), tileset.transparentColor());
-    }
 }
 
-void TileMap2D::loadTexture(const std::string& directory, const std::string& image,
-                            std::optional<tiled::Rgb> transparent) {
-    const std::string key = textureKey(image, transparent);
+void TileMap2D::loadTexture(const Image& image) {
+    const std::string key = textureKey(image.name, image.transparent);
     if (textures.contains(key)) return;
-    textures.try_emplace(key, joinedImagePath(directory, image), engineColour(transparent));
+    textures.try_emplace(key, image.file, engineColour(image.transparent));
 }
 
 engine::Vector2 TileMap2D::getSize() const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/camera.hpp"
 #include "engine/render_target.hpp"
@@ -31,6 +32,16 @@ public:
     // The file the game opens for `image`, named by the map at `mapPath`: an absolute path as it
     // stands, any other below the map's folder ("./Data" for "Data/Level 1.tmj").
     static std::string imageFile(const std::string& mapPath, const std::string& image);
+    // An image a map names, as the game loads it.
+    struct Image {
+        std::string name;                       ///< as the map writes it
+        std::string file;                       ///< the file opened for it (imageFile)
+        std::optional<tiled::Rgb> transparent;  ///< the colour drawn clear in it, if any
+    };
+    // Every image that `map`, read from `mapPath`, names, in the order the game loads them: the
+    // image layers (a group's where the group stands), then each tile set's one image or else its
+    // tiles' own images. An image named twice is listed twice.
+    static std::vector<Image> imagesOf(const tiled::Map& map, const std::string& mapPath);
     virtual ~TileMap2D() = default;
     TileMap2D(const TileMap2D&) = delete;
     TileMap2D& operator=(const TileMap2D&) = delete;
@@ -85,10 +96,8 @@ private:
     std::optional<BackdropKey> backdropKey;        ///< what it shows; none while it shows nothing valid
     engine::Vector2 largestTileReach;  ///< farthest a tile reaches from its grid corner (image and offset), for culling
 
-    void loadLayerImages(const std::string& directory, const tiled::Layer& layer);  ///< image layers, groups entered
-    void loadTilesetImages(const std::string& directory, const tiled::Tileset& tileset);  ///< a set's image or tile images
-    void loadTexture(const std::string& directory, const std::string& image,
-                     std::optional<tiled::Rgb> transparent);  ///< adds one image unless cached
+    void growTileReach(const tiled::Tileset& tileset);                ///< widens largestTileReach to the set's tiles
+    void loadTexture(const Image& image);                             ///< adds one image unless cached
     const engine::Texture& textureFor(const std::string& key) const;  ///< cached texture or "missing image" error
     DrawView viewThrough(const engine::Camera2D& camera) const;  ///< the parallax drift and culling area of `camera`
     void drawLayer(const tiled::Layer& layer, const DrawView& view, engine::Vector2 offset,

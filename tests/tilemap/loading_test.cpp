@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "frame_capture.hpp"
@@ -98,6 +99,40 @@ TEST_F(TileMapLoading, ImageFailuresNameTheJoinedFileAndLeaveNothingLoaded) {
         EXPECT_EQ(loadFailure<engine::EngineError>(fixture(c.file)),
                   std::string("Failed to load Texture from file: ./tests/tilemap/fixtures/") + c.missing);
         EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
+    }
+}
+
+// The one list of a map's images that the game loads, the level watch watches and the map
+// checker reports: load order, repeats kept, each with the file opened and any colour drawn clear.
+TEST_F(TileMapLoading, ImagesAreListedInLoadOrderWithTheirFilesAndColours) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> images;  // name, then " #rrggbb" when a colour is drawn clear
+        const char* why;
+    };
+    const Case cases[] = {
+        {"load_order.tmj",
+         {"absent-in-group.png", "absent-top.png", "absent-set.png"},
+         "groups where they stand, sets last"},
+        {"keyed.tmj",
+         {"keyed16.png #ff00ff", "keyed16.png", "keyed16.png #ff00ff"},
+         "two layers and a set, one picture"},
+        {"collection.tmj", {"quad8.png", "big48.png"}, "a collection's tiles that have an image"},
+        {"set_image_beside_tiles.tmj", {"tiles16.png"}, "a set's image, not its tiles'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> images;
+        for (const TileMap2D::Image& image :
+             TileMap2D::imagesOf(*TileMap2D::readMap(fixture(c.file)), fixture(c.file))) {
+            EXPECT_EQ(image.file, "./" + fixture(image.name));
+            images.push_back(image.name);
+            if (image.transparent) {
+                images.back() += engine::textFormat(" #%02x%02x%02x", image.transparent->r, image.transparent->g,
+                                                    image.transparent->b);
+            }
+        }
+        EXPECT_EQ(images, c.images);
     }
 }
 

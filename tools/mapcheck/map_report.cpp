@@ -20,25 +20,14 @@ void surveyLayers(MapReport& report, const std::vector<tiled::Layer>& layers) {
     for (const auto& layer : layers) {
         ++report.layerKinds[layer.type()];
         report.cells += layer.tileObjects().size();
-        if (layer.type() == tiled::LayerType::ImageLayer) {
-            addImage(report, layer.image());
-        }
         surveyLayers(report, layer.layers());
     }
 }
 
-void surveyTilesets(MapReport& report) {
-    for (const auto& tileset : report.map->tilesets()) {
-        // As the game loads them: a grid set's one image, or else each tile's own image.
-        if (!tileset->imagePath().empty()) {
-            addImage(report, tileset->imagePath().string());
-            continue;
-        }
-        for (const auto& tile : tileset->tiles()) {
-            if (!tile.image().empty()) {
-                addImage(report, tile.image().string());
-            }
-        }
+// The images in the order the game loads them, each listed once.
+void surveyImages(MapReport& report) {
+    for (const auto& image : TileMap2D::imagesOf(*report.map, report.file.string())) {
+        addImage(report, image.name);
     }
 }
 
@@ -90,7 +79,7 @@ MapReport checkMap(const std::filesystem::path& file) {
     }
     surveyLayers(report, report.map->layers());
     report.tilesets = report.map->tilesets().size();
-    surveyTilesets(report);
+    surveyImages(report);
     findMissingImages(report);
     report.warnings = drawingDifferences(*report.map);
     return report;
