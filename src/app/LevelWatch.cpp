@@ -29,6 +29,11 @@ void addNamedFiles(const std::string& mapFile, const tiled::Map& map, std::vecto
     for (const auto& image : TileMap2D::imagesOf(map, mapFile)) files.push_back(image.file);
 }
 
+// The map as the map loader reads it, before anything is refused.
+std::unique_ptr<tiled::Map> readLevel(const std::string& mapFile) {
+    return tiled::parse(mapFile, tiled::isLzmaFileName(mapFile));
+}
+
 void sortUnique(std::vector<std::filesystem::path>& files) {
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
@@ -77,19 +82,22 @@ std::vector<std::string> wrapped(const std::string& text, float width) {
     return lines;
 }
 
+// What levelFiles lists, for `map` as read from `mapFile`.
+std::vector<std::filesystem::path> filesOf(const std::string& mapFile, const tiled::Map& map) {
+    std::vector<std::filesystem::path> files{mapFile};
+    if (map.status() == tiled::ParseStatus::OK) addNamedFiles(mapFile, map, files);
+    sortUnique(files);
+    return files;
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> levelFiles(const std::string& mapFile) {
-    std::vector<std::filesystem::path> files{mapFile};
     try {
-        const auto map = tiled::parse(mapFile, tiled::isLzmaFileName(mapFile));
-        if (map->status() != tiled::ParseStatus::OK) return files;
-        addNamedFiles(mapFile, *map, files);
+        return filesOf(mapFile, *readLevel(mapFile));
     } catch (const std::exception&) {
-        // Bad content: the map alone, until a save makes it readable again.
+        return {mapFile};  // bad content: the map alone, until a save makes it readable again
     }
-    sortUnique(files);
-    return files;
 }
 
 LevelWatch::LevelWatch(std::string mapFile) : mapFile_(std::move(mapFile)) {}
@@ -128,11 +136,14 @@ void LevelWatch::drawOver(Scene& current) {
 
 bool LevelWatch::reload(TileMap2DScene& level) {
     const auto started = Clock::now();
-    const std::vector<std::filesystem::path> files = levelFiles(mapFile_);
+    std::vector<std::filesystem::path> files{mapFile_};
     try {
+        // The map is read once, for the files to watch and for the level alike.
+        std::unique_ptr<tiled::Map> map = readLevel(mapFile_);
+        files = filesOf(mapFile_, *map);
         // A map that loads can be drawn: loading refuses what drawing could not show (an object
         // layer). Only a loaded map replaces the old one, whose textures then go.
-        level.tileMap = std::make_shared<TileMap2D>(mapFile_);
+        level.tileMap = std::make_shared<TileMap2D>(std::move(map), mapFile_);
     } catch (...) {
         failure_ = describe(std::current_exception());
         engine::logInfo("WATCH: %s did not load, keeping the last good map: %s", mapFile_.c_str(),

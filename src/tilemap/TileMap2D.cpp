@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/engine.hpp"
 #include "engine/render_target.hpp"
@@ -113,6 +114,16 @@ void addLayerImages(std::vector<TileMap2D::Image>& images, const std::string& ma
     }
 }
 
+// `map`, read from `path`, once it is known to be one the game can draw.
+std::unique_ptr<tiled::Map> drawableMap(std::unique_ptr<tiled::Map> map, const std::string& path) {
+    if (map->status() != tiled::ParseStatus::OK) {
+        throw std::runtime_error(
+            engine::textFormat("Failed to load tile-map %s. Error: %s", path.c_str(), map->statusMessage().c_str()));
+    }
+    requireDrawable(map->layers(), someTileLacksAnImage(*map));
+    return map;
+}
+
 // A grid index for a world coordinate, saturated so that far-away views cannot overflow.
 int gridIndex(double cells) {
     if (!(cells > static_cast<double>(INT_MIN))) return INT_MIN;
@@ -122,15 +133,7 @@ int gridIndex(double cells) {
 
 }  // namespace
 
-std::unique_ptr<tiled::Map> TileMap2D::readMap(const std::string& path) {
-    auto map = loadMap(path);
-    if (map->status() != tiled::ParseStatus::OK) {
-        throw std::runtime_error(engine::textFormat("Failed to load tile-map %s. Error: %s", path.c_str(),
-                                                    map->statusMessage().c_str()));
-    }
-    requireDrawable(map->layers(), someTileLacksAnImage(*map));
-    return map;
-}
+std::unique_ptr<tiled::Map> TileMap2D::readMap(const std::string& path) { return drawableMap(loadMap(path), path); }
 
 std::string TileMap2D::imageFile(const std::string& mapPath, const std::string& image) {
     return joinedImagePath(engine::directoryPath(mapPath), image);
@@ -152,7 +155,10 @@ std::vector<TileMap2D::Image> TileMap2D::imagesOf(const tiled::Map& map, const s
     return images;
 }
 
-TileMap2D::TileMap2D(const std::string& path) : map(readMap(path)) {
+TileMap2D::TileMap2D(const std::string& path) : TileMap2D(loadMap(path), path) {}
+
+TileMap2D::TileMap2D(std::unique_ptr<tiled::Map> read, const std::string& path)
+    : map(drawableMap(std::move(read), path)) {
     for (const Image& image : imagesOf(*map, path)) loadTexture(image);
     for (const auto& tileset : map->tilesets()) growTileReach(*tileset);
     animations = TileAnimations(*map);

@@ -23,6 +23,9 @@ public:
     // Reads the map at `path` (readMap) and loads every image it names; needs an open window.
     // Throws what readMap throws, engine::EngineError when one of its images cannot be loaded.
     explicit TileMap2D(const std::string& path);
+    // Takes `map` (never null), read from `path` by tiled::parse or readMap, refuses it as readMap
+    // does and loads every image it names; needs an open window. Throws what the other one throws.
+    TileMap2D(std::unique_ptr<tiled::Map> map, const std::string& path);
     // The map at `path` as the game takes it, before any image is loaded; needs no window. Throws
     // the game's texts for a map it refuses: std::runtime_error "Failed to load tile-map %s.
     // Error: %s" when the map cannot be read, the reader's "ERROR: ..." for bad content,

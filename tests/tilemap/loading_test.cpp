@@ -54,6 +54,9 @@ TEST_F(TileMapLoading, MissingFileNamesThePathTwiceAndLoadsNothing) {
     const std::string path = fixture("no such map.tmj");
     EXPECT_EQ(loadFailure<std::runtime_error>(path),
               "Failed to load tile-map " + path + ". Error: File not found: " + path);
+    EXPECT_EQ(testing_support::thrownMessage<std::runtime_error>([&] { TileMap2D map(tiled::parse(path), path); }),
+              "Failed to load tile-map " + path + ". Error: File not found: " + path)
+        << "from the parse that failed";
     EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
 }
 
@@ -162,6 +165,10 @@ TEST_F(TileMapLoading, UndrawableContentIsRefusedWithTheGameText) {
         EXPECT_EQ(testing_support::thrownMessage<std::runtime_error>([&] { TileMap2D::readMap(fixture(c.file)); }),
                   c.message)
             << "without loading images";
+        EXPECT_EQ(testing_support::thrownMessage<std::runtime_error>(
+                      [&] { TileMap2D map(tiled::parse(fixture(c.file)), fixture(c.file)); }),
+                  c.message)
+            << "from a map that was parsed already";
     }
 }
 
