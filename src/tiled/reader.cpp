@@ -19,9 +19,6 @@ using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
-// The top four bits of a global tile id are flip and rotation flags; tiles are drawn unflipped.
-constexpr std::uint32_t kFlipFlags = 0xF0000000u;
-constexpr std::int64_t kLargestGid = ~kFlipFlags;
 // Caps that keep a small hostile file from claiming gigabytes; far above any real level.
 constexpr std::size_t kMaxCellsPerMap = std::size_t(1) << 25;
 constexpr std::size_t kMaxTilesPerMap = std::size_t(1) << 20;
@@ -170,7 +167,7 @@ std::unique_ptr<Tileset> Reader::readTileset(element entry, std::size_t index) {
     const std::string owner = "Tile set " + std::to_string(index + 1);
     const Fields fields(asObject(entry, owner), owner);
     const auto firstGid = fields.integer("firstgid");
-    if (!firstGid || *firstGid < 1 || *firstGid > kLargestGid) {
+    if (!firstGid || *firstGid < 1 || *firstGid > kLargestTileId) {
         fields.fail("firstgid", "a tile id from 1 up");
     }
     if (const auto source = fields.find("source")) {
@@ -305,7 +302,7 @@ void Reader::makeCollectionTiles(const Fields& fields, Tileset& tileset, const s
     tileset.tiles_.reserve(entries.size());
     for (const TileEntry& entry : entries) {
         const Fields tileFields(entry.members, owner + " tile");
-        if (!entry.id || *entry.id < 0 || *entry.id >= kLargestGid) {
+        if (!entry.id || *entry.id < 0 || *entry.id > kLargestTileId) {
             tileFields.fail("id", "a tile id, 0 or more");
         }
         Tile& tile = tileset.tiles_.emplace_back();
@@ -339,7 +336,7 @@ void Reader::readAnimation(const Fields& tileFields, Tile& tile) {
         const std::string owner = tileFields.owner() + " " + std::to_string(tile.id_) + " animation frame";
         const Fields frame(asObject(entry, owner), owner);
         const auto tileId = frame.integer("tileid");
-        if (!tileId || *tileId < 0 || *tileId > kLargestGid) {
+        if (!tileId || *tileId < 0 || *tileId > kLargestTileId) {
             frame.fail("tileid", "a tile id, 0 or more");
         }
         tile.animation_.push_back({std::uint32_t(*tileId), requireNonNegative(frame, "duration", 0)});

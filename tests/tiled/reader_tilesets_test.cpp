@@ -2,11 +2,15 @@
 // JSON "tiles" object keyed by tile id, and image-collection tiles that show part of an image.
 #include "reader_support.hpp"
 #include "support/errors.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -186,5 +190,79 @@ TEST(JsonTileset, TilesOfAnotherKindAreRefused) {
     EXPECT_EQ(thrownMessage<std::runtime_error>([] { tiled::parseText(mapText("", kGridHead + R"({"x":{}}})"), {}); }),
               "ERROR: Tile set 'terrain' describes a tile whose \"id\" is not one of its 8 tiles");
 }
+
+// A tile id has the 28 bits below a gid's flip flags, so 0x0FFFFFFF is the largest a set may
+// name, as a tile or as an animation frame, and JSON and XML sets draw the line in one place.
+constexpr long long kLargestTileId = 0x0FFFFFFF;
+
+enum class SetFile { Json, Tsx };
+
+struct TileIdCase {
+    const char* name;
+    SetFile file;
+    long long tileId;
+    long long frameTileId;
+    std::string refusal;  ///< the error's text after the file's own place; empty when the set is read
+    friend void PrintTo(const TileIdCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// A collection set of one tile showing a 16 x 16 image, animated by one frame.
+std::string collectionText(const TileIdCase& c) {
+    const std::string id = std::to_string(c.tileId), frame = std::to_string(c.frameTileId);
+    if (c.file == SetFile::Json) {
+        return R"({"name":"far","tilewidth":16,"tileheight":16,"tiles":[{"id":)" + id +
+               R"(,"image":"a.png","imagewidth":16,"imageheight":16,"animation":[{"tileid":)" + frame +
+               R"(,"duration":10}]}]})";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<tileset name="far" tilewidth="16" tileheight="16" tilecount="1" columns="0">
+ <tile id=")" +
+           id + R"(">
+  <image width="16" height="16" source="a.png"/>
+  <animation>
+   <frame tileid=")" +
+           frame + R"(" duration="10"/>
+  </animation>
+ </tile>
+</tileset>
+)";
+}
+
+class TileIdLimit : public testing::TestWithParam<TileIdCase> {};
+
+TEST_P(TileIdLimit, EndsWhereTheFlipFlagsBegin) {
+    const TileIdCase& c = GetParam();
+    const testing_support::ScratchDirectory folder("pipwick-tile-id-limit");
+    const std::string fileName = c.file == SetFile::Json ? "far.tsj" : "far.tsx";
+    std::ofstream(folder.path() / fileName) << collectionText(c);
+    const std::string map = mapText("", R"({"firstgid":1,"source":")" + fileName + R"("})");
+    if (!c.refusal.empty()) {
+        const std::string place = c.file == SetFile::Json
+                                      ? "ERROR: Tile set 'far' tile"
+                                      : "ERROR: Tile set file '" + (folder.path() / fileName).generic_string() + "'";
+        EXPECT_EQ(thrownMessage<std::runtime_error>([&] { tiled::parseText(map, folder.path()); }), place + c.refusal);
+        return;
+    }
+    const auto read = tiled::parseText(map, folder.path());
+    ASSERT_EQ(read->status(), tiled::ParseStatus::OK) << read->statusMessage();
+    const tiled::Tile& tile = read->tilesets()[0]->tiles().at(0);
+    EXPECT_EQ(tile.id(), std::uint32_t(c.tileId));
+    ASSERT_EQ(tile.animation().size(), 1u);
+    EXPECT_EQ(tile.animation()[0].tileId, std::uint32_t(c.frameTileId));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundary, TileIdLimit,
+    testing::Values(TileIdCase{"JsonLargestIdIsRead", SetFile::Json, kLargestTileId, kLargestTileId, ""},
+                    TileIdCase{"JsonTileIdAboveIsRefused", SetFile::Json, kLargestTileId + 1, 0,
+                               ": \"id\" must be a tile id, 0 or more"},
+                    TileIdCase{"JsonFrameTileIdAboveIsRefused", SetFile::Json, 0, kLargestTileId + 1,
+                               " 0 animation frame: \"tileid\" must be a tile id, 0 or more"},
+                    TileIdCase{"TsxLargestIdIsRead", SetFile::Tsx, kLargestTileId, kLargestTileId, ""},
+                    TileIdCase{"TsxTileIdAboveIsRefused", SetFile::Tsx, kLargestTileId + 1, 0,
+                               " line 3: <tile> \"id\" must be a tile id, 0 or more"},
+                    TileIdCase{"TsxFrameTileIdAboveIsRefused", SetFile::Tsx, 0, kLargestTileId + 1,
+                               " line 6: <frame> \"tileid\" must be a tile id, 0 or more"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -41,7 +42,10 @@ public:
     static std::unique_ptr<Map> failed(ParseStatus status, std::string message);
 
 private:
-    static constexpr std::int64_t kLargestTileId = 0x0FFFFFFF;  ///< ids above it would run into the flip flags
+    // The top four bits of a global tile id are flip and rotation flags (tiles are drawn unflipped);
+    // the bits below them hold the id, so no tile id, global or within a set, goes above what they hold.
+    static constexpr std::uint32_t kFlipFlags = 0xF0000000u;
+    static constexpr std::int64_t kLargestTileId = ~kFlipFlags;  ///< 0x0FFFFFFF, the largest id a gid can show
 
     // Decoded global ids of one rectangle of cells: a finite layer's data, or one chunk.
     struct CellBlock {
