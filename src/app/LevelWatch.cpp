@@ -39,9 +39,15 @@ void sortUnique(std::vector<std::filesystem::path>& files) {
     files.erase(std::unique(files.begin(), files.end()), files.end());
 }
 
-// The text of whatever a reload threw: any standard exception's what(), else as the error
+// The failure text without the line breaks it may end with.
+std::string bannerText(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// The message of whatever a reload threw: any standard exception's what(), else as the error
 // screen would say it.
-std::string describe(const std::exception_ptr& error) {
+std::string messageOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& exception) {
@@ -51,10 +57,11 @@ std::string describe(const std::exception_ptr& error) {
     }
 }
 
-// The failure text without the line breaks it may end with.
-std::string bannerText(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
+// The banner's lines for what a reload threw: its message, then why, as the error screen shows them.
+std::string describe(const std::exception_ptr& error) {
+    const std::string message = bannerText(messageOf(error));
+    const std::string reason = bannerText(describeReason(error));
+    return reason.empty() ? message : message + "\n" + reason;
 }
 
 // `text` broken into lines at spaces, so that each line fits `width` pixels at the banner's
@@ -145,9 +152,10 @@ bool LevelWatch::reload(TileMap2DScene& level) {
         // layer). Only a loaded map replaces the old one, whose textures then go.
         level.tileMap = std::make_shared<TileMap2D>(std::move(map), mapFile_);
     } catch (...) {
-        failure_ = describe(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        failure_ = describe(error);
         engine::logInfo("WATCH: %s did not load, keeping the last good map: %s", mapFile_.c_str(),
-                        bannerText(failure_).c_str());
+                        bannerText(messageOf(error)).c_str());
         watchFiles(files);  // and what the last good map used, so fixing any of them is seen
         return false;
     }

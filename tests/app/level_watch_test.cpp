@@ -15,9 +15,11 @@
 #include "app/detail/LevelWatch.hpp"
 #include "core/GameFiles.hpp"
 #include "engine/engine.hpp"
+#include "engine/error.hpp"
 #include "engine/texture.hpp"
 #include "scenes/PipwickScene.hpp"
 #include "support/scratch_directory.hpp"
+#include "tilemap/TileMap2D.hpp"
 
 namespace {
 
@@ -179,6 +181,26 @@ TEST_F(LevelWatchTest, ASaveThatDoesNotLoadKeepsTheLastGoodMapUntilOneDoes) {
         EXPECT_TRUE(watch.reload(level)) << watch.failure();
         EXPECT_EQ(watch.failure(), "") << "a good save clears the banner";
     }
+}
+
+// The banner shows what the error screen would: the message, and an engine error's reason below it.
+TEST_F(LevelWatchTest, TheBannerGivesAnEngineErrorsReasonOnASecondLine) {
+    PipwickScene level;
+    level.init();
+    LevelWatch watch(mapFile.string());
+    std::string missingImage = goodMap;
+    missingImage.replace(missingImage.find("\"sky.png\""), 9, "\"nowhere.png\"");
+    write(mapFile, missingImage);
+    std::string expected;
+    try {
+        TileMap2D broken(mapFile.string());
+    } catch (const engine::EngineError& error) {
+        ASSERT_FALSE(error.reason().empty());
+        expected = std::string(error.what()) + "\n" + error.reason();
+    }
+    ASSERT_FALSE(expected.empty()) << "the broken save did load";
+    EXPECT_FALSE(watch.reload(level));
+    EXPECT_EQ(watch.failure(), expected);
 }
 
 }  // namespace

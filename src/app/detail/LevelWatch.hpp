@@ -28,7 +28,9 @@ public:
     // Reads the map again and puts it into `level`; false (with the reason kept for the
     // banner) when it does not load, and then `level` keeps the map it had.
     bool reload(TileMap2DScene& level);
-    const std::string& failure() const { return failure_; }  ///< the last reload's error; empty after a good one
+    /// the last reload's error as the banner shows it (an engine error's reason on a second line, as
+    /// on the error screen); empty after a good one
+    const std::string& failure() const { return failure_; }
 
 private:
     std::string mapFile_;              ///< as given, so messages name it as the player did
