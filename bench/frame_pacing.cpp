@@ -1,5 +1,6 @@
 // Frame pacing at 60 fps: how evenly idle frames are spaced and what the waiting costs, for the
-// engine's own clock against the way it used to wait and against other lengths of spin.
+// engine's own clock against a sleep_until with a 1.5 ms spin and against clock_nanosleep with
+// other lengths of spin and timer slack.
 //
 // Every way of waiting paces the same idle frames (clear, present) in turn, a short stretch
 // each, over several rounds, so that all of them see the same load on the machine. Intervals
@@ -51,11 +52,11 @@ void idleFrame() {
     engine::endDrawing();
 }
 
-// How the game waited before: std::this_thread::sleep_until to 1.5 ms before the deadline, at
-// the default timer slack, then a spin.
-void sleepThenSpinAsBefore(Clock::time_point deadline) {
-    constexpr auto kOldSpin = std::chrono::microseconds(1500);
-    if (Clock::now() < deadline - kOldSpin) std::this_thread::sleep_until(deadline - kOldSpin);
+// The plain peer: std::this_thread::sleep_until to 1.5 ms before the deadline, at the default
+// timer slack, then a spin.
+void sleepUntilThenSpin(Clock::time_point deadline) {
+    constexpr auto kSpin = std::chrono::microseconds(1500);
+    if (Clock::now() < deadline - kSpin) std::this_thread::sleep_until(deadline - kSpin);
     while (Clock::now() < deadline) {
     }
 }
@@ -77,7 +78,7 @@ struct Pacer {
     std::string name;
     bool engineClock;                     // the engine paces (setTargetFps); otherwise `wait` does
     unsigned long slack;                  // the timer slack while the bench waits itself
-    std::chrono::microseconds spin;       // for nanosleepThenSpin; negative: sleepThenSpinAsBefore
+    std::chrono::microseconds spin;       // for nanosleepThenSpin; negative: sleepUntilThenSpin
     std::vector<double> intervalsMs;
     double cpuMs = 0;
     int frames = 0;
@@ -109,7 +110,7 @@ struct Pacer {
         engine::beginDrawing();
         engine::clearBackground(engine::RAYWHITE);
         if (spin.count() < 0) {
-            sleepThenSpinAsBefore(deadline);
+            sleepUntilThenSpin(deadline);
         } else {
             nanosleepThenSpin(deadline, spin);
         }
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
     using std::chrono::microseconds;
     std::vector<Pacer> pacers = {
         {"engine's clock (what the game uses)", true, kLowestSlackNs, microseconds(0), {}, 0, 0},
-        {"before: sleep_until, 1500 us spin, default slack", false, kDefaultSlack, microseconds(-1), {}, 0, 0},
+        {"sleep_until, 1500 us spin, default slack", false, kDefaultSlack, microseconds(-1), {}, 0, 0},
         {"clock_nanosleep, lowest slack, no spin", false, kLowestSlackNs, microseconds(0), {}, 0, 0},
         {"clock_nanosleep, lowest slack, 50 us spin", false, kLowestSlackNs, microseconds(50), {}, 0, 0},
         {"clock_nanosleep, lowest slack, 100 us spin", false, kLowestSlackNs, microseconds(100), {}, 0, 0},
@@ -165,10 +166,11 @@ int main(int argc, char** argv) {
         std::printf("  %-50s %10.3f %13.3f %13.3f %13.3f\n", pacer.name.c_str(), percentile(pacer.intervalsMs, 0.5),
                     pacer.p99DeviationMs(), pacer.maxDeviationMs(), pacer.cpuPerFrameMs());
     }
-    const Pacer& before = pacers[1];
-    std::printf("  engine's clock against before: p99 |interval - target| %.3f ms against %.3f ms (target: at "
-                "most before's); CPU %.3f ms against %.3f ms a frame, %.2f times\n", engineClock.p99DeviationMs(),
-                before.p99DeviationMs(), engineClock.cpuPerFrameMs(), before.cpuPerFrameMs(),
-                engineClock.cpuPerFrameMs() / before.cpuPerFrameMs());
+    const Pacer& sleepUntil = pacers[1];
+    std::printf(
+        "  engine's clock against sleep_until: p99 |interval - target| %.3f ms against %.3f ms (target: "
+        "at most sleep_until's); CPU %.3f ms against %.3f ms a frame, %.2f times\n",
+        engineClock.p99DeviationMs(), sleepUntil.p99DeviationMs(), engineClock.cpuPerFrameMs(),
+        sleepUntil.cpuPerFrameMs(), engineClock.cpuPerFrameMs() / sleepUntil.cpuPerFrameMs());
     return 0;
 }

@@ -2,7 +2,7 @@
 // one process (SDL's dummy video driver and software renderer, a 1600x900 window, frames not
 // paced): the CPU time of this thread per frame, in the menu, in Level 1 standing still, and
 // while Pipwick walks to and fro; for comparison also the level with its map drawn tile by tile
-// every frame, as before the map's picture was cached. Rounds of all four take turns, and each
+// every frame instead of from its cached picture. Rounds of all four take turns, and each
 // figure is the lowest of its rounds, since other work on the machine only ever adds to it.
 // Headless, presenting costs nothing, so a frame that is kept (the menu's, the level's standing
 // still) costs next to nothing and the ratios say little; bench-game compares the same frames
