@@ -13,6 +13,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,9 +31,9 @@ std::optional<std::chrono::milliseconds> millisecondsIn(const std::string& text)
 }
 
 // Draws the checked map into `previewFile`; false (with the reason on stderr) when it fails.
-bool render(const mapcheck::MapReport& report, const std::string& previewFile, std::chrono::milliseconds time) {
+bool render(mapcheck::MapReport&& report, const std::string& previewFile, std::chrono::milliseconds time) {
     try {
-        renderMapPreview(report, previewFile, time);
+        renderMapPreview(std::move(report), previewFile, time);
         return true;
     } catch (const std::exception& error) {
         std::cerr << "pipwick-mapcheck: " << error.what() << '\n';
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     }
     int status = kExitMapsFine;
     for (const std::string& map : maps) {
-        const auto report = mapcheck::checkMap(map);
+        auto report = mapcheck::checkMap(map);
         std::cout << mapcheck::describe(report) << '\n';
         for (const std::string& warning : report.warnings) {
             std::cout << "  warning: " << warning << '\n';
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
         if (!report.ok()) {
             status = kExitMapProblem;
         }
-        if (renderRequested && !render(report, previewFile, time.value_or(std::chrono::milliseconds(0)))) {
+        if (renderRequested && !render(std::move(report), previewFile, time.value_or(std::chrono::milliseconds(0)))) {
             status = kExitMapProblem;
         }
     }

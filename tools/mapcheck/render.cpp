@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -151,16 +153,17 @@ void savePng(const std::vector<std::uint8_t>& rgba, int width, int height, const
 
 }  // namespace
 
-void renderMapPreview(const mapcheck::MapReport& report, const std::string& pngPath, std::chrono::milliseconds time) {
+void renderMapPreview(mapcheck::MapReport&& report, const std::string& pngPath, std::chrono::milliseconds time) {
     // Always headless, so that a preview never opens a window on the designer's screen.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
 
-    // A map that could not be read gets a 1 x 1 window: its own loading then says why, in the game's words.
+    // A map that could not be read gets a 1 x 1 window: reading it again then says why, in the game's words.
     const PictureFrame frame = report.map ? pictureFrameOf(*report.map) : PictureFrame{};
     const PictureFrame area = report.map ? drawingAreaFor(*report.map, frame) : frame;
     const engine::Window window(int(area.width), int(area.height), "map preview");
-    TileMap2D map(report.file.string());
+    const std::string path = report.file.string();
+    TileMap2D map(report.map ? std::move(report.map) : TileMap2D::readMap(path), path);
     map.advanceTime(time);
     const engine::Camera2D camera{{0, 0}, {float(area.x), float(area.y)}, 0.0f, 1.0f};
 

@@ -12,7 +12,8 @@
 // with parallax layers where the game puts them when the view is centred on the map.
 // Tile animations show as they are `time` after loading. Runs headless. Throws
 // std::runtime_error (or the game's own map and texture errors) with the text to show.
-// The report's already loaded map gives the picture's frame, so the file is read only once
-// more, by the game's own loading.
-void renderMapPreview(const mapcheck::MapReport& report, const std::string& pngPath,
+// The report's already loaded map gives the picture's frame and is then handed to the game's
+// map code, so the file is not read again; only a map that could not be read is read once more,
+// for the game's own text of why.
+void renderMapPreview(mapcheck::MapReport&& report, const std::string& pngPath,
                       std::chrono::milliseconds time = std::chrono::milliseconds(0));
