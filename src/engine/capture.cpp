@@ -29,18 +29,13 @@ std::string nextFreeName(const char* pattern) {
     }
 }
 
-// The size of the frame the game draws, which is what captures hold, whatever the window's size.
-bool frameSize(int& width, int& height) {
+// Reads the frame drawn so far into `frame` as 8-bit RGB rows; false when it cannot be read.
+// Captures hold the frame the game draws, whatever the window's size.
+bool readFrame(detail::RgbFrame& frame) {
     if (detail::sdlRenderer() == nullptr) return false;
     const SDL_Point size = detail::frameSize();
-    width = size.x;
-    height = size.y;
-    return true;
-}
-
-// Reads the frame drawn so far into `frame` as 8-bit RGB rows; false when it cannot be read.
-bool readFrame(detail::RgbFrame& frame) {
-    if (!frameSize(frame.width, frame.height)) return false;
+    frame.width = size.x;
+    frame.height = size.y;
     frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
     if (!detail::readFramePixels(SDL_PIXELFORMAT_RGB24, frame.pixels.data(), frame.width * 3)) {
         logInfo("CAPTURE: Could not read the frame: %s", SDL_GetError());
@@ -285,10 +280,9 @@ void toggleRecording() {
         detail::finishRecording();
         return;
     }
-    int width = 0;
-    int height = 0;
-    if (!frameSize(width, height)) return;
-    recording = std::make_unique<GifRecording>(nextFreeName("screenrec%03i.gif"), width, height);
+    if (detail::sdlRenderer() == nullptr) return;
+    const SDL_Point size = detail::frameSize();
+    recording = std::make_unique<GifRecording>(nextFreeName("screenrec%03i.gif"), size.x, size.y);
     if (recording->failed()) {
         detail::finishRecording();  // says why
         return;
