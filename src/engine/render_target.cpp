@@ -3,8 +3,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-
 #include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
 
@@ -13,19 +11,15 @@ namespace {
 
 // The window's own layout when the renderer can draw into it, so that what is drawn into a
 // target goes through the very same pixel routines as drawing into the window would.
-Uint32 targetFormat(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
+Uint32 targetFormat() {
     const Uint32 window = detail::windowPixelFormat();
-    if (SDL_GetRendererInfo(renderer, &info) != 0) return window;
-    const Uint32* formats = info.texture_formats;
-    const Uint32* formatsEnd = formats + info.num_texture_formats;
-    return std::find(formats, formatsEnd, window) != formatsEnd ? window : Uint32{SDL_PIXELFORMAT_ARGB8888};
+    return detail::rendererTakes(window) ? window : Uint32{SDL_PIXELFORMAT_ARGB8888};
 }
 
 SDL_Texture* createTarget(int width, int height) {
     SDL_Renderer* renderer = detail::sdlRenderer();
     SDL_Texture* texture = renderer != nullptr && width > 0 && height > 0
-                               ? SDL_CreateTexture(renderer, targetFormat(renderer), SDL_TEXTUREACCESS_TARGET, width, height)
+                               ? SDL_CreateTexture(renderer, targetFormat(), SDL_TEXTUREACCESS_TARGET, width, height)
                                : nullptr;
     if (texture == nullptr) {
         logInfo("TARGET: could not create %d x %d: %s", width, height, SDL_GetError());

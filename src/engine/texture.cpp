@@ -46,13 +46,10 @@ bool fullyOpaque(SDL_Surface* surface) {
 // For SDL's software renderer, an opaque picture as a copy in the window's own pixel layout
 // (without alpha), which it then copies to the window row by row instead of converting and
 // blending every pixel each frame. Null when the picture stays as it is.
-SDL_Surface* inWindowLayout(SDL_Renderer* renderer, SDL_Surface* surface, bool opaque) {
-    SDL_RendererInfo info{};
-    if (!opaque || !detail::isSoftwareRenderer() || SDL_GetRendererInfo(renderer, &info) != 0) return nullptr;
+SDL_Surface* inWindowLayout(SDL_Surface* surface, bool opaque) {
+    if (!opaque || !detail::isSoftwareRenderer()) return nullptr;
     const Uint32 window = detail::windowPixelFormat();
-    const Uint32* formats = info.texture_formats;
-    const Uint32* formatsEnd = formats + info.num_texture_formats;
-    if (SDL_ISPIXELFORMAT_ALPHA(window) || std::find(formats, formatsEnd, window) == formatsEnd) return nullptr;
+    if (SDL_ISPIXELFORMAT_ALPHA(window) || !detail::rendererTakes(window)) return nullptr;
     return SDL_ConvertSurfaceFormat(surface, window, 0);
 }
 
@@ -210,7 +207,7 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
         if (!surface) throw fail(SDL_GetError());
     }
     opaque_ = fullyOpaque(surface.get());
-    const SurfacePtr uploaded(inWindowLayout(renderer, surface.get(), opaque_));
+    const SurfacePtr uploaded(inWindowLayout(surface.get(), opaque_));
     handle_ = SDL_CreateTextureFromSurface(renderer, uploaded ? uploaded.get() : surface.get());
     if (handle_ == nullptr) throw fail(SDL_GetError());
     // Blending for transparent pixels; nearest sampling keeps pixel art crisp when zoomed.

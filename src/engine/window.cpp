@@ -585,6 +585,14 @@ Uint32 windowPixelFormat() {
     return SDL_GetWindowPixelFormat(state.window);
 }
 
+bool rendererTakes(Uint32 format) {
+    SDL_RendererInfo info{};
+    if (state.renderer == nullptr || SDL_GetRendererInfo(state.renderer, &info) != 0) return false;
+    const Uint32* formats = info.texture_formats;
+    const Uint32* formatsEnd = formats + info.num_texture_formats;
+    return std::find(formats, formatsEnd, format) != formatsEnd;
+}
+
 SDL_Renderer* sdlRenderer() { return state.renderer; }
 void requestClose() { state.shouldClose = true; }
 int exitKey() { return state.exitKey; }

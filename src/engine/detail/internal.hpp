@@ -16,6 +16,7 @@ bool isSoftwareRenderer();    ///< the renderer is SDL's software one, drawing o
 /// The layout of the window's pixels that drawing ends in: the software renderer's window surface
 /// (in a browser it differs from what SDL_GetWindowPixelFormat says), else the window's own.
 Uint32 windowPixelFormat();
+bool rendererTakes(Uint32 format);  ///< the renderer makes textures in this pixel layout
 void requestClose();          ///< makes windowShouldClose() answer true (close button, exit key)
 int exitKey();                ///< the key set by setExitKey; 0 when none
 
