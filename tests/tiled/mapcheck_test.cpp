@@ -93,10 +93,54 @@ TEST(Mapcheck, AbsoluteImagePathIsCheckedAsItStands) {
     EXPECT_EQ(run.exitStatus, 1);
 }
 
-TEST(Mapcheck, NoMapIsAUsageError) {
-    const CheckerRun run = mapcheck("");
-    EXPECT_EQ(run.output, "usage: pipwick-mapcheck MAP...\n");
-    EXPECT_EQ(run.exitStatus, 2);
+// The usage lines a usage error ends with, and that --help opens with.
+const std::string kUsage =
+    "usage: pipwick-mapcheck MAP...\n"
+    "       pipwick-mapcheck --render OUT.png [--time MS] MAP\n"
+    "       pipwick-mapcheck --help | --version\n";
+
+TEST(Mapcheck, HelpAndVersionAnswerWithoutCheckingAnything) {
+    const CheckerRun help = mapcheck("good.tmj --help");
+    EXPECT_EQ(help.output.rfind(kUsage, 0), 0u) << help.output;
+    for (const char* option : {"--render OUT.png", "--time MS", "--help", "--version"}) {
+        EXPECT_NE(help.output.find("\n  " + std::string(option)), std::string::npos) << option;
+    }
+    EXPECT_EQ(help.exitStatus, 0);
+    const CheckerRun version = mapcheck("--version absent.tmj");
+    EXPECT_EQ(version.output, "pipwick-mapcheck " PIPWICK_VERSION "\n");
+    EXPECT_EQ(version.exitStatus, 0);
+}
+
+TEST(Mapcheck, EveryUsageErrorSaysWhatIsWrongAndExitsTwo) {
+    struct Case {
+        std::string arguments;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"", "no map given"},
+        {"--bogus good.tmj", "unknown option --bogus"},
+        {"--render", "--render needs a PNG file"},
+        {"--render --time 5 good.tmj", "--render needs a PNG file"},
+        {"--render a.png --render b.png good.tmj", "--render given twice"},
+        {"--render a.png good.tmj missing.tmj", "--render takes exactly one map"},
+        {"--time 5 good.tmj", "--time goes with --render"},
+        {"--render a.png --time -3 good.tmj", "--time needs whole milliseconds, not -3"},
+        {"--render a.png --time 1.5 good.tmj", "--time needs whole milliseconds, not 1.5"},
+        {"--", "no map given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CheckerRun run = mapcheck(c.arguments);
+        EXPECT_EQ(run.output, "pipwick-mapcheck: " + c.problem + "\n" + kUsage);
+        EXPECT_EQ(run.exitStatus, 2);
+    }
+}
+
+// After "--" every argument is a map, even one that looks like an option.
+TEST(Mapcheck, DoubleDashEndsTheOptions) {
+    const CheckerRun run = mapcheck("-- --version");
+    EXPECT_EQ(run.output, "--version: Failed to load tile-map --version. Error: File not found: --version\n");
+    EXPECT_EQ(run.exitStatus, 1);
 }
 
 }  // namespace

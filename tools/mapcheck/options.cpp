@@ -1,0 +1,90 @@
+// Reading the map checker's command line: a few long options, each at most once, then the maps.
+#include "options.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace mapcheck {
+namespace {
+
+using Action = CheckerOptions::Action;
+
+// A --time value: whole milliseconds, 0 or more.
+std::optional<std::chrono::milliseconds> millisecondsIn(const std::string& text) {
+    long long value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return std::chrono::milliseconds(value);
+}
+
+CheckerOptions only(Action action, std::string problem = "") {
+    CheckerOptions options;
+    options.action = action;
+    options.problem = std::move(problem);
+    return options;
+}
+
+CheckerOptions usageError(std::string problem) { return only(Action::UsageError, std::move(problem)); }
+
+// Why options that each make sense alone do not go together, or empty when they do.
+std::string conflictIn(const CheckerOptions& options) {
+    if (options.maps.empty()) return "no map given";
+    if (options.time && !options.renderFile) return "--time goes with --render";
+    if (options.renderFile && options.maps.size() != 1) return "--render takes exactly one map";
+    return "";
+}
+
+}  // namespace
+
+CheckerOptions parseCheckerOptions(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--") break;
+        if (argument == "--help" || argument == "-h") return only(Action::ShowHelp);
+        if (argument == "--version") return only(Action::ShowVersion);
+    }
+    CheckerOptions options;
+    bool optionsEnded = false;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+            options.maps.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--render" || argument == "--time") {
+            const bool render = argument == "--render";
+            if (render ? options.renderFile.has_value() : options.time.has_value()) {
+                return usageError(argument + " given twice");
+            }
+            if (index + 1 >= arguments.size() || arguments[index + 1].starts_with("--")) {
+                return usageError(argument + (render ? " needs a PNG file" : " needs a number of milliseconds"));
+            }
+            const std::string& value = arguments[++index];
+            if (render) {
+                options.renderFile = value;
+            } else if (!(options.time = millisecondsIn(value))) {
+                return usageError("--time needs whole milliseconds, not " + value);
+            }
+        } else {
+            return usageError("unknown option " + argument);
+        }
+    }
+    if (std::string conflict = conflictIn(options); !conflict.empty()) return usageError(std::move(conflict));
+    return options;
+}
+
+std::string checkerUsage() {
+    return "usage: pipwick-mapcheck MAP...\n"
+           "       pipwick-mapcheck --render OUT.png [--time MS] MAP\n"
+           "       pipwick-mapcheck --help | --version\n";
+}
+
+std::string checkerHelp() {
+    return checkerUsage() +
+           "\n"
+           "  --render OUT.png  also draw the map, whole, as the game draws it, into OUT.png\n"
+           "  --time MS         draw the tile animations as they are MS milliseconds after loading\n"
+           "  --help            show this text and exit\n"
+           "  --version         show the version and exit\n";
+}
+
+}  // namespace mapcheck
