@@ -2,28 +2,56 @@
 #include "app/detail/Options.hpp"
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
 constexpr std::string_view kLevelOption = "--level";
 constexpr std::string_view kLevelPrefix = "--level=";
 
-// The value of `--level FILE` or `--level=FILE` starting at arguments[index]; moves index past it.
+// The value of `--level FILE` or `--level=FILE` starting at arguments[index]; moves index past
+// it. In the separate form a value that looks like an option is one the player forgot the map
+// file before, not a map file; `--level=-odd.tmj` still takes any name as given.
 bool readLevel(const std::vector<std::string>& arguments, std::size_t& index, Options& options) {
     const std::string& argument = arguments[index];
+    std::string value;
     if (argument.starts_with(kLevelPrefix)) {
-        options.levelFile = argument.substr(kLevelPrefix.size());
+        value = argument.substr(kLevelPrefix.size());
+    } else if (index + 1 < arguments.size() && !arguments[index + 1].starts_with('-')) {
+        value = arguments[++index];
     } else if (index + 1 < arguments.size()) {
-        options.levelFile = arguments[++index];
-    } else {
+        options.problem = "--level needs a map file, not the option " + arguments[index + 1];
+        return false;
+    }
+    if (value.empty()) {
         options.problem = "--level needs a map file";
         return false;
     }
-    if (options.levelFile.empty()) {
-        options.problem = "--level needs a map file";
+    if (!options.levelFile.empty()) {
+        options.problem = "--level given twice";
         return false;
     }
+    options.levelFile = std::move(value);
     return true;
+}
+
+// Sets a flag that may be given once.
+bool readFlag(const std::string& argument, bool& flag, Options& options) {
+    if (flag) {
+        options.problem = argument + " given twice";
+        return false;
+    }
+    flag = true;
+    return true;
+}
+
+// Reads arguments[index] (and its value) into `options`; false, with the problem, for a usage error.
+bool readOption(const std::vector<std::string>& arguments, std::size_t& index, Options& options) {
+    const std::string& argument = arguments[index];
+    if (argument == "--watch") return readFlag(argument, options.watch, options);
+    if (argument == kLevelOption || argument.starts_with(kLevelPrefix)) return readLevel(arguments, index, options);
+    options.problem = argument.starts_with('-') ? "unknown option " + argument : "unexpected argument " + argument;
+    return false;
 }
 
 }  // namespace
@@ -40,17 +68,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.action = Options::Action::ShowVersion;
             return options;
         }
-        if (argument == "--watch") {
-            options.watch = true;
-        } else if (argument == kLevelOption || argument.starts_with(kLevelPrefix)) {
-            if (!readLevel(arguments, index, options)) {
-                options.action = Options::Action::UsageError;
-                return options;
-            }
-        } else {
+        if (!readOption(arguments, index, options)) {
             options.action = Options::Action::UsageError;
-            options.problem = argument.starts_with('-') ? "unknown option " + argument
-                                                       : "unexpected argument " + argument;
             return options;
         }
     }

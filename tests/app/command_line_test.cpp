@@ -25,7 +25,7 @@ TEST(Options, EachCommandLineAsksForWhatItSays) {
         {{}, Action::Play, "", false, ""},
         {{"--level", "maps/a b.tmj"}, Action::Play, "maps/a b.tmj", false, ""},
         {{"--level=maps/a.tmj", "--watch"}, Action::Play, "maps/a.tmj", true, ""},
-        {{"--watch", "--level", "--watch"}, Action::Play, "--watch", true, ""},  // FILE is taken as given
+        {{"--level=--watch"}, Action::Play, "--watch", false, ""},  // after "=", FILE is taken as given
         {{"--help"}, Action::ShowHelp, "", false, ""},
         {{"--watch", "-h"}, Action::ShowHelp, "", true, ""},
         {{"--version", "--bogus"}, Action::ShowVersion, "", false, ""},  // the first of them decides
@@ -34,6 +34,17 @@ TEST(Options, EachCommandLineAsksForWhatItSays) {
         {{"--level"}, Action::UsageError, "", false, "--level needs a map file"},
         {{"--level="}, Action::UsageError, "", false, "--level needs a map file"},
         {{"--Watch"}, Action::UsageError, "", false, "unknown option --Watch"},
+        // An option where the map file should be is a forgotten map file, not a map named so.
+        {{"--watch", "--level", "--watch"},
+         Action::UsageError,
+         "",
+         true,
+         "--level needs a map file, not the option --watch"},
+        {{"--level", "-x.tmj"}, Action::UsageError, "", false, "--level needs a map file, not the option -x.tmj"},
+        // Each option at most once, in either spelling.
+        {{"--level", "a.tmj", "--level", "b.tmj"}, Action::UsageError, "a.tmj", false, "--level given twice"},
+        {{"--level=a.tmj", "--level", "a.tmj"}, Action::UsageError, "a.tmj", false, "--level given twice"},
+        {{"--watch", "--level=a.tmj", "--watch"}, Action::UsageError, "a.tmj", true, "--watch given twice"},
     };
     for (const Case& c : cases) {
         std::string line;

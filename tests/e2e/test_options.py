@@ -51,7 +51,8 @@ def case_level_elsewhere(binary, source_dir):
 
 
 def case_unknown_option(binary, source_dir):
-    for args in (["--frobnicate"], ["--level"], ["extra.tmj"], ["--watch", "-x"]):
+    for args in (["--frobnicate"], ["--level"], ["extra.tmj"], ["--watch", "-x"], ["--level", "--watch"],
+                 ["--watch", "--watch"], ["--level", "a.tmj", "--level=b.tmj"]):
         result = run_briefly(binary, *args)
         check(result.returncode == 2, f"{args}: exit status {result.returncode}, not 2")
         check("usage: pipwick" in result.stderr, f"{args}: no usage on stderr:\n{result.stderr}")
