@@ -30,7 +30,7 @@ void addNamedFiles(const std::string& mapFile, const tiled::Map& map, std::vecto
 }
 
 // The map as the map loader reads it, before anything is refused.
-std::unique_ptr<tiled::Map> readLevel(const std::string& mapFile) {
+tiled::ReadResult readLevel(const std::string& mapFile) {
     return tiled::parse(mapFile, tiled::isLzmaFileName(mapFile));
 }
 
@@ -90,9 +90,9 @@ std::vector<std::string> wrapped(const std::string& text, float width) {
 }
 
 // What levelFiles lists, for `map` as read from `mapFile`.
-std::vector<std::filesystem::path> filesOf(const std::string& mapFile, const tiled::Map& map) {
+std::vector<std::filesystem::path> filesOf(const std::string& mapFile, const tiled::ReadResult& read) {
     std::vector<std::filesystem::path> files{mapFile};
-    if (map.status() == tiled::ParseStatus::OK) addNamedFiles(mapFile, map, files);
+    if (read.ok()) addNamedFiles(mapFile, *read, files);
     sortUnique(files);
     return files;
 }
@@ -101,7 +101,7 @@ std::vector<std::filesystem::path> filesOf(const std::string& mapFile, const til
 
 std::vector<std::filesystem::path> levelFiles(const std::string& mapFile) {
     try {
-        return filesOf(mapFile, *readLevel(mapFile));
+        return filesOf(mapFile, readLevel(mapFile));
     } catch (const std::exception&) {
         return {mapFile};  // bad content: the map alone, until a save makes it readable again
     }
@@ -146,8 +146,8 @@ bool LevelWatch::reload(TileMap2DScene& level) {
     std::vector<std::filesystem::path> files{mapFile_};
     try {
         // The map is read once, for the files to watch and for the level alike.
-        std::unique_ptr<tiled::Map> map = readLevel(mapFile_);
-        files = filesOf(mapFile_, *map);
+        tiled::ReadResult map = readLevel(mapFile_);
+        files = filesOf(mapFile_, map);
         // A map that loads can be drawn: loading refuses what drawing could not show (an object
         // layer). Only a loaded map replaces the old one, whose textures then go.
         level.tileMap = std::make_shared<TileMap2D>(std::move(map), mapFile_);

@@ -1,6 +1,8 @@
 // Reading typed members of a JSON object, with the owner's name in every type error.
 #include "tiled/detail/json_fields.hpp"
 
+#include "tiled/tiled.hpp"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -38,8 +40,8 @@ std::optional<element> Fields::find(std::string_view key) const {
 }
 
 void Fields::fail(std::string_view key, std::string_view expected) const {
-    throw std::runtime_error("ERROR: " + owner_ + ": \"" + std::string(key) + "\" must be " +
-                             std::string(expected));
+    throw ReadError(ReadFailure::BadContent,
+                    "ERROR: " + owner_ + ": \"" + std::string(key) + "\" must be " + std::string(expected));
 }
 
 std::optional<std::int64_t> Fields::integer(std::string_view key) const {

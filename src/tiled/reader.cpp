@@ -23,7 +23,7 @@ using simdjson::dom::object;
 constexpr std::size_t kMaxCellsPerMap = std::size_t(1) << 25;
 constexpr std::size_t kMaxTilesPerMap = std::size_t(1) << 20;
 
-[[noreturn]] void fail(const std::string& text) { throw std::runtime_error("ERROR: " + text); }
+[[noreturn]] void fail(const std::string& text) { throw ReadError(ReadFailure::BadContent, "ERROR: " + text); }
 
 std::string inQuotes(std::string_view name) { return "'" + std::string(name) + "'"; }
 
@@ -99,6 +99,7 @@ const Tile* Tileset::tile(std::uint32_t id) const {
 
 std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
     auto map = std::make_unique<Map>();
+    map_ = map.get();
     {
         lifted_.emplace(text);
         simdjson::dom::parser parser;
@@ -109,7 +110,7 @@ std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
             // that a fault is named and placed exactly as written.
             lifted_.reset();
             if (const auto error = parser.parse(text).get(root)) {
-                return failed(ParseStatus::InvalidJson, "Invalid JSON: " + detail::describeJsonError(text, error));
+                throw ReadError(ReadFailure::InvalidJson, "Invalid JSON: " + detail::describeJsonError(text, error));
             }
         }
         if (lifted_) {
@@ -118,7 +119,7 @@ std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
         }
         object members;
         if (root.get_object().get(members) != simdjson::SUCCESS || !hasMapData(members)) {
-            return failed(ParseStatus::MissingData, "Missing map data...");
+            throw ReadError(ReadFailure::MissingData, "Missing map data...");
         }
         readMap(Fields(members, "Map"), *map);
     }
@@ -448,7 +449,18 @@ void Reader::readLayers(const Fields& owner, std::vector<Layer>& into) {
     for (element entry : *entries) {
         Layer& layer = into.emplace_back();
         readLayer(asObject(entry, "Layer " + std::to_string(into.size()) + " of " + owner.owner()), layer);
+        if (skipped(layer, *map_)) into.pop_back();
     }
+}
+
+bool Reader::skipped(const Layer& layer, Map& map) const {
+    const bool undrawable =
+        layer.type_ == LayerType::ObjectGroup || (layer.type_ == LayerType::ImageLayer && layer.image_.empty());
+    if (!options_.skipUndrawable || !undrawable) {
+        return false;
+    }
+    map.skippedLayers_.push_back({layer.type_, layer.name_, layer.id_, groups_});
+    return true;
 }
 
 void Reader::readLayer(object json, Layer& layer) {
@@ -458,6 +470,7 @@ void Reader::readLayer(object json, Layer& layer) {
     }
     const Fields fields(json, "Layer " + inQuotes(layer.name_));
     layer.type_ = layerTypeNamed(fields.textOr("type", ""));
+    layer.id_ = fields.integerOr("id", 0);
     layer.offset_ = {float(fields.numberOr("offsetx", 0.0)), float(fields.numberOr("offsety", 0.0))};
     layer.parallax_ = {float(fields.numberOr("parallaxx", 1.0)), float(fields.numberOr("parallaxy", 1.0))};
     layer.visible_ = fields.booleanOr("visible", true);
@@ -474,7 +487,9 @@ void Reader::readLayer(object json, Layer& layer) {
         layer.transparentColor_ = colorOrNone(fields, "transparentcolor");
         break;
     case LayerType::Group:
+        groups_.push_back(layer.name_);
         readLayers(fields, layer.layers_);
+        groups_.pop_back();
         break;
     default:
         break;
@@ -760,28 +775,44 @@ void Reader::placeTiles(Map& map) {
     pending_.clear();
 }
 
-std::unique_ptr<Map> Reader::failed(ParseStatus status, std::string message) {
-    auto map = std::make_unique<Map>();
-    map->status_ = status;
-    map->statusMessage_ = std::move(message);
-    return map;
-}
-
 // ---- entry points -----------------------------------------------------------------------------
 
-std::unique_ptr<Map> parse(const std::filesystem::path& file, bool lzma) {
-    auto text = lzma ? detail::readLzmaFile(file) : detail::readTextFile(file);
-    if (!text) {
-        return lzma ? Reader::failed(ParseStatus::DecompressionFailed, "Error during decompression")
-                    : Reader::failed(ParseStatus::FileNotFound, "File not found: " + file.generic_string());
-    }
-    return Reader(file.parent_path()).read(std::move(*text));
+std::unique_ptr<Map> ReadResult::take() && {
+    if (!map_) throw *error_;
+    return std::move(map_);
 }
+
+namespace {
+
+// The map that `read` makes, or the error that stopped it.
+template <class Read>
+ReadResult caught(Read&& read) {
+    try {
+        return read();
+    } catch (ReadError& error) {
+        return std::move(error);
+    }
+}
+
+}  // namespace
+
+ReadResult parse(const std::filesystem::path& file, const ReadOptions& options) {
+    return caught([&] {
+        auto text = options.lzma ? detail::readLzmaFile(file) : detail::readTextFile(file);
+        if (!text) {
+            throw options.lzma ? ReadError(ReadFailure::DecompressionFailed, "Error during decompression")
+                               : ReadError(ReadFailure::FileNotFound, "File not found: " + file.generic_string());
+        }
+        return Reader(file.parent_path(), options).read(std::move(*text));
+    });
+}
+
+ReadResult parse(const std::filesystem::path& file, bool lzma) { return parse(file, ReadOptions{lzma, false}); }
 
 bool isLzmaFileName(const std::filesystem::path& file) { return file.native().ends_with(".lzma"); }
 
-std::unique_ptr<Map> parseText(const std::string& json, const std::filesystem::path& baseDir) {
-    return Reader(baseDir).read(simdjson::padded_string(json));
+ReadResult parseText(const std::string& json, const std::filesystem::path& baseDir, const ReadOptions& options) {
+    return caught([&] { return Reader(baseDir, options).read(simdjson::padded_string(json)); });
 }
 
 }  // namespace tiled

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,22 @@ struct AnimationFrame {
     int durationMs = 0;        ///< how long it shows, in milliseconds
 };
 
-// How reading went. Failures of the file as a whole land here; bad layer content throws.
-enum class ParseStatus { OK, FileNotFound, InvalidJson, MissingData, DecompressionFailed };
+// Why a map could not be read: the file as a whole (missing, not JSON, not a map, not unpackable),
+// or something in it (BadContent: a bad layer, tile set, cell or tile set file).
+enum class ReadFailure { FileNotFound, InvalidJson, MissingData, DecompressionFailed, BadContent };
+
+// A map that could not be read: the kind of failure, and the text the game shows for it.
+class ReadError : public std::runtime_error {
+public:
+    ReadError(ReadFailure kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+    ReadFailure kind() const { return kind_; }  ///< what went wrong
+    // Whether the file as a whole failed (the game says "Failed to load tile-map ..." for it),
+    // rather than something in it.
+    bool isWholeFile() const { return kind_ != ReadFailure::BadContent; }
+
+private:
+    ReadFailure kind_;
+};
 
 // Layer kinds, numbered as the game reports them.
 enum class LayerType : unsigned { Undefined = 0, TileLayer = 1, ObjectGroup = 2, ImageLayer = 3, Group = 4 };
@@ -191,6 +206,7 @@ class Layer {
 public:
     LayerType type() const { return type_; }                    ///< kind from "type"
     const std::string& name() const { return name_; }           ///< "name"
+    int id() const { return id_; }                              ///< "id"; 0 when absent
     Vec2f offset() const { return offset_; }                    ///< "offsetx", "offsety"
     Vec2f parallax() const { return parallax_; }                ///< "parallaxx", "parallaxy"; (1, 1) when absent
     const std::vector<Layer>& layers() const { return layers_; }  ///< a group's children, in order
@@ -210,6 +226,7 @@ private:
     friend class Reader;
     LayerType type_ = LayerType::Undefined;
     std::string name_;
+    int id_ = 0;
     Vec2f offset_;
     Vec2f parallax_{1.0f, 1.0f};
     std::vector<Layer> layers_;
@@ -223,11 +240,18 @@ private:
     std::size_t flippedCells_ = 0;
 };
 
-// A whole map. Check status() before reading anything else.
+// A layer that reading with ReadOptions::skipUndrawable left out of the map, since the game
+// draws no such layer: an object layer, or an image layer that names no image.
+struct SkippedLayer {
+    LayerType type = LayerType::Undefined;  ///< ObjectGroup, or ImageLayer for one without an image
+    std::string name;                       ///< "name"
+    int id = 0;                             ///< "id"; 0 when absent
+    std::vector<std::string> groups;        ///< names of the groups it sits in, outermost first; empty at the top
+};
+
+// A whole map, read.
 class Map {
 public:
-    ParseStatus status() const { return status_; }                     ///< OK, or the kind of failure
-    const std::string& statusMessage() const { return statusMessage_; }  ///< text for a failed status
     Vec2i size() const { return size_; }                                ///< "width", "height", in tiles
     Vec2i tileSize() const { return tileSize_; }                        ///< "tilewidth", "tileheight"
     bool isInfinite() const { return infinite_; }                       ///< "infinite"
@@ -237,11 +261,12 @@ public:
     const std::vector<Layer>& layers() const { return layers_; }        ///< top-level layers, in file order
     // Tile sets in file order. Held by pointer so that tiles can point at their set.
     const std::vector<std::unique_ptr<Tileset>>& tilesets() const { return tilesets_; }
+    // The layers left out of layers(), in file order (depth first); empty unless the map was read
+    // with ReadOptions::skipUndrawable.
+    const std::vector<SkippedLayer>& skippedLayers() const { return skippedLayers_; }
 
 private:
     friend class Reader;
-    ParseStatus status_ = ParseStatus::OK;
-    std::string statusMessage_;
     Vec2i size_, tileSize_;
     bool infinite_ = false;
     Vec2f parallaxOrigin_;
@@ -249,22 +274,52 @@ private:
     std::vector<Layer> layers_;
     std::vector<std::unique_ptr<Tileset>> tilesets_;
     std::vector<const Tile*> tilesByNumber_;  ///< every tile by its number; number 0 is the empty cell
+    std::vector<SkippedLayer> skippedLayers_;
 };
 
-// Reads a map file. A failed read comes back as a map with a failed status:
-//   "File not found: <path with forward slashes>", "Invalid JSON: <reason> at byte <n>",
-//   "Error during decompression", "Missing map data...".
-// Bad layer content (a gid in no tile set, data of the wrong length, a bad base64 digit,
-// an unknown encoding or compression, a broken tile set file, which the text names with its line
-// when it is XML) throws std::runtime_error "ERROR: ...".
-// `lzma` decompresses the whole file (LZMA-alone format) before parsing it; isLzmaFileName
-// tells from the name whether a file wants it.
-std::unique_ptr<Map> parse(const std::filesystem::path& file, bool lzma = false);
+// What reading a map gives: the map, or the error that stopped it. Reading itself never throws
+// (short of running out of memory); take() throws the error of a failed read.
+class ReadResult {
+public:
+    ReadResult(std::unique_ptr<Map> map) : map_(std::move(map)) {}  ///< a map read (never null)
+    ReadResult(ReadError error) : error_(std::move(error)) {}       ///< a failed read
+
+    bool ok() const { return map_ != nullptr; }                             ///< whether there is a map
+    const ReadError* error() const { return error_ ? &*error_ : nullptr; }  ///< why not; null when ok()
+    const Map& operator*() const { return *map_; }                          ///< the map; only when ok()
+    const Map* operator->() const { return map_.get(); }                    ///< the map; only when ok()
+    std::unique_ptr<Map> take() &&;                                         ///< the map, or throws error()
+
+private:
+    std::unique_ptr<Map> map_;
+    std::optional<ReadError> error_;
+};
+
+// How to read a map.
+struct ReadOptions {
+    bool lzma = false;  ///< the file is LZMA-compressed whole (LZMA-alone format); see isLzmaFileName
+    // Leave object layers, and image layers that name no image, out of the map's layers and list
+    // them in Map::skippedLayers(), instead of keeping them in place (where the game refuses the
+    // first: "ERROR: Unsupported Tileson layer type 2"). The map checker reads this way, so that
+    // it can report the rest of such a map; the game never does.
+    bool skipUndrawable = false;
+};
+
+// Reads a map file. A failed read gives its error, with one of these texts:
+//   FileNotFound "File not found: <path with forward slashes>",
+//   InvalidJson "Invalid JSON: <reason> at byte <n>", DecompressionFailed "Error during decompression",
+//   MissingData "Missing map data...",
+//   BadContent "ERROR: ..." for bad content: a gid in no tile set, data of the wrong length, a bad
+//   base64 digit, an unknown encoding or compression, a broken tile set file (which the text
+//   names with its line when it is XML).
+ReadResult parse(const std::filesystem::path& file, const ReadOptions& options);
+// The same, with only `lzma` set in the options.
+ReadResult parse(const std::filesystem::path& file, bool lzma = false);
 
 // Whether a map file is LZMA-compressed whole, as its name tells: it ends in ".lzma", case as written.
 bool isLzmaFileName(const std::filesystem::path& file);
 
 // Reads a map from JSON text already in memory; `baseDir` resolves external tile sets.
-std::unique_ptr<Map> parseText(const std::string& json, const std::filesystem::path& baseDir);
+ReadResult parseText(const std::string& json, const std::filesystem::path& baseDir, const ReadOptions& options = {});
 
 }  // namespace tiled

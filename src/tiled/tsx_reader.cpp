@@ -31,7 +31,7 @@ public:
         return "Tile set file '" + file_ + "' line " + std::to_string(lineAt(offset));
     }
     [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const {
-        throw std::runtime_error("ERROR: " + at(node) + ": " + what);
+        throw ReadError(ReadFailure::BadContent, "ERROR: " + at(node) + ": " + what);
     }
 
     bool has(const pugi::xml_node& node, const char* name) const { return bool(node.attribute(name)); }
@@ -121,7 +121,8 @@ std::unique_ptr<Tileset> Reader::readXmlTileset(std::string_view text, const std
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
-        throw std::runtime_error("ERROR: " + place.at(parsed.offset) + ": not valid XML: " + parsed.description());
+        throw ReadError(ReadFailure::BadContent,
+                        "ERROR: " + place.at(parsed.offset) + ": not valid XML: " + parsed.description());
     }
     const pugi::xml_node root = document.document_element();
     if (std::string_view(root.name()) != "tileset") {

@@ -15,8 +15,8 @@
 
 namespace {
 
-// Reads the map file; a failed read comes back as the map's status, not as an exception.
-std::unique_ptr<tiled::Map> loadMap(const std::string& path) {
+// Reads the map file; a failed read comes back as the result's error, not as an exception.
+tiled::ReadResult loadMap(const std::string& path) {
     const std::filesystem::path file(path);
     return tiled::parse(file, tiled::isLzmaFileName(file));
 }
@@ -114,12 +114,13 @@ void addLayerImages(std::vector<TileMap2D::Image>& images, const std::string& ma
     }
 }
 
-// `map`, read from `path`, once it is known to be one the game can draw.
-std::unique_ptr<tiled::Map> drawableMap(std::unique_ptr<tiled::Map> map, const std::string& path) {
-    if (map->status() != tiled::ParseStatus::OK) {
+// The map read from `path`, once it is known to be one the game can draw.
+std::unique_ptr<tiled::Map> drawableMap(tiled::ReadResult read, const std::string& path) {
+    if (const tiled::ReadError* error = read.error(); error && error->isWholeFile()) {
         throw std::runtime_error(
-            engine::textFormat("Failed to load tile-map %s. Error: %s", path.c_str(), map->statusMessage().c_str()));
+            engine::textFormat("Failed to load tile-map %s. Error: %s", path.c_str(), error->what()));
     }
+    std::unique_ptr<tiled::Map> map = std::move(read).take();
     requireDrawable(map->layers(), someTileLacksAnImage(*map));
     return map;
 }
@@ -157,8 +158,7 @@ std::vector<TileMap2D::Image> TileMap2D::imagesOf(const tiled::Map& map, const s
 
 TileMap2D::TileMap2D(const std::string& path) : TileMap2D(loadMap(path), path) {}
 
-TileMap2D::TileMap2D(std::unique_ptr<tiled::Map> read, const std::string& path)
-    : map(drawableMap(std::move(read), path)) {
+TileMap2D::TileMap2D(tiled::ReadResult read, const std::string& path) : map(drawableMap(std::move(read), path)) {
     for (const Image& image : imagesOf(*map, path)) loadTexture(image);
     for (const auto& tileset : map->tilesets()) growTileReach(*tileset);
     animations = TileAnimations(*map);

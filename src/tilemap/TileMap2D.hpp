@@ -23,14 +23,15 @@ public:
     // Reads the map at `path` (readMap) and loads every image it names; needs an open window.
     // Throws what readMap throws, engine::EngineError when one of its images cannot be loaded.
     explicit TileMap2D(const std::string& path);
-    // Takes `map` (never null), read from `path` by tiled::parse or readMap, refuses it as readMap
+    // Takes what tiled::parse read from `path` (or the map readMap gave), refuses it as readMap
     // does and loads every image it names; needs an open window. Throws what the other one throws.
-    TileMap2D(std::unique_ptr<tiled::Map> map, const std::string& path);
+    TileMap2D(tiled::ReadResult read, const std::string& path);
     // The map at `path` as the game takes it, before any image is loaded; needs no window. Throws
     // the game's texts for a map it refuses: std::runtime_error "Failed to load tile-map %s.
-    // Error: %s" when the map cannot be read, the reader's "ERROR: ..." for bad content,
-    // "ERROR: Unsupported Tileson layer type %u" for a layer it cannot draw, and "ERROR: Tile-map
-    // is missing image: " for a cell whose tile (or one of its frames) has no image.
+    // Error: %s" when the file as a whole cannot be read, the reader's tiled::ReadError
+    // "ERROR: ..." for bad content, "ERROR: Unsupported Tileson layer type %u" for a layer it
+    // cannot draw, and "ERROR: Tile-map is missing image: " for a cell whose tile (or one of its
+    // frames) has no image.
     static std::unique_ptr<tiled::Map> readMap(const std::string& path);
     // The file the game opens for `image`, named by the map at `mapPath`: an absolute path as it
     // stands, any other below the map's folder ("./Data" for "Data/Level 1.tmj").

@@ -58,7 +58,7 @@ TEST_P(EditorExport, ReaderFindsTheSameCells) {
     EXPECT_NE(textOf(exported).find(GetParam().formatMark), std::string::npos)
         << "the editor changed the layer format of " << name;
     const auto map = tiled::parse(exported);
-    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_TRUE(map.ok()) << map.error()->what();
     ASSERT_EQ(map->layers().size(), 1u);
 
     std::vector<Cell> expected = kTmxCells;

@@ -1,6 +1,6 @@
-// libFuzzer target for the map reader: any text must either load into a consistent map, come
-// back with a failed status and its message, or throw a runtime error whose text starts with
-// "ERROR: ". Anything else (a crash, a sanitizer report, another exception) is a finding.
+// libFuzzer target for the map reader: any text must either load into a consistent map or come
+// back with its error: a whole-file failure with its message, or bad content whose text starts
+// with "ERROR: ". Anything else (a crash, a sanitizer report, any exception) is a finding.
 #include "tiled/tiled.hpp"
 
 #include <cstdint>
@@ -46,16 +46,12 @@ void checkLayers(const tiled::Map& map, const std::vector<tiled::Layer>& layers)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    try {
-        const auto map = tiled::parseText(text, kTilesetDir);
-        if (map->status() == tiled::ParseStatus::OK) {
-            require(map->statusMessage().empty());
-            checkLayers(*map, map->layers());
-        } else {
-            require(!map->statusMessage().empty());
-        }
-    } catch (const std::runtime_error& error) {
-        require(std::string(error.what()).starts_with("ERROR: "));
+    const auto map = tiled::parseText(text, kTilesetDir);
+    if (const tiled::ReadError* error = map.error()) {
+        const std::string message = error->what();
+        require(error->isWholeFile() ? !message.empty() : message.starts_with("ERROR: "));
+    } else {
+        checkLayers(*map, map->layers());
     }
     return 0;
 }

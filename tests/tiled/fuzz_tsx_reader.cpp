@@ -56,15 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& folder = workFolder();
     std::ofstream(folder / "set.tsx", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    try {
-        const auto map = tiled::parseText(kMap, folder);
-        require(map->status() == tiled::ParseStatus::OK);
-        for (const auto& object : map->layers().at(0).tileObjects()) {
-            require(&object.tile().tileset() == map->tilesets().at(0).get());
-            require(map->tilesets()[0]->tile(object.tile().id()) == &object.tile());
-        }
-    } catch (const std::runtime_error& error) {
-        require(std::string(error.what()).starts_with("ERROR: "));
+    const auto map = tiled::parseText(kMap, folder);
+    if (const tiled::ReadError* error = map.error()) {
+        require(!error->isWholeFile() && std::string(error->what()).starts_with("ERROR: "));
+        return 0;
+    }
+    for (const auto& object : map->layers().at(0).tileObjects()) {
+        require(&object.tile().tileset() == map->tilesets().at(0).get());
+        require(map->tilesets()[0]->tile(object.tile().id()) == &object.tile());
     }
     return 0;
 }

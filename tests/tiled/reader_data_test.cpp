@@ -22,7 +22,7 @@ class EveryDataFormat : public testing::TestWithParam<const char*> {};
 TEST_P(EveryDataFormat, GivesTheSameCellsColumnByColumn) {
     const std::string name = GetParam();
     const auto map = tiled::parse(fixture(name), tiled::isLzmaFileName(name));
-    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_TRUE(map.ok()) << map.error()->what();
     ASSERT_EQ(map->layers().size(), 1u);
     EXPECT_EQ(cellsOf(map->layers()[0]), kFixtureCells);
 }
@@ -61,7 +61,7 @@ TEST(TileData, FullLayerIsOrderedColumnMajor) {
 
 TEST(TileData, ChunksUseMapWideNegativeCellsInColumnOrder) {
     const auto map = tiled::parse(fixture("chunks_negative.tmj"));
-    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_TRUE(map.ok()) << map.error()->what();
     EXPECT_TRUE(map->isInfinite());
     // Chunks at (-2,-2) [1 0 / 0 2], (0,-2) [3 0 / 0 4h], (-2,0) [0 5 / 6 0].
     const std::vector<Cell> expected = {{-2, -2, 1}, {-2, 1, 6}, {-1, -1, 2}, {-1, 0, 5}, {0, -2, 3}, {1, -1, 4}};
@@ -89,20 +89,18 @@ TEST(TileData, EmptyLayersAndEmptyCellsMakeNoObjects) {
     EXPECT_TRUE(map->layers()[1].tileObjects().empty());
 }
 
-// What reading a map text gives: its cells, its failed status, or the error it throws.
+// What reading a map text gives: its cells, the failure of the file as a whole, or of its content.
 std::string outcomeOf(const std::string& text) {
-    try {
-        const auto map = tiled::parseText(text, {});
-        if (map->status() != tiled::ParseStatus::OK) return "status: " + map->statusMessage();
-        std::ostringstream cells;
-        for (const auto& layer : map->layers()) {
-            for (const Cell& cell : cellsOf(layer)) cells << cell;
-            cells << " | ";
-        }
-        return "cells: " + cells.str();
-    } catch (const std::runtime_error& error) {
-        return std::string("throws: ") + error.what();
+    const auto map = tiled::parseText(text, {});
+    if (const tiled::ReadError* error = map.error()) {
+        return (error->isWholeFile() ? "status: " : "throws: ") + std::string(error->what());
     }
+    std::ostringstream cells;
+    for (const auto& layer : map->layers()) {
+        for (const Cell& cell : cellsOf(layer)) cells << cell;
+        cells << " | ";
+    }
+    return "cells: " + cells.str();
 }
 
 // Writes every "data" key as "d\u0061ta": the same key to the parser, but one that the reader

@@ -1,5 +1,5 @@
-// What the reader says about maps it cannot load: a failed status for the file as a whole, an
-// "ERROR: " exception naming the layer (and cell or chunk) for bad content.
+// What the reader says about maps it cannot load: the kind of failure of the file as a whole, an
+// "ERROR: " text naming the layer (and cell or chunk) for bad content.
 #include "reader_support.hpp"
 #include "support/errors.hpp"
 
@@ -16,7 +16,7 @@ using tiled_test::mapText;
 struct StatusCase {
     const char* name;
     std::string text;
-    tiled::ParseStatus status;
+    tiled::ReadFailure status;
     std::string message;
     // ctest lists the case by its name, not by its bytes.
     friend void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
@@ -26,9 +26,9 @@ class StatusOfABadText : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusOfABadText, IsReportedWithItsText) {
     const auto map = tiled::parseText(GetParam().text, {});
-    EXPECT_EQ(map->status(), GetParam().status);
-    EXPECT_EQ(map->statusMessage(), GetParam().message);
-    EXPECT_TRUE(map->layers().empty());
+    ASSERT_FALSE(map.ok()) << "no map comes of it";
+    EXPECT_EQ(map.error()->kind(), GetParam().status);
+    EXPECT_EQ(std::string(map.error()->what()), GetParam().message);
 }
 
 const std::string kImproperStructure =
@@ -36,19 +36,19 @@ const std::string kImproperStructure =
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StatusOfABadText,
-    testing::Values(
-        StatusCase{"TrailingComma", R"({"width": 4,})", tiled::ParseStatus::InvalidJson,
-                   "Invalid JSON: " + kImproperStructure + " at byte 12"},
-        StatusCase{"CutShort", R"({"width": [1, 2)", tiled::ParseStatus::InvalidJson,
-                   "Invalid JSON: " + kImproperStructure + " at byte 15"},
-        StatusCase{"UnclosedString", "{\"name\": \"abc", tiled::ParseStatus::InvalidJson,
-                   "Invalid JSON: A string is opened, but never closed. at byte 13"},
-        StatusCase{"Empty", "", tiled::ParseStatus::InvalidJson, "Invalid JSON: Empty: no JSON found at byte 0"},
-        StatusCase{"NoTileHeight", R"({"width":4,"height":3,"tilewidth":16,"layers":[]})",
-                   tiled::ParseStatus::MissingData, "Missing map data..."},
-        StatusCase{"WidthAsText", R"({"width":"4","height":3,"tilewidth":16,"tileheight":16})",
-                   tiled::ParseStatus::MissingData, "Missing map data..."},
-        StatusCase{"NotAnObject", "[1, 2, 3]", tiled::ParseStatus::MissingData, "Missing map data..."}),
+    testing::Values(StatusCase{"TrailingComma", R"({"width": 4,})", tiled::ReadFailure::InvalidJson,
+                               "Invalid JSON: " + kImproperStructure + " at byte 12"},
+                    StatusCase{"CutShort", R"({"width": [1, 2)", tiled::ReadFailure::InvalidJson,
+                               "Invalid JSON: " + kImproperStructure + " at byte 15"},
+                    StatusCase{"UnclosedString", "{\"name\": \"abc", tiled::ReadFailure::InvalidJson,
+                               "Invalid JSON: A string is opened, but never closed. at byte 13"},
+                    StatusCase{"Empty", "", tiled::ReadFailure::InvalidJson,
+                               "Invalid JSON: Empty: no JSON found at byte 0"},
+                    StatusCase{"NoTileHeight", R"({"width":4,"height":3,"tilewidth":16,"layers":[]})",
+                               tiled::ReadFailure::MissingData, "Missing map data..."},
+                    StatusCase{"WidthAsText", R"({"width":"4","height":3,"tilewidth":16,"tileheight":16})",
+                               tiled::ReadFailure::MissingData, "Missing map data..."},
+                    StatusCase{"NotAnObject", "[1, 2, 3]", tiled::ReadFailure::MissingData, "Missing map data..."}),
     [](const auto& info) { return info.param.name; });
 
 struct ContentCase {
@@ -63,7 +63,7 @@ class BadMapContent : public testing::TestWithParam<ContentCase> {};
 
 TEST_P(BadMapContent, ThrowsItsErrorText) {
     EXPECT_EQ(testing_support::thrownMessage<std::runtime_error>(
-                  [&] { (void)tiled::parseText(GetParam().text, tiled_test::fixture("")); }),
+                  [&] { (void)tiled::parseText(GetParam().text, tiled_test::fixture("")).take(); }),
               GetParam().error)
         << GetParam().text;
 }

@@ -12,7 +12,7 @@ using tiled_test::fixture;
 
 TEST(MapModel, LayersOfEveryKindWithOffsetsParallaxAndGroups) {
     const auto map = tiled::parse(fixture("layers.tmj"));
-    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_TRUE(map.ok()) << map.error()->what();
     EXPECT_EQ(map->size().x, 2);
     EXPECT_EQ(map->size().y, 2);
     EXPECT_EQ(map->tileSize().x, 32);
@@ -51,6 +51,53 @@ TEST(MapModel, LayersOfEveryKindWithOffsetsParallaxAndGroups) {
     EXPECT_EQ(layers[2].type(), LayerType::ObjectGroup);
     EXPECT_EQ(layers[3].type(), LayerType::Undefined);
     EXPECT_EQ(static_cast<unsigned>(layers[3].type()), 0u);
+}
+
+// Object layers and image layers without an image, at the top and inside groups, around a tile layer.
+const std::string kUndrawableLayers = tiled_test::mapText(
+    R"({"id":3,"name":"spawns","type":"objectgroup","objects":[]},)"
+    R"({"id":4,"name":"outer","type":"group","layers":[)"
+    R"(  {"id":5,"name":"inner","type":"group","layers":[{"id":6,"name":"blank","type":"imagelayer","image":""}]},)"
+    R"(  {"id":7,"name":"sky","type":"imagelayer","image":"sky.png"},)"
+    R"(  {"id":8,"name":"triggers","type":"objectgroup"}]},)" +
+    tiled_test::groundLayer(R"("id":9,"data":[1,0,0,0, 0,0,0,0, 0,0,0,0])"));
+
+TEST(MapModel, UndrawableLayersStayInPlaceUnlessSkipped) {
+    const auto kept = tiled::parseText(kUndrawableLayers, {});
+    ASSERT_TRUE(kept.ok()) << kept.error()->what();
+    ASSERT_EQ(kept->layers().size(), 3u);
+    EXPECT_EQ(kept->layers()[0].type(), LayerType::ObjectGroup);
+    EXPECT_EQ(kept->layers()[0].id(), 3);
+    EXPECT_EQ(kept->layers()[1].layers().size(), 3u);
+    EXPECT_TRUE(kept->skippedLayers().empty());
+
+    const auto skipping = tiled::parseText(kUndrawableLayers, {}, {.skipUndrawable = true});
+    ASSERT_TRUE(skipping.ok()) << skipping.error()->what();
+    const auto& layers = skipping->layers();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].name(), "outer");
+    ASSERT_EQ(layers[0].layers().size(), 2u);
+    EXPECT_TRUE(layers[0].layers()[0].layers().empty()) << "the inner group stays, empty";
+    EXPECT_EQ(layers[0].layers()[1].name(), "sky");
+    EXPECT_EQ(tiled_test::cellsOf(layers[1]), (std::vector<tiled_test::Cell>{{0, 0, 1}}));
+
+    struct Skipped {
+        LayerType type;
+        std::string name;
+        int id;
+        std::vector<std::string> groups;
+    };
+    const std::vector<Skipped> expected = {{LayerType::ObjectGroup, "spawns", 3, {}},
+                                           {LayerType::ImageLayer, "blank", 6, {"outer", "inner"}},
+                                           {LayerType::ObjectGroup, "triggers", 8, {"outer"}}};
+    ASSERT_EQ(skipping->skippedLayers().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const tiled::SkippedLayer& got = skipping->skippedLayers()[i];
+        EXPECT_EQ(got.type, expected[i].type) << i;
+        EXPECT_EQ(got.name, expected[i].name) << i;
+        EXPECT_EQ(got.id, expected[i].id) << i;
+        EXPECT_EQ(got.groups, expected[i].groups) << i;
+    }
 }
 
 TEST(MapModel, AbsentParallaxOriginIsZero) {
@@ -93,7 +140,7 @@ TEST(Tilesets, MissingColumnsAndCountFollowTheImage) {
 
 TEST(Tilesets, ImageCollectionTilesCarryTheirOwnImages) {
     const auto map = tiled::parse(fixture("collection.tmj"));
-    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_TRUE(map.ok()) << map.error()->what();
     const auto& props = *map->tilesets()[0];
     EXPECT_TRUE(props.imagePath().empty());
     ASSERT_EQ(props.tiles().size(), 2u);
@@ -118,7 +165,7 @@ TEST(Tilesets, ImageCollectionTilesCarryTheirOwnImages) {
 
 TEST(Tilesets, ExternalJsonTileSetTakesItsFirstGidFromTheMap) {
     const auto map = tiled::parse(fixture("external_tileset.tmj"));
-    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_TRUE(map.ok()) << map.error()->what();
     ASSERT_EQ(map->tilesets().size(), 2u);
     const auto& terrain = *map->tilesets()[0];
     EXPECT_EQ(terrain.firstGid(), 5u);

@@ -7,6 +7,7 @@
 #include "tiled/tiled.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,14 @@ namespace tiled_test {
 inline std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::path(PIPWICK_TEST_DATA) / "fixtures" / name;
 }
+
+// The kind of a read's failure, or nothing when it gave a map.
+inline std::optional<tiled::ReadFailure> failureOf(const tiled::ReadResult& read) {
+    return read.error() ? std::optional(read.error()->kind()) : std::nullopt;
+}
+
+// The text of a read's failure; empty when it gave a map.
+inline std::string failureText(const tiled::ReadResult& read) { return read.error() ? read.error()->what() : ""; }
 
 // One non-empty cell as the reader reports it; gid is the tile's global id without flags.
 struct Cell {

@@ -20,9 +20,8 @@ using tiled_test::mapText;
 using testing_support::thrownMessage;
 
 // A map of the fixtures folder whose only tile set is the external file `source`.
-std::unique_ptr<tiled::Map> mapWithTilesetFile(const std::string& source, const std::string& layers = "") {
-    return tiled::parseText(mapText(layers, R"({"firstgid":1,"source":")" + source + R"("})"),
-                            fixture(""));
+tiled::ReadResult mapWithTilesetFile(const std::string& source, const std::string& layers = "") {
+    return tiled::parseText(mapText(layers, R"({"firstgid":1,"source":")" + source + R"("})"), fixture(""));
 }
 
 struct GridFile {
@@ -38,7 +37,7 @@ class XmlGridTileset : public testing::TestWithParam<GridFile> {};
 TEST_P(XmlGridTileset, IsCutLikeItsJsonTwin) {
     const auto fromXml = mapWithTilesetFile(GetParam().source, tiled_test::groundLayer(R"("data":[1,2,0,3, 0,4,5,0, 6,0,0,8])"));
     const auto fromJson = mapWithTilesetFile("tilesets/terrain.tsj");
-    ASSERT_EQ(fromXml->status(), tiled::ParseStatus::OK) << fromXml->statusMessage();
+    ASSERT_TRUE(fromXml.ok()) << fromXml.error()->what();
     const tiled::Tileset& xml = *fromXml->tilesets()[0];
     const tiled::Tileset& json = *fromJson->tilesets()[0];
     EXPECT_EQ(xml.name(), "terrain");
@@ -70,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Files, XmlGridTileset,
 
 TEST(XmlTileset, GridCarriesTransparentColourOffsetAndAnimations) {
     const auto map = mapWithTilesetFile("tsx/grid.tsx");
-    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_TRUE(map.ok()) << map.error()->what();
     const tiled::Tileset& terrain = *map->tilesets()[0];
     EXPECT_EQ(terrain.transparentColor(), (tiled::Rgb{255, 0, 255}));
     EXPECT_EQ(terrain.tileOffset().x, -4);
@@ -86,7 +85,7 @@ TEST(XmlTileset, GridCarriesTransparentColourOffsetAndAnimations) {
 
 TEST(XmlTileset, CollectionTilesShowTheirImagesOrPartsOfThem) {
     const auto map = mapWithTilesetFile("tsx/collection.tsx");
-    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_TRUE(map.ok()) << map.error()->what();
     const tiled::Tileset& props = *map->tilesets()[0];
     EXPECT_EQ(props.name(), "props");
     EXPECT_TRUE(props.imagePath().empty());
@@ -125,7 +124,7 @@ TEST(XmlTileset, BrokenFilesNameTheFileAndTheLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        EXPECT_EQ(thrownMessage<std::runtime_error>([&] { mapWithTilesetFile(c.source); }), c.error);
+        EXPECT_EQ(thrownMessage<std::runtime_error>([&] { mapWithTilesetFile(c.source).take(); }), c.error);
     }
 }
 
@@ -140,7 +139,7 @@ class JsonTilesForms : public testing::TestWithParam<JsonForm> {};
 // Before editor 1.2 "tiles" was an object keyed by tile id; both forms describe the same tiles.
 TEST_P(JsonTilesForms, DescribeTheSameTiles) {
     const auto map = tiled::parseText(mapText("", GetParam().tileset), {});
-    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_TRUE(map.ok()) << map.error()->what();
     const tiled::Tileset& grid = *map->tilesets()[0];
     EXPECT_EQ(grid.tile(2)->image(), "special.png");
     ASSERT_EQ(grid.tile(5)->animation().size(), 2u);
@@ -179,16 +178,17 @@ TEST(JsonTileset, CollectionTileShowsItsSubRectangle) {
                     R"({"id":0,"image":"sheet.png","imagewidth":1024,"imageheight":512,"x":521,"y":114,"width":160,"height":208},)"
                     R"({"id":1,"image":"sheet.png","imagewidth":1024,"imageheight":512}]})"),
         {});
-    ASSERT_EQ(map->status(), tiled::ParseStatus::OK) << map->statusMessage();
+    ASSERT_TRUE(map.ok()) << map.error()->what();
     expectRect(map->tilesets()[0]->tiles()[0].drawingRect(), {521, 114, 160, 208});
     expectRect(map->tilesets()[0]->tiles()[1].drawingRect(), {0, 0, 1024, 512});  // no rectangle: the whole image
 }
 
 TEST(JsonTileset, TilesOfAnotherKindAreRefused) {
-    EXPECT_EQ(thrownMessage<std::runtime_error>([] { tiled::parseText(mapText("", kGridHead + "7}"), {}); }),
+    EXPECT_EQ(thrownMessage<std::runtime_error>([] { tiled::parseText(mapText("", kGridHead + "7}"), {}).take(); }),
               "ERROR: Tile set 'terrain': \"tiles\" must be an array, or an object keyed by tile id");
-    EXPECT_EQ(thrownMessage<std::runtime_error>([] { tiled::parseText(mapText("", kGridHead + R"({"x":{}}})"), {}); }),
-              "ERROR: Tile set 'terrain' describes a tile whose \"id\" is not one of its 8 tiles");
+    EXPECT_EQ(
+        thrownMessage<std::runtime_error>([] { tiled::parseText(mapText("", kGridHead + R"({"x":{}}})"), {}).take(); }),
+        "ERROR: Tile set 'terrain' describes a tile whose \"id\" is not one of its 8 tiles");
 }
 
 // A tile id has the 28 bits below a gid's flip flags, so 0x0FFFFFFF is the largest a set may
@@ -240,11 +240,12 @@ TEST_P(TileIdLimit, EndsWhereTheFlipFlagsBegin) {
         const std::string place = c.file == SetFile::Json
                                       ? "ERROR: Tile set 'far' tile"
                                       : "ERROR: Tile set file '" + (folder.path() / fileName).generic_string() + "'";
-        EXPECT_EQ(thrownMessage<std::runtime_error>([&] { tiled::parseText(map, folder.path()); }), place + c.refusal);
+        EXPECT_EQ(thrownMessage<std::runtime_error>([&] { tiled::parseText(map, folder.path()).take(); }),
+                  place + c.refusal);
         return;
     }
     const auto read = tiled::parseText(map, folder.path());
-    ASSERT_EQ(read->status(), tiled::ParseStatus::OK) << read->statusMessage();
+    ASSERT_TRUE(read.ok()) << read.error()->what();
     const tiled::Tile& tile = read->tilesets()[0]->tiles().at(0);
     EXPECT_EQ(tile.id(), std::uint32_t(c.tileId));
     ASSERT_EQ(tile.animation().size(), 1u);

@@ -34,12 +34,11 @@ class XmlPlace;
 
 class Reader {
 public:
-    explicit Reader(std::filesystem::path baseDir) : baseDir_(std::move(baseDir)) {}
+    Reader(std::filesystem::path baseDir, const ReadOptions& options)
+        : baseDir_(std::move(baseDir)), options_(options) {}
 
-    // The map in `text`. Whole-file failures come back as a status; bad content throws "ERROR: ...".
+    // The map in `text`; throws ReadError for anything that stops it.
     std::unique_ptr<Map> read(simdjson::padded_string text);
-    // A map that only carries a failed status and its message.
-    static std::unique_ptr<Map> failed(ParseStatus status, std::string message);
 
 private:
     // The top four bits of a global tile id are flip and rotation flags (tiles are drawn unflipped);
@@ -100,6 +99,8 @@ private:
     void findImageSize(Tileset& tileset, bool needed, const std::string& owner) const;
 
     void readLayers(const json::Fields& owner, std::vector<Layer>& into);
+    // Whether `layer`, just read, goes into the map's skipped layers instead of its layers.
+    bool skipped(const Layer& layer, Map& map) const;
     void readLayer(simdjson::dom::object json, Layer& layer);
     void readTileData(const json::Fields& fields, Layer& layer);
     static DataFormat readDataFormat(const json::Fields& fields);
@@ -126,6 +127,9 @@ private:
                                         int column, int row, std::uint32_t gid);
 
     std::filesystem::path baseDir_;      ///< where external tile set files are looked up
+    ReadOptions options_;                ///< how to read
+    Map* map_ = nullptr;                 ///< the map being read
+    std::vector<std::string> groups_;    ///< names of the groups around the layer being read, outermost first
     std::vector<PendingLayer> pending_;  ///< tile layers read, in file order, awaiting placeTiles
     std::size_t cellsRead_ = 0;          ///< cells of all layers so far, against the map's cap
     std::size_t tilesMade_ = 0;          ///< tiles of all tile sets so far, against the map's cap
