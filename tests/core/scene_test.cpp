@@ -1,15 +1,15 @@
-// The scene's physics step, its command forwarding and its way back to the menu.
+// The scene's physics step, its command forwarding and its way back (to a stand-in for the menu).
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
-#include "app/GameScenes.hpp"
-#include "core/TrackingCamera2D.hpp"
+#include "core/BackScene.hpp"
 #include "core/Scene.hpp"
+#include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 #include "recording_listener.hpp"
-#include "scenes/MainMenuScene.hpp"
 
 namespace {
 
@@ -27,12 +27,22 @@ struct Box : Actor {
     engine::Rectangle getBounds() override { return {position.x, position.y - height, 10.0f, height}; }
 };
 
+// Where back leads in these tests, in place of the menu that the game registers (tested with the app).
+struct MenuStandIn : Scene {};
+
 class SceneTest : public ::testing::Test {
 protected:
     engine::Window window{1600, 900, "scene"};
     Scene scene;
+    int backScenesMade = 0;
 
-    void SetUp() override { registerGameScenes(); }  // back leads to the menu, as in the game
+    void SetUp() override {
+        setBackSceneFactory([this] {
+            ++backScenesMade;
+            return std::make_shared<MenuStandIn>();
+        });
+    }
+    void TearDown() override { setBackSceneFactory(nullptr); }
 
     std::shared_ptr<Box> addBox(float bottomY, float height = 50.0f) {
         auto box = std::make_shared<Box>(height);
@@ -109,15 +119,23 @@ TEST_F(SceneTest, DefaultBoundsRestTheActorWithItsPositionOnTheLine) {
     EXPECT_TRUE(Actor().update(false));
 }
 
-TEST_F(SceneTest, BackReturnsOneNewMenuAfterAFullStep) {
+TEST_F(SceneTest, BackReturnsOneNewMenuStandInAfterAFullStep) {
     auto box = addBox(600.0f);
     scene.onBack();
     EXPECT_TRUE(scene.backRequested);
     auto next = scene.update();
-    EXPECT_NE(std::dynamic_pointer_cast<MainMenuScene>(next), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<MenuStandIn>(next), nullptr);
+    EXPECT_EQ(backScenesMade, 1);
     EXPECT_EQ(box->groundFlags.size(), 1u);  // the step still ran
     EXPECT_FALSE(scene.backRequested);
     EXPECT_EQ(scene.update(), nullptr);
+    EXPECT_EQ(backScenesMade, 1);
+}
+
+TEST_F(SceneTest, BackWithNoSceneToGoBackToFailsLoudly) {
+    setBackSceneFactory(nullptr);
+    scene.onBack();
+    EXPECT_THROW(scene.update(), std::logic_error);
 }
 
 TEST_F(SceneTest, CommandsGoToThePlayerOnly) {

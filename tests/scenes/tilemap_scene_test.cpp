@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/GameScenes.hpp"
+#include "core/BackScene.hpp"
 #include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
+#include "scenes/MainMenuScene.hpp"
 #include "scenes/TileMap2DScene.hpp"
 #include "support/errors.hpp"
 #include "support/frame.hpp"
@@ -38,7 +39,11 @@ class TileMap2DSceneTest : public ::testing::Test {
 protected:
     engine::Window window{kWidth, kHeight, "tile-map scene"};
 
-    void SetUp() override { registerGameScenes(); }  // back leads to the menu, as in the game
+    // Back leads to the menu, as the game wires it.
+    void SetUp() override {
+        setBackSceneFactory([] { return std::make_shared<MainMenuScene>(); });
+    }
+    void TearDown() override { setBackSceneFactory(nullptr); }
 
     // Draws one frame of the scene and returns its pixels.
     static testing_support::Frame drawFrame(Scene& scene) {
