@@ -1,26 +1,61 @@
 #!/usr/bin/env python3
 """Layer check: the folder-level include graph of the sources has no cycle and follows the
-layer table in docs/architecture.md; no layer reaches into another one's detail/ folder; and
-each layer's CMake library links only layers the table allows. Exits 1 on any breach."""
+layer table in docs/architecture.md; no layer reaches into another one's detail/ folder; each
+layer's CMake targets link only layers the table allows; and each test and benchmark includes
+and links only the layer it tests and the layers below it. Exits 1 on any breach, with one line
+per breach that names the rule and the way to mend it.
+
+Usage: check-layers.py [ROOT]   (ROOT: the repository to check; this script's own by default)"""
 import pathlib
 import re
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-LAYOUT_DOC = ROOT / "docs" / "architecture.md"
 SOURCE_SUFFIXES = {".cpp", ".hpp", ".h", ".c"}
-INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+INCLUDE_LINE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
 TABLE_ROW = re.compile(r"^\|\s*(\w+)\s*\|\s*([\w/]+)\s*\|([^|]*)\|\s*$")
-LAYER_CALL = re.compile(r"pipwick_layer\(\s*(\w+)(.*?)\)", re.DOTALL)
-CMAKE_KEYWORDS = {"SOURCES", "HEADERS", "LAYERS", "PUBLIC_LIBS", "PRIVATE_LIBS"}
+CMAKE_COMMENT = re.compile(r"(^|\s)#.*$", re.MULTILINE)
+CMAKE_CALL = re.compile(r"\b(pipwick_layer|pipwick_test|add_executable|target_link_libraries)\s*\(([^()]*)\)")
+LAYER_KEYWORDS = {"SOURCES", "HEADERS", "LAYERS", "PUBLIC_LIBS", "PRIVATE_LIBS"}
+LINK_SCOPES = {"PRIVATE", "PUBLIC", "INTERFACE"}
+INTERNALS = "_internals"
+DOC_NAME = "docs/architecture.md"
+# tests/<layer>/ holds that layer's tests. Besides those: the whole program's tests, which may use
+# the game's top layer, and the helpers that tests of any layer include (checked in each includer).
+WHOLE_GAME_TESTS = {"e2e": "app"}
+SHARED_TEST_HELPERS = "support"
 
 
-def read_layer_table():
+class Repository:
+    """The layer table of one repository and where its layers, tests and benchmarks live."""
+
+    def __init__(self, root):
+        self.root = root
+        self.layers = read_layer_table(root / DOC_NAME)
+        self.folders = {name: root / folder for name, (folder, _) in self.layers.items()}
+        self.allowed = allowed_layers(self.layers)
+
+    def rel(self, path):
+        return path.relative_to(self.root)
+
+    def layer_of(self, path):
+        """The layer whose folder holds `path`, or None."""
+        for name, folder in self.folders.items():
+            if path.is_relative_to(folder):
+                return name
+        return None
+
+    def below(self, layer):
+        """The layers `layer` may use, for messages: "engine, core", or "no other layer"."""
+        reach = [name for name in self.layers if name in self.allowed[layer]]
+        return ", ".join(reach) if reach else "no other layer"
+
+
+def read_layer_table(doc):
     """The layers in the order of the table headed "| Layer | Folder | Uses |":
     name -> (folder, set of direct uses)."""
     layers = {}
     in_table = False
-    for line in LAYOUT_DOC.read_text().splitlines():
+    for line in doc.read_text().splitlines() if doc.exists() else []:
         if re.match(r"^\|\s*Layer\s*\|\s*Folder\s*\|\s*Uses\s*\|", line):
             in_table = True
             continue
@@ -40,9 +75,11 @@ def table_faults(layers):
     for position, name in enumerate(order):
         for used in sorted(layers[name][1]):
             if used not in layers:
-                faults.append(f"{LAYOUT_DOC.name}: {name} uses {used}, which is not a layer")
+                faults.append(f"{DOC_NAME}: {name} uses {used}, which is not a layer: "
+                              f"add a row for {used}, or take it out of {name}'s Uses")
             elif order.index(used) >= position:
-                faults.append(f"{LAYOUT_DOC.name}: {name} uses {used}, which is not listed above it")
+                faults.append(f"{DOC_NAME}: {name} uses {used}, which is not listed above it: "
+                              f"a layer uses only rows above its own, so move {used}'s row up")
     return faults
 
 
@@ -57,53 +94,72 @@ def allowed_layers(layers):
     return allowed
 
 
-def layer_of(path, folders):
-    """The layer whose folder holds `path`, or None."""
-    for name, folder in folders.items():
-        if path.is_relative_to(ROOT / folder):
-            return name
-    return None
+# --- Includes ---------------------------------------------------------------------------------
 
 
-def resolve_include(source, target):
-    """The file an include names: beside the including file first, then under src/."""
-    for base in (source.parent, ROOT / "src"):
+def resolve_include(repo, source, target):
+    """The file an include names: beside the including file first, then under src/ and tests/."""
+    for base in (source.parent, repo.root / "src", repo.root / "tests"):
         candidate = (base / target).resolve()
         if candidate.exists():
             return candidate
     return None
 
 
-def include_edges(layers):
-    """(from layer, to layer, where, the included path) for every include across layers."""
-    folders = {name: folder for name, (folder, _) in layers.items()}
+def includes_of(repo, source):
+    """(where, the included file) for every include of `source` that names a file of the tree."""
+    text = source.read_text(errors="replace")
+    found = []
+    for match in INCLUDE_LINE.finditer(text):
+        included = resolve_include(repo, source, match.group(1))
+        if included:
+            line = text.count("\n", 0, match.start()) + 1
+            found.append((f"{repo.rel(source)}:{line}", included))
+    return found
+
+
+def source_files(folder):
+    return [path for path in sorted(folder.rglob("*")) if path.suffix in SOURCE_SUFFIXES]
+
+
+def include_edges(repo):
+    """(from layer, to layer, where, the included path inside its layer) for every include of a
+    layer's sources that lands in a layer."""
     edges = []
-    for name, folder in folders.items():
-        for source in sorted((ROOT / folder).rglob("*")):
-            if source.suffix not in SOURCE_SUFFIXES:
-                continue
-            text = source.read_text(errors="replace")
-            for match in INCLUDE_LINE.finditer(text):
-                included = resolve_include(source, match.group(1))
-                to_layer = layer_of(included, folders) if included else None
-                if to_layer is None:
-                    continue
-                line = text.count("\n", 0, match.start()) + 1
-                where = f"{source.relative_to(ROOT)}:{line}"
-                edges.append((name, to_layer, where, included.relative_to(ROOT / folders[to_layer])))
+    for name, folder in repo.folders.items():
+        for source in source_files(folder):
+            for where, included in includes_of(repo, source):
+                to_layer = repo.layer_of(included)
+                if to_layer:
+                    edges.append((name, to_layer, where, included.relative_to(repo.folders[to_layer])))
     return edges
 
 
-def edge_faults(edges, allowed):
+def edge_faults(repo, edges):
     faults = []
     for from_layer, to_layer, where, inside in edges:
-        if from_layer == to_layer:
-            continue
-        if to_layer not in allowed[from_layer]:
-            faults.append(f"{where}: {from_layer} may not include {to_layer} ({to_layer}/{inside})")
-        elif inside.parts[0] == "detail":
-            faults.append(f"{where}: {to_layer}/{inside} is private to {to_layer}")
+        fault = include_fault(repo, from_layer, "layer", to_layer, inside)
+        if fault:
+            faults.append(f"{where}: {fault}")
     return faults
+
+
+def include_fault(repo, owner, kind, layer, inside):
+    """What is wrong with `owner`'s {kind} including `layer`/`inside`, and how to mend it; None when nothing is."""
+    if layer == owner:
+        return None
+    if layer not in repo.allowed[owner]:
+        if kind == "layer":
+            return (f"{owner} may not include {layer}/{inside}: {owner} uses only {repo.below(owner)} ({DOC_NAME}); "
+                    f"move what it needs down to one of those, or have {layer} hand it in from above (as the app "
+                    "registers the back scene)")
+        return (f"a {kind} of {owner} may include only {owner} and the layers below it ({repo.below(owner)}), not "
+                f"{layer}/{inside}; move the case that needs {layer} to {kind_home(kind, layer)}, or give the {kind} "
+                "a stand-in of its own")
+    if inside.parts[0] == "detail":
+        return (f"{layer}/{inside} is private to {layer} (its detail/ folder), for its own sources, tests and "
+                f"benchmarks; include a public header of {layer}, or make the header public there")
+    return None
 
 
 def find_cycle(edges):
@@ -135,46 +191,209 @@ def find_cycle(edges):
     return None
 
 
-def cmake_faults(layers, allowed):
-    """Each pipwick_layer() call links only layers the table lets it use."""
+def reached_layer_includes(repo, source, checked):
+    """(where, layer, path inside it, via) for every include of a layer that `source` makes, itself
+    or through the test and benchmark headers it includes that are not `checked` on their own
+    (`via`: the first such header, or None)."""
+    reached, seen = [], {source}
+    pending = [(source, None)]
+    while pending:
+        current, via = pending.pop()
+        for where, included in includes_of(repo, current):
+            layer = repo.layer_of(included)
+            if layer:
+                reached.append((where, layer, included.relative_to(repo.folders[layer]), via))
+            elif included not in seen and included not in checked:
+                seen.add(included)
+                pending.append((included, via or repo.rel(included)))
+    return reached
+
+
+def test_include_faults(repo, owner, sources, kind):
+    """The includes of a test's or benchmark's sources stay within `owner` and the layers below it."""
+    faults = {}  # a shared header's fault once, in the order found
+    for source in sources:
+        for where, layer, inside, via in reached_layer_includes(repo, source, set(sources)):
+            through = f" (reached from {repo.rel(source)} through {via})" if via else ""
+            fault = include_fault(repo, owner, kind, layer, inside)
+            if fault:
+                faults.setdefault(f"{where}{through}: {fault}")
+    return list(faults)
+
+
+def kind_home(kind, layer):
+    return f"tests/{layer}/" if kind == "test" else f"bench/{layer}.cmake"
+
+
+# --- CMake ------------------------------------------------------------------------------------
+
+
+def cmake_calls(cmake_file):
+    """(command, its arguments) for the calls that define or link targets, comments dropped."""
+    text = CMAKE_COMMENT.sub("", cmake_file.read_text())
+    return [(call.group(1), call.group(2).split()) for call in CMAKE_CALL.finditer(text)]
+
+
+def words_after(words, keyword, stops):
+    if keyword not in words:
+        return []
+    taken = []
+    for word in words[words.index(keyword) + 1:]:
+        if word in stops:
+            break
+        taken.append(word)
+    return taken
+
+
+def cmake_targets(cmake_file):
+    """name -> {"sources": [...], "libs": [...]} for the targets a CMake file defines or links."""
+    targets = {}
+    for command, words in cmake_calls(cmake_file):
+        if not words:
+            continue
+        target = targets.setdefault(words[0], {"sources": [], "libs": []})
+        if command == "pipwick_layer":
+            target["libs"] += words_after(words, "LAYERS", LAYER_KEYWORDS)
+            for keyword in ("PUBLIC_LIBS", "PRIVATE_LIBS"):
+                target["libs"] += words_after(words, keyword, LAYER_KEYWORDS)
+        elif command == "pipwick_test":
+            target["libs"] += words_after(words, "LIBS", set())
+            target["sources"] += words[1:words.index("LIBS")] if "LIBS" in words else words[1:]
+        elif command == "add_executable":
+            target["sources"] += words[1:]
+        else:
+            target["libs"] += [word for word in words[1:] if word not in LINK_SCOPES]
+    return targets
+
+
+def linked_layer(repo, lib):
+    """(layer, whether its private headers come with it) for a library that is a layer, else None."""
+    if lib in repo.layers:
+        return lib, False
+    if lib.endswith(INTERNALS) and lib[: -len(INTERNALS)] in repo.layers:
+        return lib[: -len(INTERNALS)], True
+    return None
+
+
+def link_faults(repo, cmake_file, owner, kind):
+    """Every target of `cmake_file` links only `owner`, its own internals, and the layers below it."""
     faults = []
-    for cmake_file in sorted((ROOT / "src").glob("*/CMakeLists.txt")):
-        for call in LAYER_CALL.finditer(cmake_file.read_text()):
-            name, words = call.group(1), call.group(2).split()
-            if name not in layers:
-                faults.append(f"{cmake_file.relative_to(ROOT)}: layer {name} is not in the table")
-                continue
-            if "LAYERS" not in words:
-                continue
-            linked = []
-            for word in words[words.index("LAYERS") + 1:]:
-                if word in CMAKE_KEYWORDS:
-                    break
-                linked.append(word)
-            for used in linked:
-                if used not in allowed[name]:
-                    faults.append(f"{cmake_file.relative_to(ROOT)}: {name} links {used}, "
-                                  "which the table does not let it use")
+    where = repo.rel(cmake_file)
+    for name, target in cmake_targets(cmake_file).items():
+        for lib in target["libs"]:
+            linked = linked_layer(repo, lib)
+            if linked and linked[0] != owner:
+                fault = link_fault(repo, owner, kind, lib, *linked)
+                if fault:
+                    faults.append(f"{where}: {name} links {lib}, {fault}")
     return faults
 
 
-def main():
-    layers = read_layer_table()
-    if not layers:
-        print(f"check-layers: no layer table found in {LAYOUT_DOC}", file=sys.stderr)
+def link_fault(repo, owner, kind, lib, layer, internals):
+    """What is wrong with `owner`'s {kind} linking `layer`, and how to mend it; None when nothing is."""
+    if owner is None:
+        return f"but a {kind} outside a layer's folder may link no layer; move it to {kind_home(kind, layer)}"
+    if layer not in repo.allowed[owner]:
+        if kind == "layer":
+            return (f"but {owner} may link only the layers below it ({repo.below(owner)}); drop {lib}, or add "
+                    f"{layer} to {owner}'s Uses in {DOC_NAME} if it belongs below {owner}")
+        return (f"but a {kind} of {owner} may link only {owner} and the layers below it ({repo.below(owner)}); "
+                f"drop {lib}, and move the case that needs {layer} to {kind_home(kind, layer)} or give the {kind} "
+                "a stand-in of its own")
+    if internals:
+        return (f"which opens {layer}'s private detail/ headers to {owner}; only {layer}'s own sources, tests "
+                f"and benchmarks may see them, so link {layer} instead")
+    return None
+
+
+def layer_cmake_faults(repo):
+    """The CMake files in the layers' folders: each layer's own library and programs."""
+    faults = []
+    for name, folder in repo.folders.items():
+        cmake_file = folder / "CMakeLists.txt"
+        if cmake_file.exists():
+            faults += link_faults(repo, cmake_file, name, "layer")
+    for cmake_file in sorted((repo.root / "src").glob("*/CMakeLists.txt")):
+        for command, words in cmake_calls(cmake_file):
+            if command == "pipwick_layer" and words and words[0] not in repo.layers:
+                faults.append(f"{repo.rel(cmake_file)}: layer {words[0]} is not in the table of {DOC_NAME}; "
+                              "add its row where it belongs, below every layer it uses")
+    return faults
+
+
+# --- Tests and benchmarks ---------------------------------------------------------------------
+
+
+def test_faults(repo):
+    """tests/<layer>/ tests that layer: its sources and its CMake targets stay within it and below."""
+    tests = repo.root / "tests"
+    if not tests.is_dir():
+        return []
+    faults = link_faults(repo, tests / "CMakeLists.txt", None, "test") if (tests / "CMakeLists.txt").exists() else []
+    for folder in sorted(path for path in tests.iterdir() if path.is_dir()):
+        owner = folder.name if folder.name in repo.layers else WHOLE_GAME_TESTS.get(folder.name)
+        owner = owner if owner in repo.layers else None
+        if folder.name == SHARED_TEST_HELPERS:
+            continue  # checked in the tests that include them
+        sources = source_files(folder)
+        cmake_file = folder / "CMakeLists.txt"
+        if owner is None:
+            if sources:
+                faults.append(f"{repo.rel(sources[0])}: tests/{folder.name}/ is not a layer's folder; a layer's "
+                              f"tests go in tests/<layer>/, one of: {', '.join(repo.layers)}")
+            if cmake_file.exists():
+                faults += link_faults(repo, cmake_file, None, "test")
+            continue
+        faults += test_include_faults(repo, owner, sources, "test")
+        if cmake_file.exists():
+            faults += link_faults(repo, cmake_file, owner, "test")
+    return faults
+
+
+def bench_faults(repo):
+    """bench/<layer>.cmake measures that layer: its programs' sources and libraries stay within it."""
+    bench = repo.root / "bench"
+    if not bench.is_dir():
+        return []
+    faults = []
+    for cmake_file in sorted(bench.glob("*.cmake")):
+        owner = cmake_file.stem
+        if owner not in repo.layers:
+            faults.append(f"{repo.rel(cmake_file)}: a benchmark file is named after the layer it measures "
+                          f"(bench/<layer>.cmake, one of: {', '.join(repo.layers)}); rename it, or move its "
+                          "benchmarks into the file of their layer")
+            continue
+        sources = set()
+        for target in cmake_targets(cmake_file).values():
+            for source in target["sources"]:
+                path = bench / source.replace("${CMAKE_CURRENT_LIST_DIR}/", "")
+                if path.suffix in SOURCE_SUFFIXES and path.exists():
+                    sources.add(path)
+        faults += test_include_faults(repo, owner, sorted(sources), "benchmark")
+        faults += link_faults(repo, cmake_file, owner, "benchmark")
+    return faults
+
+
+def main(argv):
+    root = pathlib.Path(argv[1]).resolve() if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
+    repo = Repository(root)
+    if not repo.layers:
+        print(f"check-layers: no layer table (| Layer | Folder | Uses |) found in {root / DOC_NAME}", file=sys.stderr)
         return 1
-    allowed = allowed_layers(layers)
-    edges = include_edges(layers)
-    faults = table_faults(layers) + edge_faults(edges, allowed) + cmake_faults(layers, allowed)
+    edges = include_edges(repo)
+    faults = table_faults(repo.layers) + edge_faults(repo, edges) + layer_cmake_faults(repo)
+    faults += test_faults(repo) + bench_faults(repo)
     cycle = find_cycle(edges)
     if cycle:
-        faults.append("include cycle: " + " -> ".join(cycle))
+        faults.append("include cycle: " + " -> ".join(cycle) + f"; the table of {DOC_NAME} says which way "
+                      "each layer may point, so one of these includes must go")
     for fault in faults:
         print(f"check-layers: {fault}", file=sys.stderr)
     if not faults:
-        print(f"check-layers: {len(layers)} layers, {len(edges)} includes, no cycle, order kept")
+        print(f"check-layers: {len(repo.layers)} layers, {len(edges)} includes, no cycle, order kept; "
+              "tests and benchmarks stay within their layers")
     return 1 if faults else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))
