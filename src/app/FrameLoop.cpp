@@ -121,12 +121,11 @@ const char* describeReason(const std::exception_ptr& error) {
 }
 
 void reportStartupError(const engine::EngineError& error) {
-    if (error.reason().empty()) {
-        std::fprintf(stderr, "pipwick: %s\n", error.what());
-    } else {
-        std::fprintf(stderr, "pipwick: %s: %s\n", error.what(), error.reason().c_str());
-    }
+    reportStartupFailure(error.reason().empty() ? std::string(error.what())
+                                                : std::string(error.what()) + ": " + error.reason());
 }
+
+void reportStartupFailure(const std::string& text) { std::fprintf(stderr, "pipwick: %s\n", text.c_str()); }
 
 void drawErrorScreen(const char* message, const char* reason) {
     engine::clearBackground(engine::BLACK);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/InputHandler.hpp"
 
@@ -66,6 +67,9 @@ const char* describeReason(const std::exception_ptr& error);
 // Prints why the game could not start (the window or the audio device was refused) on
 // stderr, as "pipwick: what: reason", or "pipwick: what" when the reason is not known.
 void reportStartupError(const engine::EngineError& error);
+
+// Prints why the game could not start on stderr, as "pipwick: " and `text`.
+void reportStartupFailure(const std::string& text);
 
 // Draws the error screen's picture for `message` and `reason` into the frame being drawn: red
 // on black, the reason (if not empty) on a second line. One frame of the error screen, which

@@ -8,5 +8,8 @@ class Scene;
 // The scene the game opens on: the main menu.
 std::shared_ptr<Scene> makeFirstScene();
 
+// The level itself, for a game started straight into it (--start).
+std::shared_ptr<Scene> makeLevelScene();
+
 // Makes the back command lead to the main menu; called once before the first frame.
 void registerGameScenes();

@@ -49,6 +49,7 @@ bool readFlag(const std::string& argument, bool& flag, Options& options) {
 bool readOption(const std::vector<std::string>& arguments, std::size_t& index, Options& options) {
     const std::string& argument = arguments[index];
     if (argument == "--watch") return readFlag(argument, options.watch, options);
+    if (argument == "--start") return readFlag(argument, options.start, options);
     if (argument == kLevelOption || argument.starts_with(kLevelPrefix)) return readLevel(arguments, index, options);
     options.problem = argument.starts_with('-') ? "unknown option " + argument : "unexpected argument " + argument;
     return false;
@@ -77,12 +78,13 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-    return "usage: pipwick [--level FILE] [--watch]\n"
+    return "usage: pipwick [--level FILE] [--watch] [--start]\n"
            "       pipwick --help | --version\n"
            "\n"
            "  --level FILE  play the Tiled JSON map FILE instead of the game's own level;\n"
            "                its images are found relative to its folder\n"
            "  --watch       reload the level whenever its map, tile sets or images are saved\n"
+           "  --start       go straight into the level, without the menu (Escape still leads there)\n"
            "  --help        show this text and exit\n"
            "  --version     show the version and exit\n";
 }

@@ -9,6 +9,7 @@
 #include "app/GameScenes.hpp"
 #include "app/GameWindow.hpp"
 #include "app/detail/DataFolder.hpp"
+#include "app/detail/FileAccess.hpp"
 #include "app/detail/LevelWatch.hpp"
 #include "app/detail/Options.hpp"
 #include "core/GameFiles.hpp"
@@ -28,16 +29,21 @@ GameFiles chooseGameFiles(const Options& options) {
     return files;
 }
 
-// Opens the window and the audio device and plays until the player quits.
+// Opens the window and the audio device and plays until the player quits. A map named on the
+// command line that cannot be read ends the game before the window opens.
 int play(const Options& options) {
     setGameFiles(chooseGameFiles(options));
+    if (const std::string why = options.levelFile.empty() ? "" : whyUnreadable(options.levelFile); !why.empty()) {
+        reportStartupFailure(options.levelFile + ": " + why);
+        return 1;
+    }
     try {
         engine::Window window(kWindowWidth, kWindowHeight, kWindowTitle);
         engine::AudioDevice audio;
         registerGameScenes();
         std::optional<LevelWatch> watch;
         if (options.watch) watch.emplace(gameFiles().levelFile);
-        runFrameLoop(makeFirstScene, watch ? &*watch : nullptr);
+        runFrameLoop(options.start ? makeLevelScene : makeFirstScene, watch ? &*watch : nullptr);
     } catch (const engine::EngineError& error) {
         // Only the window or the audio device can fail out here; whatever was opened
         // has been closed by the time we get here.

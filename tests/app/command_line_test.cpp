@@ -20,11 +20,13 @@ TEST(Options, EachCommandLineAsksForWhatItSays) {
         std::string levelFile;
         bool watch;
         std::string problem;
+        bool start = false;
     };
     const Case cases[] = {
         {{}, Action::Play, "", false, ""},
         {{"--level", "maps/a b.tmj"}, Action::Play, "maps/a b.tmj", false, ""},
         {{"--level=maps/a.tmj", "--watch"}, Action::Play, "maps/a.tmj", true, ""},
+        {{"--start", "--watch"}, Action::Play, "", true, "", true},
         {{"--level=--watch"}, Action::Play, "--watch", false, ""},  // after "=", FILE is taken as given
         {{"--help"}, Action::ShowHelp, "", false, ""},
         {{"--watch", "-h"}, Action::ShowHelp, "", true, ""},
@@ -45,6 +47,7 @@ TEST(Options, EachCommandLineAsksForWhatItSays) {
         {{"--level", "a.tmj", "--level", "b.tmj"}, Action::UsageError, "a.tmj", false, "--level given twice"},
         {{"--level=a.tmj", "--level", "a.tmj"}, Action::UsageError, "a.tmj", false, "--level given twice"},
         {{"--watch", "--level=a.tmj", "--watch"}, Action::UsageError, "a.tmj", true, "--watch given twice"},
+        {{"--start", "--start"}, Action::UsageError, "", false, "--start given twice", true},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -55,13 +58,14 @@ TEST(Options, EachCommandLineAsksForWhatItSays) {
         EXPECT_EQ(options.levelFile, c.levelFile);
         EXPECT_EQ(options.watch, c.watch);
         EXPECT_EQ(options.problem, c.problem);
+        EXPECT_EQ(options.start, c.start);
     }
 }
 
 TEST(Options, UsageNamesEveryOption) {
     const std::string usage = usageText();
     EXPECT_EQ(usage.rfind("usage: pipwick", 0), 0u);
-    for (const char* option : {"--level FILE", "--watch", "--help", "--version"}) {
+    for (const char* option : {"--level FILE", "--watch", "--start", "--help", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

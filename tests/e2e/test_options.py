@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The command line: --level with a map in another folder, --help, --version, and what an
-unknown option does.
+"""The command line: --level with a map in another folder or one that cannot be read, --start,
+--help, --version, and what an unknown option does.
 
 Usage: test_options.py BINARY SOURCE_DIR CASE
 """
@@ -74,10 +74,50 @@ def case_help_and_version(binary, source_dir):
           f"--version printed {result.stdout!r}")
 
 
+def case_start(binary, source_dir):
+    """--start opens on the level, as Start Game would show it, with --watch following it;
+    Escape still leads to the menu, and from there into the level again."""
+    with e2e.Session(binary, source_dir) as session:
+        session.start_game(args=["--watch", "--start", "--level", "Data/Level 1.tmj"])
+        session.wait_log_count(r"TEXTURE: loaded Data/pipwick\.png ", 1, "the level to load without a click")
+        session.wait_log_count(r"WATCH: watching \d+ files of Data/Level 1\.tmj", 1, "the watch to follow the level")
+        session.move_mouse(5, 5)
+        started = e2e.screenshot_when_still(session, 0.2, "the level never stood still")
+        check(started.getpixel((5, 5)) != e2e.RAYWHITE, "--start shows the menu, not the level")
+
+        e2e.back_to_menu(session)
+        menu = session.screenshot()
+        check(menu.getpixel((5, 5)) == e2e.RAYWHITE and e2e.red_bbox(menu, (0, 0, 1600, 400)) is not None,
+              "Escape in the level did not lead to the menu")
+        e2e.start_level(session)
+        again = e2e.screenshot_when_still(session, 0.2, "the level never stood still")
+        check(e2e.images_equal(started, again),
+              f"the level --start opened differs from Start Game's in {e2e.difference_bbox(started, again, 0)}")
+        e2e.back_to_menu(session)
+        session.key("Escape")
+        check(session.wait_exit() == 0, "Escape in the menu did not end the game with status 0")
+
+
+def case_level_unreadable(binary, source_dir):
+    """A map named on the command line that cannot be read ends the game before its window opens."""
+    with e2e.Session(binary, source_dir) as session:
+        os.mkdir(os.path.join(session.workdir, "maps.tmj"))
+        for name, reason in (("gone.tmj", "No such file or directory"), ("maps.tmj", "Is a directory")):
+            for args in (["--level", name], ["--watch", f"--level={name}", "--start"]):
+                result = subprocess.run([binary, *args], capture_output=True, text=True, cwd=session.workdir,
+                                        env=session.env(), stdin=subprocess.DEVNULL, timeout=e2e.EVENT_TIMEOUT)
+                check(result.returncode == 1, f"{args}: exit status {result.returncode}, not 1")
+                check(f"pipwick: {name}: {reason}" in result.stderr.splitlines(),
+                      f"{args}: no line 'pipwick: {name}: {reason}' on stderr:\n{result.stderr}")
+                check("WINDOW" not in result.stderr, f"{args}: a window was opened:\n{result.stderr}")
+
+
 CASES = {
     "level_elsewhere": case_level_elsewhere,
     "unknown_option": case_unknown_option,
     "help_and_version": case_help_and_version,
+    "start": case_start,
+    "level_unreadable": case_level_unreadable,
 }
 
 if __name__ == "__main__":

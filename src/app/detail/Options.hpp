@@ -1,4 +1,5 @@
-// The game's command line: which level to play, whether to reload it on every save, help, version.
+// The game's command line: which level to play, whether to reload it on every save or start in
+// it, help, version.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@ struct Options {
     Action action = Action::Play;  ///< what main does
     std::string levelFile;         ///< --level FILE as given; empty for the game's own level
     bool watch = false;            ///< --watch: reload the level whenever one of its files is saved
+    bool start = false;            ///< --start: open on the level instead of the menu
     std::string problem;           ///< for UsageError: what was wrong with the command line
 };
 
