@@ -42,7 +42,7 @@ TileLookup::TileLookup(const std::vector<std::unique_ptr<Tileset>>& tilesets) {
     }
     numbers_.assign(table_.size(), 0);
     for (std::size_t gid = 0; gid < table_.size(); ++gid) {
-        numbers_[gid] = table_[gid] ? table_[gid]->number_ : 0;
+        numbers_[gid] = table_[gid] ? table_[gid]->number() : 0;
     }
     tableCoversAll_ = true;
 }

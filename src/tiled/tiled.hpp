@@ -62,16 +62,18 @@ public:
     IntRect drawingRect() const { return drawingRect_; }           ///< where in its image the tile is
     // The frames it cycles through, in order; empty for a tile that stands still.
     const std::vector<AnimationFrame>& animation() const { return animation_; }
+    // Its place in the map's tile list, from 1 (the layers' cells hold it), so that a user of the
+    // map can keep something per tile in a plain array.
+    std::uint32_t number() const { return number_; }
 
 private:
     friend class Reader;
-    friend class TileLookup;
     std::uint32_t id_ = 0;
     const Tileset* tileset_ = nullptr;
     std::filesystem::path image_;
     IntRect drawingRect_;
     std::vector<AnimationFrame> animation_;
-    std::uint32_t number_ = 0;  ///< its place in the map's tile list, as the layers' cells hold it
+    std::uint32_t number_ = 0;
 };
 
 // A tile set: a grid image cut into tiles, or a collection of separate images.

@@ -160,6 +160,7 @@ TileMap2D::TileMap2D(const std::string& path) : TileMap2D(loadMap(path), path) {
 
 TileMap2D::TileMap2D(tiled::ReadResult read, const std::string& path) : map(drawableMap(std::move(read), path)) {
     for (const Image& image : imagesOf(*map, path)) loadTexture(image);
+    resolveTileTextures();
     for (const auto& tileset : map->tilesets()) growTileReach(*tileset);
     animations = TileAnimations(*map);
 }
@@ -179,6 +180,16 @@ void TileMap2D::loadTexture(const Image& image) {
     const std::string key = textureKey(image.name, image.transparent);
     if (textures.contains(key)) return;
     textures.try_emplace(key, image.file, engineColour(image.transparent));
+}
+
+void TileMap2D::resolveTileTextures() {
+    for (const auto& tileset : map->tilesets()) {
+        for (const auto& tile : tileset->tiles()) {
+            if (tile.number() >= tileTextures.size()) tileTextures.resize(tile.number() + 1, nullptr);
+            const auto found = textures.find(imageKeyOf(tile));
+            tileTextures[tile.number()] = found == textures.end() ? nullptr : &found->second;
+        }
+    }
 }
 
 engine::Vector2 TileMap2D::getSize() const {
@@ -305,7 +316,9 @@ void TileMap2D::drawTileLayer(const tiled::Layer& layer, engine::Vector2 offset,
         const engine::Vector2 position{
             offset.x + static_cast<float>(object.column()) * static_cast<float>(grid.x) + static_cast<float>(moved.x),
             offset.y + static_cast<float>(object.row()) * static_cast<float>(grid.y) + static_cast<float>(moved.y)};
-        engine::drawTextureRec(textureFor(imageKeyOf(tile)), source, position, tint);
+        const engine::Texture* texture = tileTextures[tile.number()];
+        if (texture == nullptr) failOnMissingImage(imageKeyOf(tile));
+        engine::drawTextureRec(*texture, source, position, tint);
     };
 
     // The grid cells whose corner lies in the view, column by column; empty columns cost nothing.

@@ -94,6 +94,7 @@ private:
     TileAnimations animations;        ///< which frame each animated tile shows
     /// loaded images, keyed by the path exactly as the map file writes it and any colour drawn clear
     std::unordered_map<std::string, engine::Texture> textures;
+    std::vector<const engine::Texture*> tileTextures;  ///< each tile's texture by its number; null without one
     BackdropKey backdropKeyFor(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
                                engine::Color background) const;  ///< what a backdrop drawn now would show
     std::optional<engine::RenderTarget> backdrop;  ///< the last backdrop drawn, once there is one
@@ -102,6 +103,7 @@ private:
 
     void growTileReach(const tiled::Tileset& tileset);                ///< widens largestTileReach to the set's tiles
     void loadTexture(const Image& image);                             ///< adds one image unless cached
+    void resolveTileTextures();  ///< finds every tile's texture once, for tileTextures
     const engine::Texture& textureFor(const std::string& key) const;  ///< cached texture or "missing image" error
     DrawView viewThrough(const engine::Camera2D& camera) const;  ///< the parallax drift and culling area of `camera`
     void drawLayer(const tiled::Layer& layer, const DrawView& view, engine::Vector2 offset,

@@ -25,7 +25,7 @@ public:
     std::uint32_t numberFor(std::uint32_t gid) const {
         if (gid < numbers_.size()) return numbers_[gid];
         const Tile* tile = tableCoversAll_ ? nullptr : search(gid);
-        return tile ? tile->number_ : 0;
+        return tile ? tile->number() : 0;
     }
 
     // The tile set whose range `gid` falls in, if any (it may still lack that tile).
