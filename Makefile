@@ -30,8 +30,9 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The sanitized run also reads the font from the system, as the Debian package does.
 test-sanitize:
-	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DPIPWICK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DPIPWICK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DPIPWICK_SYSTEM_FONT=ON"
 
 # `make install PREFIX=~/.local`; DESTDIR=... stages the files under another root.
 PREFIX ?= /usr/local

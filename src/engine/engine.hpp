@@ -74,12 +74,12 @@ void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, 
 bool readPixels(int x, int y, int width, int height, void* rgba);  ///< copies drawn pixels (RGBA8) before present
 
 // ---- Text (text.cpp) -------------------------------------------------------------------
-// A typeface; the default is DejaVu Sans, built into the program.
+// A typeface; the default is DejaVu Sans, built into the program or read from the system's fonts.
 struct Font {
     const unsigned char* data = nullptr;  ///< TrueType bytes
     unsigned long size = 0;               ///< byte count
 };
-Font defaultFont();                                                  ///< the built-in font
+Font defaultFont();                                                                  ///< DejaVu Sans (default_font.cpp)
 Vector2 measureText(Font font, const std::string& text, float size, float spacing);  ///< height = size; width = advances + spacing between glyphs
 void drawText(const std::string& text, int x, int y, int size, Color color);         ///< default font, spacing size/10
 void drawTextEx(Font font, const std::string& text, Vector2 position, float size, float spacing, Color color);  ///< top-left at position

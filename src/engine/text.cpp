@@ -1,4 +1,4 @@
-// Text: the built-in DejaVu Sans rendered by SDL_ttf, glyph by glyph, cached per pixel size.
+// Text: DejaVu Sans (default_font.cpp) rendered by SDL_ttf, glyph by glyph, cached per pixel size.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -14,11 +14,6 @@
 #include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
 #include "engine/detail/quad_batch.hpp"
-
-extern "C" {
-extern const unsigned char engine_default_font_data[];   ///< DejaVu Sans, embedded at build time
-extern const unsigned long long engine_default_font_size;  ///< its byte count
-}
 
 namespace engine {
 namespace {
@@ -237,10 +232,6 @@ Vector2 layOut(SizedFont& font, const std::string& text, float size, float spaci
 }
 
 }  // namespace
-
-Font defaultFont() {
-    return {engine_default_font_data, static_cast<unsigned long>(engine_default_font_size)};
-}
 
 Vector2 measureText(Font font, const std::string& text, float size, float spacing) {
     SizedFont* sized = sizedFont(font, size);

@@ -26,7 +26,8 @@ INSTALLED_FILES = [
     "share/metainfo/io.github.pipwick.Pipwick.metainfo.xml",
     "share/man/man6/pipwick.6.gz",
     "share/man/man1/pipwick-mapcheck.1.gz",
-    "share/doc/pipwick/copyright",
+    "share/doc/pipwick/LICENSE",
+    "share/doc/pipwick/LICENSE.DejaVu",
 ]
 ICON_SIZES = (64, 128, 256)
 

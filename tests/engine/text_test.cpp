@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "drawing_fixture.hpp"
 
@@ -134,6 +137,26 @@ TEST_F(Text, GoesThroughTheCamera) {
     EXPECT_LE(ink.right, 6 + 3 * box.x + 1);
     EXPECT_LE(ink.bottom, 6 + 3 * size + 1);
     EXPECT_GT(ink.bottom - ink.top, 1.5 * size) << "letters are drawn three times as large";
+}
+
+// Whether the game carries its own copy of DejaVu Sans or reads the system's file, its text comes
+// out the same: the default font and the system's file, drawn alike, give the same pixels.
+TEST_F(Text, TheDefaultFontDrawsAsTheSystemsDejaVuSans) {
+    std::ifstream file(PIPWICK_TEST_FONT_FILE, std::ios::binary);
+    ASSERT_TRUE(file) << PIPWICK_TEST_FONT_FILE;
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
+    const Font systems{bytes.data(), static_cast<unsigned long>(bytes.size())};
+
+    const auto drawnWith = [this](Font font) {
+        clearBackground(RAYWHITE);
+        drawTextEx(font, "Start Game", {2, 2}, 14, 1, RED);
+        drawTextEx(font, "Pip\nQuit", {4, 18}, 20, 2, BLACK);
+        drawTextPro(font, "wick", {60, 40}, {10, 10}, 30, 24, 0, Color{40, 80, 160, 200});
+        return frame();
+    };
+    const std::vector<Color> ours = drawnWith(defaultFont());
+    EXPECT_NE(std::count(ours.begin(), ours.end(), RAYWHITE), static_cast<long>(ours.size())) << "nothing was drawn";
+    EXPECT_EQ(ours, drawnWith(systems));
 }
 
 }  // namespace
