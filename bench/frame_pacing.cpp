@@ -64,7 +64,8 @@ void sleepUntilThenSpin(Clock::time_point deadline) {
 // An absolute-deadline sleep at the lowest timer slack, to `spin` before the deadline, then a spin.
 void nanosleepThenSpin(Clock::time_point deadline, std::chrono::microseconds spin) {
     const auto wake = std::chrono::duration_cast<std::chrono::nanoseconds>((deadline - spin).time_since_epoch());
-    const timespec at{static_cast<std::time_t>(wake.count() / 1'000'000'000), static_cast<long>(wake.count() % 1'000'000'000)};
+    const timespec at{static_cast<std::time_t>(wake.count() / 1'000'000'000),
+                      static_cast<long>(wake.count() % 1'000'000'000)};
     if (Clock::now() < deadline - spin) {
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }

@@ -123,7 +123,8 @@ private:
         const auto ground = scatteredGids(side, 1);
         for (std::size_t i = 0; i < ground.size(); ++i) out << (i ? "," : "") << ground[i];
         out << R"(]},{"name":"detail","type":"tilelayer",)" << size
-            << R"(,"encoding":"base64","compression":"zlib","data":")" << zlibBase64(scatteredGids(side, 2)) << R"("}],)";
+            << R"(,"encoding":"base64","compression":"zlib","data":")" << zlibBase64(scatteredGids(side, 2))
+            << R"("}],)";
         out << R"("tilesets":[)";
         for (int set = 0; set < 2; ++set) {
             out << (set ? "," : "") << R"({"firstgid":)" << 1 + set * kTilesPerSet;

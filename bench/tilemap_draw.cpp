@@ -62,7 +62,8 @@ private:
     std::filesystem::path dir;
 
     void writeTileset() const {
-        SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, kTileSize * kTileCount, kTileSize, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* image =
+            SDL_CreateRGBSurfaceWithFormat(0, kTileSize * kTileCount, kTileSize, 32, SDL_PIXELFORMAT_RGBA32);
         for (int t = 0; t < kTileCount; ++t) {
             const SDL_Rect cell{t * kTileSize, 0, kTileSize, kTileSize};
             SDL_FillRect(image, &cell, SDL_MapRGBA(image->format, Uint8(60 * t), 200, Uint8(255 - 60 * t), 255));

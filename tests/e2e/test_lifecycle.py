@@ -36,7 +36,8 @@ def sanitized(binary):
 def held(log):
     """Files loaded and not yet released, with how many times each."""
     balance = collections.Counter()
-    for kind, action, name in re.findall(r"INFO: (TEXTURE|SOUND): (loaded|created|unloaded|Loaded|Released) (\S+)", log):
+    lines = re.findall(r"INFO: (TEXTURE|SOUND): (loaded|created|unloaded|Loaded|Released) (\S+)", log)
+    for kind, action, name in lines:
         balance[(kind, name)] += 1 if action in ("loaded", "created", "Loaded") else -1
     return {key: count for key, count in balance.items() if count}
 

@@ -95,8 +95,8 @@ TEST_F(Draw, TintMultipliesAndAlphaBlends) {
     EXPECT_TRUE(nearColour(pixel(2, 1), {texel.r, 0, static_cast<std::uint8_t>(texel.b * 128 / 255)}));
 
     drawTextureV(grid, {10, 0}, {255, 255, 255, 128});  // half see-through over black
-    EXPECT_TRUE(nearColour(pixel(12, 1), {static_cast<std::uint8_t>(texel.r / 2), static_cast<std::uint8_t>(texel.g / 2),
-                                          static_cast<std::uint8_t>(texel.b / 2)}, 3));
+    const auto half = [](std::uint8_t channel) { return static_cast<std::uint8_t>(channel / 2); };
+    EXPECT_TRUE(nearColour(pixel(12, 1), {half(texel.r), half(texel.g), half(texel.b)}, 3));
 }
 
 struct TiledCase {
@@ -121,7 +121,9 @@ TEST_F(Draw, TiledRepeatsTheTextureFromASourceOutsideIt) {
         clearBackground(kBackground);
         drawTextureTiled(grid, c.source, dest, {0, 0}, 0, c.scale, WHITE);
         // sampled at pixel centres
-        const auto texel = [&](float start, int pixel) { return static_cast<int>(std::floor(start + (pixel + 0.5f) / c.scale)); };
+        const auto texel = [&](float start, int pixel) {
+            return static_cast<int>(std::floor(start + (pixel + 0.5f) / c.scale));
+        };
         expectOnly({7, 9, 23, 14}, [&](int u, int v) {
             return texelColour(wrap(texel(c.source.x, u), kGridWidth), wrap(texel(c.source.y, v), kGridHeight));
         });

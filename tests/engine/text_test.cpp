@@ -49,7 +49,8 @@ TEST(MeasureText, ReadsUtf8AndLineFeeds) {
     const Font font = defaultFont();
     // "é" is two bytes but one character: no spacing inside it.
     EXPECT_EQ(measureText(font, "\xC3\xA9", size, 5).x, measureText(font, "\xC3\xA9", size, 0).x);
-    EXPECT_EQ(measureText(font, "a\xFF" "b", size, 2).x, measureText(font, "a?b", size, 2).x);  // a stray byte shows as '?'
+    const std::string strayByte = std::string("a\xFF") + "b";  // shows as '?'
+    EXPECT_EQ(measureText(font, strayByte, size, 2).x, measureText(font, "a?b", size, 2).x);
     // A second line starts one and a half sizes lower; the box is as wide as the widest line.
     const Vector2 twoLines = measureText(font, "Pipwick\nPip", size, 1);
     EXPECT_EQ(twoLines.y, size * 2.5f);

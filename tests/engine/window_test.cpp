@@ -42,8 +42,9 @@ TEST(Window, UnknownVideoDriverFailsWithTheGamesText) {
     const char* previous = std::getenv("SDL_VIDEODRIVER");
     const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
     setenv("SDL_VIDEODRIVER", "no-such-video-driver", 1);
-    EXPECT_EQ(testing_support::thrownMessage<engine::EngineError>([] { engine::Window window(200, 100, "window test"); }),
-              "Failed to create Window");
+    EXPECT_EQ(
+        testing_support::thrownMessage<engine::EngineError>([] { engine::Window window(200, 100, "window test"); }),
+        "Failed to create Window");
     if (saved) {
         setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
     } else {

@@ -90,7 +90,8 @@ TEST_F(TileMap2DSceneTest, WithoutCameraTheMapGetsTheDefaultCamerasView) {
 
 TEST_F(TileMap2DSceneTest, MapAndActorsGoThroughTheScenesCamera) {
     TileMap2DScene scene(kMapFile);
-    scene.camera = std::make_shared<TrackingCamera2D>(engine::Vector2{800, 450}, engine::Vector2{1000, 650}, 0.0f, 1.0f);
+    scene.camera =
+        std::make_shared<TrackingCamera2D>(engine::Vector2{800, 450}, engine::Vector2{1000, 650}, 0.0f, 1.0f);
     // The square covers the top-left corner of the blue tile at world (400, 304).
     addSquare(scene, {400, 304});
     const auto frame = drawFrame(scene);
@@ -109,7 +110,8 @@ TEST_F(TileMap2DSceneTest, WithoutMapOnlyBackgroundAndActorsAreDrawn) {
     EXPECT_EQ(frame.at(1000, 650), kGreen) << "no camera: screen coordinates";
     EXPECT_EQ(frame.at(800, 450), engine::RAYWHITE);
 
-    scene.camera = std::make_shared<TrackingCamera2D>(engine::Vector2{800, 450}, engine::Vector2{1000, 650}, 0.0f, 1.0f);
+    scene.camera =
+        std::make_shared<TrackingCamera2D>(engine::Vector2{800, 450}, engine::Vector2{1000, 650}, 0.0f, 1.0f);
     frame = drawFrame(scene);
     EXPECT_EQ(frame.at(800, 450), kGreen) << "through the camera";
     EXPECT_EQ(frame.at(1000, 650), engine::RAYWHITE);

@@ -28,7 +28,9 @@ struct Frame {
     std::vector<engine::Color> colours() const {
         std::vector<engine::Color> all;
         all.reserve(rgba.size() / 4);
-        for (std::size_t i = 0; i < rgba.size(); i += 4) all.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            all.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+        }
         return all;
     }
 

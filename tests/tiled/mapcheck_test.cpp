@@ -81,7 +81,8 @@ TEST(Mapcheck, WarnsWhereTheGameDrawsOtherwiseThanTheEditor) {
 TEST(Mapcheck, AbsoluteImagePathIsCheckedAsItStands) {
     const testing_support::ScratchDirectory scratch("mapcheck-absolute");
     const std::filesystem::path& folder = scratch.path();
-    const std::string present = (std::filesystem::path(PIPWICK_TEST_DATA) / "fixtures/mapcheck/terrain.png").generic_string();
+    const std::string present =
+        (std::filesystem::path(PIPWICK_TEST_DATA) / "fixtures/mapcheck/terrain.png").generic_string();
     const std::string absent = (folder / "nowhere.png").generic_string();
     const std::string map = (folder / "absolute.tmj").string();
     std::ofstream(map) << R"({"width":1,"height":1,"tilewidth":8,"tileheight":8,"layers":[)"

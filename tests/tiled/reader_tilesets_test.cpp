@@ -35,7 +35,8 @@ class XmlGridTileset : public testing::TestWithParam<GridFile> {};
 // Every form gives the terrain grid of the JSON twin: the old form works out its tile count,
 // columns and image size from the image, as the editor does.
 TEST_P(XmlGridTileset, IsCutLikeItsJsonTwin) {
-    const auto fromXml = mapWithTilesetFile(GetParam().source, tiled_test::groundLayer(R"("data":[1,2,0,3, 0,4,5,0, 6,0,0,8])"));
+    const auto fromXml =
+        mapWithTilesetFile(GetParam().source, tiled_test::groundLayer(R"("data":[1,2,0,3, 0,4,5,0, 6,0,0,8])"));
     const auto fromJson = mapWithTilesetFile("tilesets/terrain.tsj");
     ASSERT_TRUE(fromXml.ok()) << fromXml.error()->what();
     const tiled::Tileset& xml = *fromXml->tilesets()[0];
@@ -111,7 +112,8 @@ TEST(XmlTileset, BrokenFilesNameTheFileAndTheLine) {
         std::string error;
     };
     const Case cases[] = {
-        {"tsx/broken.tsx", "ERROR: Tile set file '" + folder + "/broken.tsx' line 4: not valid XML: Start-end tags mismatch"},
+        {"tsx/broken.tsx",
+         "ERROR: Tile set file '" + folder + "/broken.tsx' line 4: not valid XML: Start-end tags mismatch"},
         {"tsx/bad_size.tsx",
          "ERROR: Tile set file '" + folder + "/bad_size.tsx' line 2: <tileset> \"tilewidth\" must be a whole number"},
         {"tsx/old_missing_image.tsx",
@@ -175,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JsonTileset, CollectionTileShowsItsSubRectangle) {
     const auto map = tiled::parseText(
         mapText("", R"({"firstgid":1,"name":"parts","tilewidth":16,"tileheight":16,"tiles":[)"
-                    R"({"id":0,"image":"sheet.png","imagewidth":1024,"imageheight":512,"x":521,"y":114,"width":160,"height":208},)"
+                    R"({"id":0,"image":"sheet.png","imagewidth":1024,"imageheight":512,)"
+                    R"("x":521,"y":114,"width":160,"height":208},)"
                     R"({"id":1,"image":"sheet.png","imagewidth":1024,"imageheight":512}]})"),
         {});
     ASSERT_TRUE(map.ok()) << map.error()->what();

@@ -27,7 +27,8 @@ constexpr engine::Color kYellow{255, 255, 0, 255};
 constexpr engine::Color kMagenta{255, 0, 255, 255};
 // quad8.png: an 8x8 picture with one colour per 4x4 quadrant (top left, top right, bottom left, bottom right).
 constexpr int kQuadSize = 8;
-constexpr engine::Color kQuadrants[] = {{200, 30, 30, 255}, {30, 200, 30, 255}, {30, 30, 200, 255}, {220, 220, 40, 255}};
+constexpr engine::Color kQuadrants[] = {
+    {200, 30, 30, 255}, {30, 200, 30, 255}, {30, 30, 200, 255}, {220, 220, 40, 255}};
 
 // The view of a scene with no camera of its own: world and screen coincide.
 constexpr engine::Camera2D kScreenView{{0, 0}, {0, 0}, 0.0f, 1.0f};
@@ -178,8 +179,8 @@ Frame drawEveryTile(const std::string& path, const engine::Camera2D& camera) {
                 const tiled::IntRect r = object.drawingRect();
                 const engine::Vector2 at{layer.offset().x + float(object.column() * map->tileSize().x),
                                          layer.offset().y + float(object.row() * map->tileSize().y)};
-                engine::drawTextureRec(textureOf(object.tile()), {float(r.x), float(r.y), float(r.width), float(r.height)},
-                                       at, engine::WHITE);
+                engine::drawTextureRec(textureOf(object.tile()),
+                                       {float(r.x), float(r.y), float(r.width), float(r.height)}, at, engine::WHITE);
             }
         engine::endMode2D();
     });

@@ -99,13 +99,15 @@ engine::Color colourAt(const SDL_Surface& s, int x, int y) {
 }
 
 TEST(MapPreview, AgreesWithTiledsRasterizer) {
-    if (run("command -v tmxrasterizer >/dev/null") != 0) GTEST_SKIP() << "tmxrasterizer (Debian package tiled) is missing";
+    if (run("command -v tmxrasterizer >/dev/null") != 0) {
+        GTEST_SKIP() << "tmxrasterizer (Debian package tiled) is missing";
+    }
     for (const char* name : {"preview_ground", "preview_layers", "preview_infinite"}) {
         SCOPED_TRACE(name);
         const std::string theirs = scratchPng(std::string(name) + ".tiled");
         const Surface ours = preview(name);
-        ASSERT_EQ(run("QT_QPA_PLATFORM=offscreen tmxrasterizer --ignore-visibility --no-smoothing '" + fixtureMap(name) +
-                      "' '" + theirs + "' 2>/dev/null"),
+        ASSERT_EQ(run("QT_QPA_PLATFORM=offscreen tmxrasterizer --ignore-visibility --no-smoothing '" +
+                      fixtureMap(name) + "' '" + theirs + "' 2>/dev/null"),
                   0);
         const Surface reference = loadRgba(theirs);
         ASSERT_TRUE(ours && reference) << IMG_GetError();
@@ -174,15 +176,18 @@ TEST(MapPreview, DrawsTheAnimationsAtTheTimeAsked) {
 // The editor's rasterizer can advance the animations too; both pictures must agree at the
 // frame edges, after a wrap-around, and long after a 0 ms frame was reached.
 TEST(MapPreview, AnimationsAgreeWithTiledsRasterizerAtEachTime) {
-    if (run("command -v tmxrasterizer >/dev/null") != 0) GTEST_SKIP() << "tmxrasterizer (Debian package tiled) is missing";
+    if (run("command -v tmxrasterizer >/dev/null") != 0) {
+        GTEST_SKIP() << "tmxrasterizer (Debian package tiled) is missing";
+    }
     for (const int ms : {0, 100, 101, 151, 301, 5000}) {
         SCOPED_TRACE(std::to_string(ms) + " ms");
         const std::string time = std::to_string(ms);
         const Surface ours = preview("animated", "--time " + time);
         const std::string theirs = scratchPng("animated.tiled");
-        ASSERT_EQ(run("QT_QPA_PLATFORM=offscreen tmxrasterizer --ignore-visibility --no-smoothing --advance-animations " +
-                      time + " '" + fixtureMap("animated") + "' '" + theirs + "' 2>/dev/null"),
-                  0);
+        ASSERT_EQ(
+            run("QT_QPA_PLATFORM=offscreen tmxrasterizer --ignore-visibility --no-smoothing --advance-animations " +
+                time + " '" + fixtureMap("animated") + "' '" + theirs + "' 2>/dev/null"),
+            0);
         const Surface reference = loadRgba(theirs);
         ASSERT_TRUE(ours && reference) << IMG_GetError();
         EXPECT_EQ(agreement(*ours, *reference).exact, 1.0);
