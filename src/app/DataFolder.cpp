@@ -7,21 +7,29 @@ namespace {
 
 constexpr const char* kWorkingDataFolder = "Data";
 
-bool isFolder(const std::filesystem::path& path) {
+// Whether `folder` has an entry for the game's level, whatever state that entry is in.
+bool holdsLevel(const std::filesystem::path& folder) {
     std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
+    return std::filesystem::exists(std::filesystem::symlink_status(folder / kLevelFileName, ignored));
 }
 
 }  // namespace
 
-std::string chooseDataFolder(const std::filesystem::path& executableFolder,
-                             const std::filesystem::path& installedFromExecutable) {
-    if (isFolder(kWorkingDataFolder) || executableFolder.empty()) return kWorkingDataFolder;
-    const std::filesystem::path beside = executableFolder / kWorkingDataFolder;
-    if (isFolder(beside)) return beside.lexically_normal().generic_string();
-    const std::filesystem::path installed = executableFolder / installedFromExecutable;
-    if (isFolder(installed)) return installed.lexically_normal().generic_string();
-    return kWorkingDataFolder;
+std::vector<std::string> dataFolderCandidates(const std::filesystem::path& executableFolder,
+                                              const std::filesystem::path& installedFromExecutable) {
+    std::vector<std::string> folders{kWorkingDataFolder};
+    if (executableFolder.empty()) return folders;
+    folders.push_back((executableFolder / kWorkingDataFolder).lexically_normal().generic_string());
+    folders.push_back((executableFolder / installedFromExecutable).lexically_normal().generic_string());
+    return folders;
+}
+
+std::optional<std::string> chooseDataFolder(const std::filesystem::path& executableFolder,
+                                            const std::filesystem::path& installedFromExecutable) {
+    for (std::string& folder : dataFolderCandidates(executableFolder, installedFromExecutable)) {
+        if (holdsLevel(folder)) return std::move(folder);
+    }
+    return std::nullopt;
 }
 
 std::filesystem::path executableFolder() {

@@ -1,6 +1,7 @@
 // Pipwick: read the command line, find the data, open the window and the audio device, then
 // hand over to the frame loop.
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,25 +17,38 @@
 #include "engine/engine.hpp"
 
 namespace {
-constexpr const char* kLevelName = "Level 1.tmj";  // the game's own level, in the data folder
 constexpr int kUsageExitStatus = 2;
 
-// The data folder in use and the level to play, as the options and the surroundings say.
-GameFiles chooseGameFiles(const Options& options) {
-    GameFiles files;
-    files.dataFolder = chooseDataFolder(executableFolder(), PIPWICK_DATA_FROM_EXECUTABLE);
-    files.levelFile = options.levelFile.empty() ? files.dataFolder + "/" + kLevelName : options.levelFile;
-    engine::logInfo("DATA: reading the game's files from %s", files.dataFolder.c_str());
-    if (!options.levelFile.empty()) engine::logInfo("DATA: level %s", files.levelFile.c_str());
-    return files;
+// What to say when no folder holds the game's data: every folder that was looked in.
+std::string noDataFolderText(const std::vector<std::string>& looked) {
+    std::string folders;
+    for (const std::string& folder : looked) folders += (folders.empty() ? "" : ", ") + folder;
+    return std::string("no data folder: none of ") + folders + " holds " + kLevelFileName;
 }
 
-// Opens the window and the audio device and plays until the player quits. A map named on the
-// command line that cannot be read ends the game before the window opens.
+// Chooses the data folder in use and the level to play, as the options and the surroundings
+// say. Returns why the game cannot start with them (no data folder, or a map named on the
+// command line that cannot be read), or "" when it can.
+std::string chooseGameFiles(const Options& options) {
+    const std::filesystem::path programFolder = executableFolder();
+    const std::optional<std::string> folder = chooseDataFolder(programFolder, PIPWICK_DATA_FROM_EXECUTABLE);
+    if (!folder) return noDataFolderText(dataFolderCandidates(programFolder, PIPWICK_DATA_FROM_EXECUTABLE));
+    GameFiles files;
+    files.dataFolder = *folder;
+    files.levelFile = options.levelFile.empty() ? files.dataFolder + "/" + kLevelFileName : options.levelFile;
+    engine::logInfo("DATA: reading the game's files from %s", files.dataFolder.c_str());
+    setGameFiles(files);
+    if (options.levelFile.empty()) return {};
+    engine::logInfo("DATA: level %s", files.levelFile.c_str());
+    const std::string why = whyUnreadable(options.levelFile);
+    return why.empty() ? why : options.levelFile + ": " + why;
+}
+
+// Opens the window and the audio device and plays until the player quits. Without the files
+// to play, the game ends before the window opens.
 int play(const Options& options) {
-    setGameFiles(chooseGameFiles(options));
-    if (const std::string why = options.levelFile.empty() ? "" : whyUnreadable(options.levelFile); !why.empty()) {
-        reportStartupFailure(options.levelFile + ": " + why);
+    if (const std::string problem = chooseGameFiles(options); !problem.empty()) {
+        reportStartupFailure(problem);
         return 1;
     }
     try {

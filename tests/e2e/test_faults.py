@@ -51,6 +51,15 @@ def huge_png(width, height):
             chunk(b"IEND", b""))
 
 
+def dangling_link(name):
+    """The file becomes a link to one that is gone. (Without an entry of that name at all, a
+    Data/ holding no level is not the game's data folder, and the game looks elsewhere.)"""
+    def apply(session):
+        os.remove(session.data_path(name))
+        os.symlink("gone.tmj", session.data_path(name))
+    return apply
+
+
 def grow_to(name, size):
     """Makes the file `size` bytes long (sparse: it costs no disk space)."""
     def apply(session):
@@ -134,7 +143,7 @@ FAULTS = {
                           "Failed to load Texture from file: Data/pipwick.png"),
     "footstep_a_huge": (grow_to("footstep-grass-A.mp3", 64 * 1024 * 1024 + 1),
                         "Failed to load Sound from file: Data/footstep-grass-A.mp3"),
-    "level_missing": (remove(LEVEL), LEVEL_FAILED + "File not found: Data/Level 1.tmj"),
+    "level_missing": (dangling_link(LEVEL), LEVEL_FAILED + "File not found: Data/Level 1.tmj"),
     "level_invalid_json": (truncate_level, ("prefix", LEVEL_FAILED)),
     "level_object_layer": (edit_level(add_object_layer), "ERROR: Unsupported Tileson layer type 2"),
     "tileset_image_missing": (lambda s: os.remove(s.data_path(tileset_image(s))),

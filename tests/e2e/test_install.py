@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The installed game: `cmake --install` into a scratch prefix, then the installed program is
-started from an empty folder, finds its data in the prefix, and plays.
+started from an empty folder, finds its data in the prefix, and plays; a Data/ in the
+working directory that does not hold the level is passed over.
 
 Usage: test_install.py BINARY SOURCE_DIR CASE CMAKE
 (BINARY's folder is the build tree that is installed.)
@@ -74,7 +75,49 @@ def case_plays_from_empty_folder(binary, source_dir, cmake):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
-CASES = {"plays_from_empty_folder": case_plays_from_empty_folder}
+def start_up(program, cwd):
+    """Runs the program where no window can open, with a map that is not there, so that it
+    ends right after choosing its data folder; returns its stderr."""
+    env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    result = subprocess.run([program, "--level", "not-here.tmj"], cwd=cwd, env=env, capture_output=True,
+                            text=True, stdin=subprocess.DEVNULL, timeout=e2e.EVENT_TIMEOUT)
+    check(result.returncode == 1, f"exit status {result.returncode}, not 1:\n{result.stderr}")
+    return result.stderr
+
+
+def case_data_folder_choice(binary, source_dir, cmake):
+    """A Data/ in the working directory is used only when it holds the level; without any data
+    folder the game says where it looked and ends before its window opens."""
+    prefix = tempfile.mkdtemp(prefix="pipwick-prefix-")
+    work = tempfile.mkdtemp(prefix="pipwick-work-")
+    try:
+        install(binary, cmake, prefix)
+        data = os.path.join(prefix, "share", "pipwick")
+        installed = os.path.join(prefix, "bin", "pipwick")
+        os.mkdir(os.path.join(work, "Data"))
+        for what, make in (("an empty Data/", lambda: None),
+                           ("another program's Data/", lambda: open(os.path.join(work, "Data", "notes.txt"), "w").close()),
+                           ("a Data/ holding the level", lambda: open(os.path.join(work, "Data", "Level 1.tmj"), "w").close())):
+            make()
+            expected = "Data" if "level" in what else data
+            stderr = start_up(installed, work)
+            check(f"INFO: DATA: reading the game's files from {expected}" in stderr.splitlines(),
+                  f"with {what} in the working directory the game did not read from {expected}:\n{stderr}")
+
+        shutil.rmtree(os.path.join(work, "Data"))
+        os.remove(os.path.join(data, "Level 1.tmj"))
+        stderr = start_up(installed, work)
+        looked = ", ".join(["Data", os.path.join(prefix, "bin", "Data"), data])
+        expected = f"pipwick: no data folder: none of {looked} holds Level 1.tmj"
+        check(expected in stderr.splitlines(), f"no line {expected!r} on stderr:\n{stderr}")
+        check("WINDOW" not in stderr, f"a window was opened without a data folder:\n{stderr}")
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+CASES = {"plays_from_empty_folder": case_plays_from_empty_folder, "data_folder_choice": case_data_folder_choice}
 
 if __name__ == "__main__":
     sys.exit(e2e.run_cases(CASES, sys.argv))

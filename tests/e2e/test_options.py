@@ -28,14 +28,15 @@ def run_briefly(binary, *args):
 
 def case_level_elsewhere(binary, source_dir):
     """The map and its images in a folder of their own: its images come from there, the sprite
-    from Data/; the game's own level is not read at all (it is gone from the copy)."""
+    from Data/; the game's own level is not read at all (it is broken in the copy)."""
     with e2e.Session(binary, source_dir) as session:
         elsewhere = os.path.join(session.workdir, "my maps")
         shutil.copytree(session.data_path(), elsewhere,
                         ignore=shutil.ignore_patterns("pipwick.png", "*.mp3"))
         os.rename(os.path.join(elsewhere, "Level 1.tmj"), os.path.join(elsewhere, "meadow.tmj"))
         Image.new("RGB", (64, 900), OTHER_SKY).save(os.path.join(elsewhere, "sky.png"))
-        os.remove(session.data_path("Level 1.tmj"))
+        with open(session.data_path("Level 1.tmj"), "w") as level:
+            level.write("not a map")  # the game's own level would fail to load if it were read
 
         session.start_game(args=["--level", "my maps/meadow.tmj"])
         e2e.start_level(session)
