@@ -62,12 +62,18 @@ fuzz: deps
 	tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 # The browser build: its libraries come from tools/web/build-deps.sh, built once into a cache.
+# The folder is configured only when it is new or its settings (the libraries' prefix, which
+# follows the compiler's version, and CMAKE_FLAGS) changed: the build itself configures again
+# when a CMakeLists.txt changes, and a needless configure costs seconds (emcc is asked again).
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
 web:
-	@prefix=$$(JOBS=$(JOBS) tools/web/build-deps.sh) && \
+	@prefix=$$(JOBS=$(JOBS) tools/web/build-deps.sh) && settings="$$prefix $(CMAKE_FLAGS)" && \
+	if [ ! -f $(WEB_BUILD)/CMakeCache.txt ] || [ "$$(cat $(WEB_BUILD)/configured-with 2>/dev/null)" != "$$settings" ]; then \
 	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	    -DPIPWICK_WEB_PREFIX=$$prefix -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node $(CMAKE_FLAGS) >/dev/null
+	    -DPIPWICK_WEB_PREFIX=$$prefix -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node $(CMAKE_FLAGS) >/dev/null && \
+	  echo "$$settings" >$(WEB_BUILD)/configured-with; \
+	fi
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
 web-serve: web

@@ -5,9 +5,10 @@
 function(pipwick_web_page target)
   set(page_dir ${PROJECT_BINARY_DIR})
   set(shell ${PROJECT_SOURCE_DIR}/tools/web/shell.html)
-  # SDL's audio needs these runtime helpers; the file form keeps CMake away from the "$".
+  # SDL's audio needs these runtime helpers; the file form keeps CMake away from the "$". The
+  # file is written only when its text changes: it is a link input, and a new one relinks.
   set(library_funcs ${CMAKE_CURRENT_BINARY_DIR}/library_funcs.json)
-  file(WRITE ${library_funcs} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+  file(CONFIGURE OUTPUT ${library_funcs} CONTENT "[\"$autoResumeAudioContext\", \"$dynCall\"]\n" @ONLY)
 
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${page_dir}
