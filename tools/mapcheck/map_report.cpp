@@ -4,17 +4,12 @@
 #include "drawing_differences.hpp"
 #include "tilemap/TileMap2D.hpp"
 
-#include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
+#include <utility>
 
 namespace mapcheck {
 namespace {
-
-void addImage(MapReport& report, const std::string& image) {
-    if (std::find(report.images.begin(), report.images.end(), image) == report.images.end()) {
-        report.images.push_back(image);
-    }
-}
 
 void surveyLayers(MapReport& report, const std::vector<tiled::Layer>& layers) {
     for (const auto& layer : layers) {
@@ -24,10 +19,14 @@ void surveyLayers(MapReport& report, const std::vector<tiled::Layer>& layers) {
     }
 }
 
-// The images in the order the game loads them, each listed once.
+// The images in the order the game loads them, each listed once; a set of those already listed
+// keeps this linear in the number of images.
 void surveyImages(MapReport& report) {
-    for (const auto& image : TileMap2D::imagesOf(*report.map, report.file.string())) {
-        addImage(report, image.name);
+    std::vector<TileMap2D::Image> images = TileMap2D::imagesOf(*report.map, report.file.string());
+    std::unordered_set<std::string> listedAlready;
+    listedAlready.reserve(images.size());
+    for (auto& image : images) {
+        if (listedAlready.insert(image.name).second) report.images.push_back(std::move(image.name));
     }
 }
 

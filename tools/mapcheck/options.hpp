@@ -11,11 +11,11 @@ namespace mapcheck {
 // What one command line asks for.
 struct CheckerOptions {
     enum class Action { Check, ShowHelp, ShowVersion, UsageError };
-    Action action = Action::Check;                ///< what to do
-    std::vector<std::string> maps;                ///< the map files, in order
-    std::optional<std::string> renderFile;        ///< --render OUT.png
+    Action action = Action::Check;                  ///< what to do
+    std::vector<std::string> maps;                  ///< the map files, in order
+    std::optional<std::string> renderFile;          ///< --render OUT.png
     std::optional<std::chrono::milliseconds> time;  ///< --time MS
-    std::string problem;                          ///< for a usage error: what is wrong, in a few words
+    std::string problem;                            ///< for a usage error: what is wrong, in a few words
 };
 
 // Reads the arguments after the program's name. "--help" or "--version" anywhere wins; anything
