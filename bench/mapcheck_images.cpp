@@ -63,7 +63,7 @@ double readerSeconds(const std::filesystem::path& map) {
         const auto start = Clock::now();
         const auto read = tiled::parse(map);
         const double seconds = secondsSince(start);
-        if (read->status() != tiled::ParseStatus::OK) return -1.0;
+        if (!read.ok()) return -1.0;
         best = best < 0 ? seconds : std::min(best, seconds);
     }
     return best;
