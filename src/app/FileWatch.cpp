@@ -1,5 +1,8 @@
-// Polling files for saves: compare what a look sees with what was seen, then let it settle.
+// Polling files for saves and permission changes: compare what a look sees with what was seen,
+// then let it settle.
 #include "app/detail/FileWatch.hpp"
+
+#include "app/detail/FileAccess.hpp"
 
 #include <system_error>
 #include <utility>
@@ -39,6 +42,7 @@ std::vector<FileWatch::Stamp> FileWatch::look() const {
         if (!error) stamp.size = std::filesystem::file_size(file, error);
         stamp.exists = !error;
         if (!stamp.exists) stamp = Stamp{};
+        stamp.readable = stamp.exists && whyUnreadable(file).empty();
         stamps.push_back(stamp);
     }
     return stamps;

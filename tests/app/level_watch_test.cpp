@@ -1,5 +1,7 @@
 // Hot reload: noticing saves by polling, the files a map is drawn from, and reloading the level
 // in place (the player untouched, textures released, a broken save kept off screen).
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "engine/texture.hpp"
 #include "scenes/PipwickScene.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/unprivileged.hpp"
 #include "tilemap/TileMap2D.hpp"
 
 namespace {
@@ -68,6 +71,25 @@ TEST(FileWatch, ReportsEachSaveOnceItHasHeldStillForAPoll) {
     std::filesystem::remove(image);
     EXPECT_FALSE(watch.changed(start + 10 * kStep));
     EXPECT_TRUE(watch.changed(start + 11 * kStep));
+}
+
+TEST(FileWatch, ReportsAFileBecomingUnreadableAndReadableAgainWithoutASave) {
+    // Run as a user whom permissions stop: the modes below change neither time nor size.
+    EXPECT_TRUE(testing_support::runUnprivileged([] {
+        const ScratchDirectory folder("pipwick-watch");
+        const auto map = folder.path() / "map.tmj";
+        write(map, "one");
+        FileWatch watch;
+        const Clock::time_point start{};
+        watch.watch({map}, start);
+        bool seen = ::chmod(map.c_str(), 0) == 0;
+        seen = seen && !watch.changed(start + kStep) && watch.changed(start + 2 * kStep);
+        seen = seen && ::chmod(map.c_str(), 0644) == 0;
+        seen = seen && !watch.changed(start + 3 * kStep) && watch.changed(start + 4 * kStep);
+        // A mode change that leaves it readable is no change to the game.
+        seen = seen && ::chmod(map.c_str(), 0600) == 0;
+        return seen && !watch.changed(start + 5 * kStep) && !watch.changed(start + 6 * kStep);
+    }));
 }
 
 TEST(LevelFiles, AreTheMapItsTileSetsAndItsImagesAsTheLoaderOpensThem) {

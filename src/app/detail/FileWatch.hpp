@@ -1,4 +1,4 @@
-// Noticing that files were saved, by polling their modification times and sizes.
+// Noticing that files were saved, or became readable or unreadable, by polling them.
 #pragma once
 
 #include <chrono>
@@ -8,7 +8,8 @@
 
 // Watches a set of files. It looks at them at most once per poll interval, and reports a
 // change only once the files have held still for one more interval, so that a save still
-// being written is not read half-way. Cheap: one stat per file and poll.
+// being written is not read half-way. A change of permission counts too: a file mended with
+// chmod, not saved, is read again. Cheap: a stat and an open per file and poll.
 class FileWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -24,6 +25,7 @@ private:
     // What a look at one file sees; a missing file is all zero.
     struct Stamp {
         bool exists = false;
+        bool readable = false;  ///< the game could open it now
         std::uintmax_t size = 0;
         std::filesystem::file_time_type modified;
         bool operator==(const Stamp&) const = default;
