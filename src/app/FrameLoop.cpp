@@ -2,7 +2,6 @@
 #include "app/FrameLoop.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "core/Scene.hpp"
@@ -27,8 +26,8 @@ void switchTo(std::shared_ptr<Scene>& current, std::shared_ptr<Scene> next) {
 
 }  // namespace
 
-FrameLoop::FrameLoop(std::function<std::shared_ptr<Scene>()> makeFirstScene, FrameHooks* hooks)
-    : makeFirstScene_(std::move(makeFirstScene)), hooks_(hooks) {}
+FrameLoop::FrameLoop(std::function<std::shared_ptr<Scene>()> makeFirstScene, std::vector<FrameHooks*> hooks)
+    : makeFirstScene_(std::move(makeFirstScene)), hooks_(std::move(hooks)) {}
 
 bool FrameLoop::runFrame() {
     if (error_) return showErrorFrame();
@@ -49,54 +48,68 @@ bool FrameLoop::playFrame() {
     input_.handleInput(*current_);
     next_ = current_->update();
     if (next_) switchTo(current_, next_);
-    if (hooks_) hooks_->afterUpdate(*current_);
+    for (FrameHooks* hook : hooks_) hook->afterUpdate(*current_);
     const bool quit = engine::windowShouldClose() || current_->shouldQuit();
 
     // A minimized or hidden window shows nothing, so nothing is drawn; play goes on.
     engine::beginDrawing();
     if (engine::isWindowShown()) {
         current_->draw();
-        if (hooks_) hooks_->drawOver(*current_);
+        for (FrameHooks* hook : hooks_) hook->drawOver(*current_);
+        endFrame();
     }
     engine::endDrawing();
     next_.reset();
     return !quit;
 }
 
+void FrameLoop::endFrame() noexcept {
+    for (FrameHooks* hook : hooks_) hook->endFrame();
+}
+
 // Drops the scenes first, so their textures and sounds are gone before the error screen takes
 // over; the exception itself stays alive while the screen shows it. Both lines go to the log.
-void FrameLoop::fail() {
+// A scene whose destructor throws is dropped all the same.
+void FrameLoop::fail() noexcept {
     error_ = std::current_exception();
     errorText_ = describeError(error_);
     reasonText_ = describeReason(error_);
-    next_.reset();
-    current_.reset();
-    engine::logInfo("ERROR SCREEN: %s", errorText_);
-    if (reasonText_[0] != '\0') engine::logInfo("ERROR SCREEN: %s", reasonText_);
+    try {
+        next_.reset();
+        current_.reset();
+        engine::logInfo("ERROR SCREEN: %s", errorText_);
+        if (reasonText_[0] != '\0') engine::logInfo("ERROR SCREEN: %s", reasonText_);
+    } catch (...) {
+    }
     engine::setExitKey(engine::KEY_ESCAPE);
 }
 
-// The error screen, until the window is closed.
-bool FrameLoop::showErrorFrame() {
+// The error screen, until the window is closed. It is the last line of defence: whatever fails
+// in it (memory, say) costs at most the picture of one frame, never the game.
+bool FrameLoop::showErrorFrame() noexcept {
     if (engine::windowShouldClose()) return false;
-    engine::beginDrawing();
-    drawErrorScreen(errorText_, reasonText_);
-    engine::endDrawing();
+    try {
+        engine::beginDrawing();
+        if (engine::isWindowShown()) {
+            drawErrorScreen(errorText_, reasonText_);
+            endFrame();
+        }
+        engine::endDrawing();
+    } catch (...) {
+    }
     return true;
 }
 
 int FrameLoop::exitStatus() const { return error_ ? kErrorExitStatus : 0; }
 
-void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene, FrameHooks* hooks) {
-    int status = 0;
-    {
-        FrameLoop loop(makeFirstScene, hooks);
-        while (loop.runFrame()) {
-        }
-        status = loop.exitStatus();
+int runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene, std::vector<FrameHooks*> hooks) {
+    FrameLoop loop(makeFirstScene, std::move(hooks));
+    while (loop.runFrame()) {
     }
-    if (status != 0) std::exit(status);
+    return loop.exitStatus();
 }
+
+void FrameCaptures::endFrame() noexcept { engine::captureFrame(); }
 
 const char* describeError(const std::exception_ptr& error) {
     try {

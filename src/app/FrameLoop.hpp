@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/InputHandler.hpp"
 
@@ -14,12 +15,23 @@ namespace engine {
 class EngineError;
 }
 
-// What may be added to every frame, around whichever scene is current.
+// What may be added to every frame, around whichever scene is current. Hooks are called in the
+// order they were given.
 class FrameHooks {
 public:
     virtual ~FrameHooks() = default;
-    virtual void afterUpdate(Scene& current) = 0;  ///< after the scene's update and any switch to the next one
-    virtual void drawOver(Scene& current) = 0;     ///< after the scene's draw, before the frame is shown
+    virtual void afterUpdate(Scene& /*current*/) {}  ///< after the scene's update and any switch to the next one
+    virtual void drawOver(Scene& /*current*/) {}     ///< after the scene's draw, before the frame is shown
+    /// every frame shown, the error screen's too, once all of it is drawn and before it is shown;
+    /// it must not throw, since the error screen calls it as well
+    virtual void endFrame() noexcept {}
+};
+
+// Takes the captures the player asks for (F12, Control+F12) of every frame shown; attached
+// last, so that they hold whatever the other hooks drew over the scene.
+class FrameCaptures final : public FrameHooks {
+public:
+    void endFrame() noexcept override;  ///< engine::captureFrame
 };
 
 // The game's frames, one per call: commands, update, scene switch, drawing. Any exception ends
@@ -27,20 +39,21 @@ public:
 // itself (a web page) calls runFrame once per display refresh; runFrameLoop loops on it.
 class FrameLoop {
 public:
-    /// Keeps `makeFirstScene`, which the first frame calls, and `hooks` (may be null) for every
-    /// frame. Needs an open window.
-    explicit FrameLoop(std::function<std::shared_ptr<Scene>()> makeFirstScene, FrameHooks* hooks = nullptr);
+    /// Keeps `makeFirstScene`, which the first frame calls, and `hooks` for every frame. Needs an
+    /// open window.
+    explicit FrameLoop(std::function<std::shared_ptr<Scene>()> makeFirstScene, std::vector<FrameHooks*> hooks = {});
 
     bool runFrame();          ///< plays one frame; false once the game is over
     int exitStatus() const;   ///< once over: 0 after quitting or closing the window, 1 after the error screen
 
 private:
     bool playFrame();
-    bool showErrorFrame();
-    void fail();
+    bool showErrorFrame() noexcept;
+    void fail() noexcept;
+    void endFrame() noexcept;
 
     std::function<std::shared_ptr<Scene>()> makeFirstScene_;
-    FrameHooks* hooks_;
+    std::vector<FrameHooks*> hooks_;
     InputHandler input_;
     std::shared_ptr<Scene> current_;
     std::shared_ptr<Scene> next_;
@@ -51,9 +64,9 @@ private:
 
 // Creates the first scene with `makeFirstScene`, then runs it (init, start) and every scene
 // it leads to until the window closes or a scene asks to quit. Any exception ends play on
-// the error screen, which exits with status 1. Needs an open window. `hooks`, when given,
-// are called on every frame.
-void runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene, FrameHooks* hooks = nullptr);
+// the error screen, until the window is closed. Needs an open window. `hooks` are called on
+// every frame. Returns the exit status: 0 after quitting or closing, 1 after the error screen.
+int runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene, std::vector<FrameHooks*> hooks = {});
 
 // The text the error screen shows for an exception caught by the frame loop: a runtime
 // error's what(), a thrown C string itself, or a fixed text for anything else. The

@@ -44,8 +44,9 @@ std::string chooseGameFiles(const Options& options) {
     return why.empty() ? why : options.levelFile + ": " + why;
 }
 
-// Opens the window and the audio device and plays until the player quits. Without the files
-// to play, the game ends before the window opens.
+// Opens the window and the audio device and plays until the player quits; the exit status is the
+// frame loop's. Everything opened here closes in the reverse order, the window last. Without the
+// files to play, the game ends before the window opens.
 int play(const Options& options) {
     if (const std::string problem = chooseGameFiles(options); !problem.empty()) {
         reportStartupFailure(problem);
@@ -57,14 +58,17 @@ int play(const Options& options) {
         registerGameScenes();
         std::optional<LevelWatch> watch;
         if (options.watch) watch.emplace(gameFiles().levelFile);
-        runFrameLoop(options.start ? makeLevelScene : makeFirstScene, watch ? &*watch : nullptr);
+        FrameCaptures captures;
+        std::vector<FrameHooks*> hooks;
+        if (watch) hooks.push_back(&*watch);
+        hooks.push_back(&captures);
+        return runFrameLoop(options.start ? makeLevelScene : makeFirstScene, std::move(hooks));
     } catch (const engine::EngineError& error) {
         // Only the window or the audio device can fail out here; whatever was opened
         // has been closed by the time we get here.
         reportStartupError(error);
         return 1;
     }
-    return 0;
 }
 
 }  // namespace

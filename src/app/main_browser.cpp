@@ -16,7 +16,8 @@ namespace {
 struct Game {
     engine::Window window{kWindowWidth, kWindowHeight, kWindowTitle};
     engine::AudioDevice audio;
-    FrameLoop loop{makeFirstScene};
+    FrameCaptures captures;
+    FrameLoop loop{makeFirstScene, {&captures}};
 };
 
 std::unique_ptr<Game> game;
@@ -41,7 +42,8 @@ void runBrowserFrame() {
     const bool playing = game->loop.runFrame();
     if (!firstFrameShown) tellPageOfFirstFrame();
     if (playing) return;
-    // The loop stops, the window and the audio device close, and the page's onExit takes over.
+    // The loop stops, the window and the audio device close, and then the page's onExit takes
+    // over with the status: main() returned long ago, so only exit() can hand it to the page.
     const int status = game->loop.exitStatus();
     emscripten_cancel_main_loop();
     game.reset();

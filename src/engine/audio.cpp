@@ -14,8 +14,6 @@ constexpr int kOutputChannels = 2;        // stereo
 constexpr int kChunkSamples = 1024;       // about 23 ms of latency at 44.1 kHz
 constexpr int kDecoders = MIX_INIT_MP3 | MIX_INIT_OGG;
 
-bool deviceOpen = false;
-
 // Why no device could be opened, and what a player without a sound device can do about it.
 EngineError noDevice(const char* reason) {
     return EngineError("Failed to initialize AudioDevice",
@@ -25,7 +23,7 @@ EngineError noDevice(const char* reason) {
 }  // namespace
 
 AudioDevice::AudioDevice() {
-    if (deviceOpen) throw EngineError("Failed to initialize AudioDevice", "the audio device is already open");
+    if (open_) throw EngineError("Failed to initialize AudioDevice", "the audio device is already open");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw noDevice(SDL_GetError());
     const int decoders = Mix_Init(kDecoders);
     if ((decoders & kDecoders) != kDecoders) logInfo("AUDIO: Some decoders are missing: %s", Mix_GetError());
@@ -36,7 +34,7 @@ AudioDevice::AudioDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw noDevice(reason.c_str());
     }
-    deviceOpen = true;
+    open_ = true;
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
@@ -50,10 +48,10 @@ AudioDevice::~AudioDevice() {
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    deviceOpen = false;
+    open_ = false;
     logInfo("AUDIO: Device closed");
 }
 
-bool isAudioDeviceReady() { return deviceOpen; }
+bool isAudioDeviceReady() { return AudioDevice::open_; }
 
 }  // namespace engine

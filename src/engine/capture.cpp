@@ -1,4 +1,4 @@
-// Screen capture keys: F12 saves a PNG screenshot, Control+F12 starts and stops a GIF recording.
+// Captures of the frame: F12 saves a PNG screenshot, Control+F12 starts and stops a GIF recording.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engine/detail/capture_file.hpp"
+#include "engine/detail/captures.hpp"
+#include "engine/detail/engine_state.hpp"
 #include "engine/detail/gif_encoder.hpp"
 #include "engine/detail/internal.hpp"
 #include "engine/engine.hpp"
@@ -22,22 +24,34 @@ namespace engine {
 namespace {
 
 // Captures are numbered from 000; an existing file is never replaced, the next free number is.
-std::string nextFreeName(const char* pattern) {
+// Nothing when the folder cannot say whether a name is taken (then `what` is logged as unnamed).
+std::optional<std::string> nextFreeName(const char* pattern, const char* what) {
     for (int number = 0;; ++number) {
         std::string name = textFormat(pattern, number);
-        if (!std::filesystem::exists(name)) return name;
+        std::error_code error;
+        if (std::filesystem::exists(name, error)) continue;
+        if (!error) return name;
+        logInfo("CAPTURE: Could not choose a name for the %s: %s", what, error.message().c_str());
+        return std::nullopt;
     }
+}
+
+// The frame's size, as the open window draws it.
+SDL_Point frameSize() { return detail::Engine::open()->presentation.frameSize(); }
+
+bool readFramePixels(Uint32 format, void* pixels, int pitch) {
+    return SDL_RenderReadPixels(detail::sdlRenderer(), nullptr, format, pixels, pitch) == 0;
 }
 
 // Reads the frame drawn so far into `frame` as 8-bit RGB rows; false when it cannot be read.
 // Captures hold the frame the game draws, whatever the window's size.
 bool readFrame(detail::RgbFrame& frame) {
     if (detail::sdlRenderer() == nullptr) return false;
-    const SDL_Point size = detail::frameSize();
+    const SDL_Point size = frameSize();
     frame.width = size.x;
     frame.height = size.y;
     frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
-    if (!detail::readFramePixels(SDL_PIXELFORMAT_RGB24, frame.pixels.data(), frame.width * 3)) {
+    if (!readFramePixels(SDL_PIXELFORMAT_RGB24, frame.pixels.data(), frame.width * 3)) {
         logInfo("CAPTURE: Could not read the frame: %s", SDL_GetError());
         return false;
     }
@@ -62,12 +76,11 @@ SDL_RWops* appendingTo(std::vector<std::uint8_t>& bytes) {
     return stream;
 }
 
-void saveScreenshot() {
+void writeScreenshot(const std::string& name) {
     detail::RgbFrame frame;
     if (!readFrame(frame)) return;
-    const detail::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
-        frame.pixels.data(), frame.width, frame.height, 24, frame.width * 3, SDL_PIXELFORMAT_RGB24));
-    const std::string name = nextFreeName("screenshot%03i.png");
+    const detail::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels.data(), frame.width, frame.height,
+                                                                        24, frame.width * 3, SDL_PIXELFORMAT_RGB24));
     // Encoded in memory first, so that the file is written in one go and any failure to
     // write it is seen here, not lost in a library's buffered stream.
     std::vector<std::uint8_t> png;
@@ -84,6 +97,17 @@ void saveScreenshot() {
     }
     logInfo("CAPTURE: Screenshot written: %s (%d x %d)", name.c_str(), frame.width, frame.height);
     detail::handOverCapture(name, "image/png");
+}
+
+// Anything that fails on the way, down to running out of memory, is the screenshot's failure alone.
+void saveScreenshot() {
+    const std::optional<std::string> name = nextFreeName("screenshot%03i.png", "screenshot");
+    if (!name) return;
+    try {
+        writeScreenshot(*name);
+    } catch (const std::exception& error) {
+        logInfo("CAPTURE: Could not write %s: %s", name->c_str(), error.what());
+    }
 }
 
 // Frames on their way from the game's thread to the encoder's; a bounded hand-over.
@@ -148,6 +172,10 @@ constexpr bool kEncoderThread = false;
 constexpr bool kEncoderThread = true;
 #endif
 
+}  // namespace
+
+namespace detail {
+
 // One GIF being recorded until stopped (or the window closes). The game's thread only reads
 // frames back; palettes and compression happen on a thread of the recording's own.
 class GifRecording {
@@ -193,10 +221,10 @@ GifRecording::GifRecording(std::string name, int width, int height)
     : name_(name), width_(width), height_(height), encoder_(std::move(name), width, height),
       worker_(kEncoderThread ? std::thread([this] { encodeFrames(); }) : std::thread()) {}
 
+// Only a recording whose start failed half-way is still running here: its encoder is stopped.
 GifRecording::~GifRecording() {
-    // A recording still running when the program exits (the error screen ends it with exit())
-    // is completed all the same, from the frames already taken.
-    if (worker_.joinable()) complete();
+    queue_.close();
+    if (worker_.joinable()) worker_.join();
 }
 
 void GifRecording::encodeFrames() {
@@ -273,56 +301,76 @@ void GifRecording::complete() {
     detail::handOverCapture(name_, "image/gif");
 }
 
-std::unique_ptr<GifRecording> recording;
+Captures::Captures() = default;
 
-void toggleRecording() {
-    if (recording) {
-        detail::finishRecording();
-        return;
-    }
-    if (detail::sdlRenderer() == nullptr) return;
-    const SDL_Point size = detail::frameSize();
-    recording = std::make_unique<GifRecording>(nextFreeName("screenrec%03i.gif"), size.x, size.y);
-    if (recording->failed()) {
-        detail::finishRecording();  // says why
-        return;
-    }
-    logInfo("CAPTURE: Recording started: %s", recording->name().c_str());
-}
+Captures::~Captures() { finishRecording(); }
 
-}  // namespace
-
-namespace detail {
-
-void handleCaptureKeys() {
-    switch (captureKeyPressed()) {
-    case CaptureKey::Screenshot:
-        saveScreenshot();
-        break;
-    case CaptureKey::Recording:
-        toggleRecording();
-        break;
-    case CaptureKey::None:
-        break;
+void Captures::takeFrame(CaptureKey key, float frameSeconds) noexcept {
+    try {
+        if (key == CaptureKey::Screenshot) saveScreenshot();
+        if (key == CaptureKey::Recording) toggleRecording();
+        record(frameSeconds);
+    } catch (const std::exception& error) {
+        // Only a recording can still fail out here (its thread, its memory): it ends now.
+        const std::string name = recording_ ? recording_->name() : "the recording";
+        logInfo("CAPTURE: Could not write %s: %s", name.c_str(), error.what());
+        recording_.reset();
     }
 }
 
-void recordFrameIfRecording() {
-    if (!recording) return;
+void Captures::toggleRecording() {
+    if (recording_) {
+        finishRecording();
+        return;
+    }
+    startRecording();
+}
+
+void Captures::startRecording() {
+    if (sdlRenderer() == nullptr) return;
+    const std::optional<std::string> name = nextFreeName("screenrec%03i.gif", "recording");
+    if (!name) return;
+    const SDL_Point size = frameSize();
+    try {
+        recording_ = std::make_unique<GifRecording>(*name, size.x, size.y);
+    } catch (const std::exception& error) {
+        logInfo("CAPTURE: Could not write %s: %s", name->c_str(), error.what());
+        return;
+    }
+    if (recording_->failed()) {
+        finishRecording();  // says why
+        return;
+    }
+    logInfo("CAPTURE: Recording started: %s", recording_->name().c_str());
+}
+
+void Captures::record(float frameSeconds) {
+    if (!recording_) return;
     // A recording that can no longer be written ends now, not when the player next asks.
-    if (recording->failed()) {
+    if (recording_->failed()) {
         finishRecording();
         return;
     }
     // Reading the frame back is the costly part here, so it is done only for frames that are kept.
-    if (recording->frameDue(frameTime())) recording->addCurrentFrame();
+    if (recording_->frameDue(frameSeconds)) recording_->addCurrentFrame();
 }
 
-void finishRecording() {
-    if (!recording) return;
-    recording->finish();
-    recording.reset();
+void Captures::finishRecording() noexcept {
+    if (!recording_) return;
+    try {
+        recording_->finish();
+    } catch (const std::exception& error) {
+        logInfo("CAPTURE: Could not write %s: %s", recording_->name().c_str(), error.what());
+    }
+    recording_.reset();
 }
 
 }  // namespace detail
+
+void captureFrame() {
+    detail::Engine* engine = detail::Engine::open();
+    if (engine == nullptr || engine->presentation.hidden()) return;
+    engine->captures.takeFrame(engine->input.captureKey(), engine->clock.frameSeconds());
+}
+
 }  // namespace engine

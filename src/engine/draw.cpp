@@ -5,10 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/detail/engine_state.hpp"
 #include "engine/detail/internal.hpp"
 #include "engine/detail/quad_batch.hpp"
 #include "engine/detail/rotation.hpp"
+#include "engine/engine.hpp"
 
 namespace engine {
 namespace {
@@ -17,19 +18,10 @@ constexpr int kBytesPerPixel = 4;
 // Pieces of a tiled fill shorter than this (in texture pixels) are rounding left-overs.
 constexpr double kTileEpsilon = 1e-6;
 
-// The camera of the current 2D mode, with its turn worked out once rather than per vertex.
-struct CameraMode {
-    bool active = false;
-    Camera2D camera;
-    detail::Rotation rotation;
-};
-
-CameraMode mode;
-
-// Reused between calls so that drawing thousands of tiles a frame allocates nothing.
-detail::QuadBatch& batch() {
-    static detail::QuadBatch quads;
-    return quads;
+// The quads of the open window's drawing; null while no window is open, when nothing is drawn.
+detail::QuadBatch* batch() {
+    detail::Engine* engine = detail::Engine::open();
+    return engine != nullptr ? &engine->drawing.quads : nullptr;
 }
 
 // One piece of one axis of a tiled fill: a stretch of the destination that shows one unbroken
@@ -101,11 +93,11 @@ void chooseBlending(const Texture& texture, Color tint) {
 
 void drawPart(const Texture& texture, Rectangle source, const detail::Placement& placement,
               Rectangle local, Color tint) {
-    if (texture.handle() == nullptr) return;
-    batch().add(placement, local,
-                detail::textureWindow(source, texture.width(), texture.height()), tint);
+    detail::QuadBatch* quads = batch();
+    if (texture.handle() == nullptr || quads == nullptr) return;
+    quads->add(placement, local, detail::textureWindow(source, texture.width(), texture.height()), tint);
     chooseBlending(texture, tint);
-    batch().submit(texture.handle());
+    quads->submit(texture.handle());
 }
 
 }  // namespace
@@ -114,7 +106,9 @@ namespace detail {
 
 // The same transform as worldToScreen, with the rotation's sine and cosine cached.
 Vector2 toScreen(Vector2 world) {
-    if (!mode.active) return world;
+    const Engine* engine = Engine::open();
+    if (engine == nullptr || !engine->drawing.mode.active) return world;
+    const CameraMode& mode = engine->drawing.mode;
     const Camera2D& c = mode.camera;
     return mode.rotation.apply((world - c.target) * c.zoom) + c.offset;
 }
@@ -129,27 +123,33 @@ void clearBackground(Color color) {
 }
 
 void beginMode2D(const Camera2D& camera) {
-    mode.active = true;
-    mode.camera = camera;
-    mode.rotation = detail::Rotation(camera.rotation);
+    if (detail::Engine* engine = detail::Engine::open()) {
+        engine->drawing.mode = {true, camera, detail::Rotation(camera.rotation)};
+    }
 }
 
-void endMode2D() { mode.active = false; }
+void endMode2D() {
+    if (detail::Engine* engine = detail::Engine::open()) engine->drawing.mode.active = false;
+}
 
 void drawRectangle(Rectangle rect, Color color) {
-    batch().add(detail::Placement({rect.x, rect.y}), {0, 0, rect.width, rect.height}, {}, color);
-    batch().submit(nullptr);
+    detail::QuadBatch* quads = batch();
+    if (quads == nullptr) return;
+    quads->add(detail::Placement({rect.x, rect.y}), {0, 0, rect.width, rect.height}, {}, color);
+    quads->submit(nullptr);
 }
 
 void drawRectangleLines(Rectangle rect, float thickness, Color color) {
     const float t = std::clamp(thickness, 0.0f, std::min(rect.width, rect.height) / 2);
     const float innerHeight = rect.height - 2 * t;
     const detail::Placement placement({rect.x, rect.y});
-    batch().add(placement, {0, 0, rect.width, t}, {}, color);
-    batch().add(placement, {0, rect.height - t, rect.width, t}, {}, color);
-    batch().add(placement, {0, t, t, innerHeight}, {}, color);
-    batch().add(placement, {rect.width - t, t, t, innerHeight}, {}, color);
-    batch().submit(nullptr);
+    detail::QuadBatch* quads = batch();
+    if (quads == nullptr) return;
+    quads->add(placement, {0, 0, rect.width, t}, {}, color);
+    quads->add(placement, {0, rect.height - t, rect.width, t}, {}, color);
+    quads->add(placement, {0, t, t, innerHeight}, {}, color);
+    quads->add(placement, {rect.width - t, t, t, innerHeight}, {}, color);
+    quads->submit(nullptr);
 }
 
 void drawTextureRec(const Texture& texture, Rectangle source, Vector2 position, Color tint) {
@@ -166,7 +166,8 @@ void drawTextureV(const Texture& texture, Vector2 position, Color tint) {
 // Sub-quads rather than texture wrapping, so it behaves the same on every renderer.
 void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, Vector2 origin,
                       float rotation, float scale, Color tint) {
-    if (texture.handle() == nullptr) return;
+    detail::QuadBatch* quads = batch();
+    if (texture.handle() == nullptr || quads == nullptr) return;
     const auto columns = tileSpans(dest.width, source.x, std::fabs(source.width), texture.width(), scale);
     const auto rows = tileSpans(dest.height, source.y, std::fabs(source.height), texture.height(), scale);
     const detail::Placement placement({dest.x, dest.y}, origin, rotation);
@@ -178,12 +179,11 @@ void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, 
             const Rectangle local{static_cast<float>(column.dest), static_cast<float>(row.dest),
                                   static_cast<float>(column.destLength),
                                   static_cast<float>(row.destLength)};
-            batch().add(placement, local,
-                        detail::textureWindow(part, texture.width(), texture.height()), tint);
+            quads->add(placement, local, detail::textureWindow(part, texture.width(), texture.height()), tint);
         }
     }
     chooseBlending(texture, tint);
-    batch().submit(texture.handle());
+    quads->submit(texture.handle());
 }
 
 bool readPixels(int x, int y, int width, int height, void* rgba) {

@@ -1,5 +1,6 @@
 // The engine layer on SDL2: window, frame pacing, input, drawing, text, sound and capture.
-// This page is the whole public API; each group is implemented in a .cpp of its own name.
+// This page is the whole public API; each group is implemented in a .cpp of its own name. The
+// open Window owns all the state behind it.
 #pragma once
 
 #include <string>
@@ -26,8 +27,13 @@ int screenHeight();            ///< height of the frame drawn, in pixels
 void beginDrawing();           ///< starts a frame
 bool keepLastFrame();          ///< instead of drawing anything: this frame shows the last one again; false when that cannot be done (then draw it)
 void forgetLastFrame();        ///< the next keepLastFrame says no: something drawn over the scene changes this frame
-void endDrawing();             ///< handles capture keys, scales the frame into the window, waits out the frame, presents (unless hidden), then polls events
+void endDrawing();             ///< scales the frame into the window, waits out the frame, presents (unless hidden), then polls events
+
+// ---- Events (events.cpp) ---------------------------------------------------------------
 void pollEvents();             ///< reads SDL's event queue into the input state (endDrawing calls it)
+
+// ---- Captures (capture.cpp) ------------------------------------------------------------
+void captureFrame();           ///< F12: screenshot of the frame drawn so far; Control+F12: starts/stops a GIF, which takes this frame; call before endDrawing; never throws
 
 // ---- Audio (audio.cpp) ------------------------------------------------------------------
 bool isAudioDeviceReady();     ///< an AudioDevice is open

@@ -4,31 +4,11 @@
 #include <array>
 #include <vector>
 
+#include "engine/detail/engine_state.hpp"
 #include "engine/engine.hpp"
-#include "engine/detail/internal.hpp"
 
 namespace engine {
 namespace {
-
-// Key state follows the events themselves rather than SDL's keyboard snapshot, so that every
-// event in the queue counts, whether it came from the window system or from SDL_PushEvent.
-struct KeyboardState {
-    std::array<bool, SDL_NUM_SCANCODES> down{};
-    std::array<bool, SDL_NUM_SCANCODES> pressed{};
-    detail::CaptureKey capture = detail::CaptureKey::None;  // what F12 asked for this frame
-};
-
-struct MouseState {
-    Vector2 position;
-    bool leftDown = false;
-    bool leftReleased = false;
-};
-
-KeyboardState keyboard;
-MouseState mouse;
-// Slot N is the N-th controller connected; an unplugged controller leaves its slot empty, and
-// the next one to arrive takes the first empty slot.
-std::vector<SDL_GameController*> gamepads;
 
 struct KeyScancode {
     int key;
@@ -47,17 +27,6 @@ constexpr std::array kNamedKeys{
     KeyScancode{KEY_LEFT_CONTROL, SDL_SCANCODE_LCTRL},
     KeyScancode{KEY_RIGHT_CONTROL, SDL_SCANCODE_RCTRL},
 };
-
-// Letters use their upper-case character codes, digits theirs; both lie in one run of scancodes.
-SDL_Scancode scancodeOf(int key) {
-    if (key >= 'A' && key <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - 'A'));
-    if (key >= '1' && key <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (key - '1'));
-    if (key == '0') return SDL_SCANCODE_0;
-    for (const auto& named : kNamedKeys) {
-        if (named.key == key) return named.scancode;
-    }
-    return SDL_SCANCODE_UNKNOWN;
-}
 
 struct ButtonMapping {
     int button;
@@ -85,14 +54,47 @@ SDL_JoystickID instanceOf(SDL_GameController* controller) {
     return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
 }
 
-bool isOpen(SDL_JoystickID instance) {
-    for (SDL_GameController* controller : gamepads) {
+// The open window's input; null while no window is open, when nothing is held.
+const detail::Input* input() {
+    const detail::Engine* engine = detail::Engine::open();
+    return engine ? &engine->input : nullptr;
+}
+
+}  // namespace
+
+namespace detail {
+
+// Letters use their upper-case character codes, digits theirs; both lie in one run of scancodes.
+SDL_Scancode scancodeOf(int key) {
+    if (key >= 'A' && key <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - 'A'));
+    if (key >= '1' && key <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (key - '1'));
+    if (key == '0') return SDL_SCANCODE_0;
+    for (const auto& named : kNamedKeys) {
+        if (named.key == key) return named.scancode;
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+Input::~Input() {
+    for (SDL_GameController* controller : gamepads_) {
+        if (controller != nullptr) SDL_GameControllerClose(controller);
+    }
+}
+
+void Input::startFrame() {
+    pressed_.fill(false);
+    capture_ = CaptureKey::None;
+    leftReleased_ = false;
+}
+
+bool Input::isOpen(SDL_JoystickID instance) const {
+    for (SDL_GameController* controller : gamepads_) {
         if (controller != nullptr && instanceOf(controller) == instance) return true;
     }
     return false;
 }
 
-void openGamepad(int deviceIndex) {
+void Input::openGamepad(int deviceIndex) {
     // SDL may announce a controller twice at start-up: once queued by init, once when found.
     if (isOpen(SDL_JoystickGetDeviceInstanceID(deviceIndex))) return;
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
@@ -101,148 +103,78 @@ void openGamepad(int deviceIndex) {
         return;
     }
     std::size_t slot = 0;
-    while (slot < gamepads.size() && gamepads[slot] != nullptr) ++slot;
-    if (slot == gamepads.size()) gamepads.push_back(nullptr);
-    gamepads[slot] = controller;
+    while (slot < gamepads_.size() && gamepads_[slot] != nullptr) ++slot;
+    if (slot == gamepads_.size()) gamepads_.push_back(nullptr);
+    gamepads_[slot] = controller;
     logInfo("INPUT: Gamepad %zu connected: %s", slot, SDL_GameControllerName(controller));
 }
 
-void closeGamepad(SDL_JoystickID instance) {
-    for (std::size_t slot = 0; slot < gamepads.size(); ++slot) {
-        if (gamepads[slot] != nullptr && instanceOf(gamepads[slot]) == instance) {
-            SDL_GameControllerClose(gamepads[slot]);
-            gamepads[slot] = nullptr;
+void Input::closeGamepad(SDL_JoystickID instance) {
+    for (std::size_t slot = 0; slot < gamepads_.size(); ++slot) {
+        if (gamepads_[slot] != nullptr && instanceOf(gamepads_[slot]) == instance) {
+            SDL_GameControllerClose(gamepads_[slot]);
+            gamepads_[slot] = nullptr;
             logInfo("INPUT: Gamepad %zu disconnected", slot);
         }
     }
 }
 
-// Control is read from the F12 event itself (and the keys held when it came), so a quick
-// Control+F12 whose keys are all up again by the end of the frame still records.
-detail::CaptureKey captureAskedBy(const SDL_KeyboardEvent& event) {
-    const bool control = (event.keysym.mod & KMOD_CTRL) != 0 || keyboard.down[SDL_SCANCODE_LCTRL] ||
-                         keyboard.down[SDL_SCANCODE_RCTRL];
-    return control ? detail::CaptureKey::Recording : detail::CaptureKey::Screenshot;
+SDL_GameController* Input::gamepad(int slot) const {
+    const bool inRange = slot >= 0 && static_cast<std::size_t>(slot) < gamepads_.size();
+    return inRange ? gamepads_[slot] : nullptr;
 }
 
-void handleKey(const SDL_KeyboardEvent& event) {
+// Control is read from the F12 event itself (and the keys held when it came), so a quick
+// Control+F12 whose keys are all up again by the end of the frame still records.
+CaptureKey Input::captureAskedBy(const SDL_KeyboardEvent& event) const {
+    const bool control = (event.keysym.mod & KMOD_CTRL) != 0 || down_[SDL_SCANCODE_LCTRL] || down_[SDL_SCANCODE_RCTRL];
+    return control ? CaptureKey::Recording : CaptureKey::Screenshot;
+}
+
+void Input::handleKey(const SDL_KeyboardEvent& event) {
     const SDL_Scancode scancode = event.keysym.scancode;
     if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return;
     const bool goesDown = event.type == SDL_KEYDOWN;
     if (goesDown && event.repeat == 0) {
-        keyboard.pressed[scancode] = true;
-        if (scancode == SDL_SCANCODE_F12) keyboard.capture = captureAskedBy(event);
-        const int exitKey = detail::exitKey();
-        if (exitKey != KEY_NULL && scancodeOf(exitKey) == scancode) detail::requestClose();
+        pressed_[scancode] = true;
+        if (scancode == SDL_SCANCODE_F12) capture_ = captureAskedBy(event);
+        if (exitKey != KEY_NULL && scancodeOf(exitKey) == scancode) requestClose();
     }
-    keyboard.down[scancode] = goesDown;
+    down_[scancode] = goesDown;
 }
 
-// The pointer in the frame's pixels: buttons drawn in the frame are hit wherever the frame is shown.
-void movePointer(int windowX, int windowY) {
-    mouse.position = detail::windowToFrame({static_cast<float>(windowX), static_cast<float>(windowY)});
-}
+void Input::movePointer(Vector2 framePoint) { pointer_ = framePoint; }
 
-void handleMouseButton(const SDL_MouseButtonEvent& event) {
-    movePointer(event.x, event.y);
+void Input::handleMouseButton(const SDL_MouseButtonEvent& event, Vector2 framePoint) {
+    movePointer(framePoint);
     if (event.button != SDL_BUTTON_LEFT) return;
     const bool goesDown = event.type == SDL_MOUSEBUTTONDOWN;
-    if (!goesDown && mouse.leftDown) mouse.leftReleased = true;
-    mouse.leftDown = goesDown;
+    if (!goesDown && leftDown_) leftReleased_ = true;
+    leftDown_ = goesDown;
 }
 
-// F11, or Alt+Enter, switches full screen; the window takes these, so the game never sees
-// that Enter. Alt is read from the event itself, as it was when the key went down.
-bool isFullscreenToggle(const SDL_KeyboardEvent& event) {
-    const SDL_Scancode scancode = event.keysym.scancode;
-    const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
-    return scancode == SDL_SCANCODE_F11 || (enter && (event.keysym.mod & KMOD_ALT) != 0);
-}
-
-}  // namespace
+}  // namespace detail
 
 bool isKeyDown(int key) {
-    const SDL_Scancode scancode = scancodeOf(key);
-    return scancode != SDL_SCANCODE_UNKNOWN && keyboard.down[scancode];
+    const SDL_Scancode scancode = detail::scancodeOf(key);
+    return scancode != SDL_SCANCODE_UNKNOWN && input() && input()->isKeyDown(scancode);
 }
 
 bool isKeyPressed(int key) {
-    const SDL_Scancode scancode = scancodeOf(key);
-    return scancode != SDL_SCANCODE_UNKNOWN && keyboard.pressed[scancode];
+    const SDL_Scancode scancode = detail::scancodeOf(key);
+    return scancode != SDL_SCANCODE_UNKNOWN && input() && input()->isKeyPressed(scancode);
 }
 
-bool isGamepadAvailable(int gamepad) {
-    return gamepad >= 0 && static_cast<std::size_t>(gamepad) < gamepads.size() &&
-           gamepads[gamepad] != nullptr;
-}
+bool isGamepadAvailable(int gamepad) { return input() && input()->gamepad(gamepad) != nullptr; }
 
 bool isGamepadButtonDown(int gamepad, int button) {
     const SDL_GameControllerButton sdlButton = sdlButtonOf(button);
     if (!isGamepadAvailable(gamepad) || sdlButton == SDL_CONTROLLER_BUTTON_INVALID) return false;
-    return SDL_GameControllerGetButton(gamepads[gamepad], sdlButton) != 0;
+    return SDL_GameControllerGetButton(input()->gamepad(gamepad), sdlButton) != 0;
 }
 
-Vector2 mousePosition() { return mouse.position; }
-bool isMouseLeftDown() { return mouse.leftDown; }
-bool isMouseLeftReleased() { return mouse.leftReleased; }
+Vector2 mousePosition() { return input() ? input()->pointer() : Vector2{}; }
+bool isMouseLeftDown() { return input() && input()->leftDown(); }
+bool isMouseLeftReleased() { return input() && input()->leftReleased(); }
 
-namespace detail {
-
-void resetFrameInput() {
-    keyboard.pressed.fill(false);
-    keyboard.capture = CaptureKey::None;
-    mouse.leftReleased = false;
-}
-
-void handleInputEvent(const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_QUIT:
-        requestClose();
-        break;
-    case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) requestClose();
-        break;
-    case SDL_KEYDOWN:
-        if (isFullscreenToggle(event.key)) {
-            if (event.key.repeat == 0) toggleFullscreen();
-            break;
-        }
-        handleKey(event.key);
-        break;
-    case SDL_KEYUP:
-        handleKey(event.key);
-        break;
-    case SDL_MOUSEMOTION:
-        movePointer(event.motion.x, event.motion.y);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        handleMouseButton(event.button);
-        break;
-    case SDL_CONTROLLERDEVICEADDED:
-        openGamepad(event.cdevice.which);
-        break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-        closeGamepad(event.cdevice.which);
-        break;
-    default:
-        break;
-    }
-}
-
-CaptureKey captureKeyPressed() { return keyboard.capture; }
-
-void closeAllGamepads() {
-    for (SDL_GameController* controller : gamepads) {
-        if (controller != nullptr) SDL_GameControllerClose(controller);
-    }
-    gamepads.clear();
-}
-
-void forgetHeldInput() {
-    keyboard = {};
-    mouse = {};
-}
-
-}  // namespace detail
 }  // namespace engine

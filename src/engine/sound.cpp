@@ -14,20 +14,6 @@
 namespace engine {
 namespace {
 
-int liveSounds = 0;
-// Channels held by living sounds. A sound that owns its channel cuts itself off when played
-// again, instead of piling up copies of itself, and never steals another sound's channel.
-std::set<int> channelsInUse;
-
-int takeChannel() {
-    int channel = 0;
-    while (channelsInUse.count(channel) != 0) ++channel;
-    channelsInUse.insert(channel);
-    return channel;
-}
-
-void giveBackChannel(int channel) { channelsInUse.erase(channel); }
-
 // The mixer starts with a handful of channels (and again after the device reopens).
 void ensureMixerHas(int channel) {
     if (Mix_AllocateChannels(-1) <= channel) Mix_AllocateChannels(channel + 1);
@@ -53,6 +39,17 @@ std::string refusal(const std::string& file) {
 
 }  // namespace
 
+// A sound that owns its channel cuts itself off when played again, instead of piling up copies
+// of itself, and never steals another sound's channel.
+int Sound::takeChannel() {
+    int channel = 0;
+    while (channelsInUse_.count(channel) != 0) ++channel;
+    channelsInUse_.insert(channel);
+    return channel;
+}
+
+void Sound::giveBackChannel(int channel) { channelsInUse_.erase(channel); }
+
 Sound::Sound(const std::string& file) : file_(file) {
     const std::string refused = refusal(file);
     chunk_ = refused.empty() ? Mix_LoadWAV(file.c_str()) : nullptr;
@@ -62,7 +59,7 @@ Sound::Sound(const std::string& file) : file_(file) {
         throw EngineError(textFormat("Failed to load Sound from file: %s", file.c_str()), reason);
     }
     channel_ = takeChannel();
-    ++liveSounds;
+    ++live_;
     logInfo("SOUND: Loaded %s (%u bytes, %.3f s, channel %d)", file_.c_str(), chunk_->alen,
             durationSeconds(), channel_);
 }
@@ -73,7 +70,7 @@ Sound::~Sound() {
     logInfo("SOUND: Released %s (%u bytes)", file_.c_str(), chunk_->alen);
     Mix_FreeChunk(chunk_);
     giveBackChannel(channel_);
-    --liveSounds;
+    --live_;
 }
 
 Sound::Sound(Sound&& other) noexcept
@@ -112,6 +109,6 @@ float Sound::durationSeconds() const {
     return bytesPerSecond > 0 ? static_cast<float>(chunk_->alen) / bytesPerSecond : 0.0f;
 }
 
-int Sound::liveCount() { return liveSounds; }
+int Sound::liveCount() { return live_; }
 
 }  // namespace engine

@@ -6,14 +6,17 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/detail/engine_state.hpp"
 #include "engine/detail/internal.hpp"
 #include "engine/detail/quad_batch.hpp"
+#include "engine/detail/text_cache.hpp"
+#include "engine/engine.hpp"
 
 namespace engine {
 namespace {
@@ -68,6 +71,10 @@ struct GlyphPicture {
     Color tint;
 };
 
+}  // namespace
+
+namespace detail {
+
 // A typeface opened at the point size whose line height is closest to a pixel size.
 class SizedFont {
 public:
@@ -84,9 +91,11 @@ private:
     std::unordered_map<Uint32, Glyph> glyphs_;
 };
 
-// SDL_ttf is started on first use and stopped with the cache.
-bool ttfStarted = false;
-std::map<std::pair<const unsigned char*, int>, std::unique_ptr<SizedFont>> fonts;
+}  // namespace detail
+
+namespace {
+
+using detail::SizedFont;
 
 TTF_Font* openFont(const Font& font, int pointSize) {
     SDL_RWops* bytes = SDL_RWFromConstMem(font.data, static_cast<int>(font.size));
@@ -108,6 +117,10 @@ int pointSizeForLineHeight(TTF_Font* font, int pixelSize) {
     const int above = heightAt(points + 1);
     return (above - pixelSize < pixelSize - below) ? points + 1 : points;
 }
+
+}  // namespace
+
+namespace detail {
 
 SizedFont::SizedFont(const Font& font, int pixelSize) : font_(openFont(font, pixelSize)) {
     if (!font_) {
@@ -160,18 +173,32 @@ GlyphPicture SizedFont::picture(Glyph& glyph, Color colour) {
     return {pictureIn(glyph, kGlyphWhite), colour};
 }
 
-// The font for `font` at `size` pixels, opened on first use; null when text cannot be drawn.
-SizedFont* sizedFont(Font font, float size) {
-    if (font.data == nullptr) font = defaultFont();
-    const int pixelSize = static_cast<int>(std::lround(size));
-    if (pixelSize < 1) return nullptr;
-    if (!ttfStarted) {
+TextCache::TextCache() = default;
+
+TextCache::~TextCache() {
+    fonts_.clear();
+    if (ttfStarted_) TTF_Quit();
+}
+
+SizedFont* TextCache::font(Font font, int pixelSize) {
+    if (!ttfStarted_) {
         if (TTF_Init() != 0) return nullptr;
-        ttfStarted = true;
+        ttfStarted_ = true;
     }
-    auto& slot = fonts[{font.data, pixelSize}];
+    auto& slot = fonts_[{font.data, pixelSize}];
     if (!slot) slot = std::make_unique<SizedFont>(font, pixelSize);
     return slot->valid() ? slot.get() : nullptr;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The font for `font` at `size` pixels from `cache`; null when text cannot be drawn.
+SizedFont* sizedFont(detail::TextCache& cache, Font font, float size) {
+    if (font.data == nullptr) font = defaultFont();
+    const int pixelSize = static_cast<int>(std::lround(size));
+    return pixelSize < 1 ? nullptr : cache.font(font, pixelSize);
 }
 
 // Reads the UTF-8 character that starts at text[at] and moves `at` past it. A malformed byte
@@ -233,8 +260,11 @@ Vector2 layOut(SizedFont& font, const std::string& text, float size, float spaci
 
 }  // namespace
 
+// Without a window, text is measured in a cache of its own for the one call.
 Vector2 measureText(Font font, const std::string& text, float size, float spacing) {
-    SizedFont* sized = sizedFont(font, size);
+    detail::Engine* engine = detail::Engine::open();
+    std::optional<detail::TextCache> ownCache;
+    SizedFont* sized = sizedFont(engine ? engine->text : ownCache.emplace(), font, size);
     if (sized == nullptr) return {0, size};
     return layOut(*sized, text, size, spacing, [](Glyph&, float, float, float) {});
 }
@@ -251,10 +281,11 @@ void drawTextEx(Font font, const std::string& text, Vector2 position, float size
 
 void drawTextPro(Font font, const std::string& text, Vector2 position, Vector2 origin, float rotation,
                  float size, float spacing, Color color) {
-    SizedFont* sized = sizedFont(font, size);
-    if (sized == nullptr || detail::sdlRenderer() == nullptr) return;
+    detail::Engine* engine = detail::Engine::open();
+    SizedFont* sized = engine ? sizedFont(engine->text, font, size) : nullptr;
+    if (sized == nullptr) return;
     const detail::Placement placement(position, origin, rotation);
-    static detail::QuadBatch quads;  // reused: text is drawn every frame
+    detail::QuadBatch& quads = engine->text.quads();
     layOut(*sized, text, size, spacing, [&](Glyph& glyph, float x, float y, float scale) {
         const GlyphPicture picture = sized->picture(glyph, color);
         if (picture.texture == nullptr) return;
@@ -263,13 +294,4 @@ void drawTextPro(Font font, const std::string& text, Vector2 position, Vector2 o
     });
 }
 
-namespace detail {
-
-void releaseTextCache() {
-    fonts.clear();
-    if (ttfStarted) TTF_Quit();
-    ttfStarted = false;
-}
-
-}  // namespace detail
 }  // namespace engine

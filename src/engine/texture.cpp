@@ -22,9 +22,6 @@
 namespace engine {
 namespace {
 
-// Textures currently holding a GPU texture; moved-from shells do not count.
-int liveTextures = 0;
-
 using detail::SurfacePtr;
 
 // Whether every pixel of the picture has full alpha. Read from a 32-bit copy, since a decoded
@@ -215,13 +212,13 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
     SDL_SetTextureScaleMode(handle_, SDL_ScaleModeNearest);
     width_ = surface->w;
     height_ = surface->h;
-    ++liveTextures;
+    ++live_;
     logInfo("TEXTURE: loaded %s (%dx%d)", file.c_str(), width_, height_);
 }
 
 Texture::Texture(SDL_Texture* opaqueHandle, int width, int height, std::string name)
     : handle_(opaqueHandle), width_(width), height_(height), opaque_(true), file_(std::move(name)) {
-    ++liveTextures;
+    ++live_;
     // Paired with the destructor's "unloaded" line, so that the log alone tells what is alive.
     logInfo("TEXTURE: created %s (%dx%d)", file_.c_str(), width_, height_);
 }
@@ -230,7 +227,7 @@ Texture::~Texture() {
     if (handle_ == nullptr) return;
     // The renderer takes its textures with it when it closes; only a live one still owns ours.
     if (detail::sdlRenderer() != nullptr) SDL_DestroyTexture(handle_);
-    --liveTextures;
+    --live_;
     logInfo("TEXTURE: unloaded %s", file_.c_str());
 }
 
@@ -253,6 +250,6 @@ Texture& Texture::operator=(Texture&& other) noexcept {
     return *this;
 }
 
-int Texture::liveCount() { return liveTextures; }
+int Texture::liveCount() { return live_; }
 
 }  // namespace engine

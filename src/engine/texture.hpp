@@ -37,6 +37,8 @@ private:
     int height_ = 0;                 ///< in pixels
     bool opaque_ = false;            ///< no pixel has any transparency
     std::string file_;               ///< the file it came from, for the log
+
+    static inline int live_ = 0;  ///< textures holding a GPU texture now; moved-from shells do not count
 };
 
 }  // namespace engine

@@ -1,9 +1,13 @@
 // The game's one window with its renderer; opening it starts the engine.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace engine {
+namespace detail {
+class Engine;
+}
 
 // The window and its renderer. One at a time; closing it (destruction) shuts video down.
 // The game draws a frame of the size asked for; the window opens at that size when the display
@@ -15,6 +19,9 @@ public:
     ~Window();                                                  ///< closes the window and the renderer
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
+
+private:
+    std::unique_ptr<detail::Engine> engine_;  ///< everything the engine holds while the window is open
 };
 
 // The audio output. Opening it lets sounds load and play; closing it stops them all.
@@ -24,6 +31,10 @@ public:
     ~AudioDevice();  ///< closes the device
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
+
+private:
+    friend bool isAudioDeviceReady();
+    static inline bool open_ = false;  ///< one device at a time; sounds ask whether it is there
 };
 
 }  // namespace engine

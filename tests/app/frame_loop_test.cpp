@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -157,8 +158,12 @@ TEST(FrameLoopDeathTest, AFailureReleasesTheScenesThenShowsTheErrorScreenAndExit
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            engine::Window window(640, 360, "error");
-            runFrameLoop([] { return std::make_shared<FailingScene>(); });
+            int status = 0;
+            {
+                engine::Window window(640, 360, "error");
+                status = runFrameLoop([] { return std::make_shared<FailingScene>(); });
+            }
+            std::exit(status);
         },
         ::testing::ExitedWithCode(1), "failing scene released");
 }

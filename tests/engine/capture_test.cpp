@@ -39,11 +39,12 @@ protected:
     engine::Window window{kWidth, kHeight, "capture test"};
 };
 
-// Draws a frame of one colour and ends it, as the game's loop does.
+// Draws a frame of one colour, takes the captures asked for and ends it, as the game's loop does.
 void frame(SDL_Color colour) {
     engine::beginDrawing();
     SDL_SetRenderDrawColor(engine::detail::sdlRenderer(), colour.r, colour.g, colour.b, 255);
     SDL_RenderClear(engine::detail::sdlRenderer());
+    engine::captureFrame();
     engine::endDrawing();
 }
 
@@ -257,6 +258,7 @@ TEST_F(InTemporaryDirectory, HeavyRecordingPlaysBackAtTheGamesSpeed) {
             engine::beginDrawing();
             const SDL_Rect moved{i * 3 - kFrameWidth / 4, 0, kFrameWidth, kFrameHeight};
             SDL_RenderCopy(renderer, texture, nullptr, &moved);
+            engine::captureFrame();
             engine::endDrawing();
         }
         elapsedCentiseconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() * 100;

@@ -1,0 +1,60 @@
+// What the keyboard, the mouse and the gamepads hold, as this frame's events left them.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <vector>
+
+#include "engine/engine.hpp"
+
+namespace engine::detail {
+
+enum class CaptureKey { None, Screenshot, Recording };  ///< what F12 asks for
+
+// Key state follows the events themselves rather than SDL's keyboard snapshot, so that every
+// event in the queue counts, whether it came from the window system or from SDL_PushEvent.
+class Input {
+public:
+    Input() = default;
+    ~Input();  ///< closes the gamepads
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    void startFrame();                               ///< forgets the last frame's presses and releases
+    void handleKey(const SDL_KeyboardEvent& event);  ///< a key went down or up
+    void movePointer(Vector2 framePoint);            ///< the pointer, already in frame pixels
+    void handleMouseButton(const SDL_MouseButtonEvent& event, Vector2 framePoint);  ///< a button, where it was
+    void openGamepad(int deviceIndex);                                              ///< a controller was attached
+    void closeGamepad(SDL_JoystickID instance);                                     ///< a controller was detached
+    void requestClose() { closeRequested_ = true; }  ///< the close button, or the exit key
+
+    bool isKeyDown(SDL_Scancode scancode) const { return down_[scancode]; }        ///< held now
+    bool isKeyPressed(SDL_Scancode scancode) const { return pressed_[scancode]; }  ///< went down this frame
+    CaptureKey captureKey() const { return capture_; }       ///< this frame's F12: with Control a recording
+    SDL_GameController* gamepad(int slot) const;             ///< the controller in `slot`, or null
+    Vector2 pointer() const { return pointer_; }             ///< in frame pixels
+    bool leftDown() const { return leftDown_; }              ///< left button held now
+    bool leftReleased() const { return leftReleased_; }      ///< left button went up this frame
+    bool closeRequested() const { return closeRequested_; }  ///< windowShouldClose's answer
+    int exitKey = KEY_ESCAPE;                                ///< the key that requests closing; 0 means none
+
+private:
+    CaptureKey captureAskedBy(const SDL_KeyboardEvent& event) const;
+    bool isOpen(SDL_JoystickID instance) const;
+
+    std::array<bool, SDL_NUM_SCANCODES> down_{};
+    std::array<bool, SDL_NUM_SCANCODES> pressed_{};
+    CaptureKey capture_ = CaptureKey::None;
+    Vector2 pointer_;
+    bool leftDown_ = false;
+    bool leftReleased_ = false;
+    bool closeRequested_ = false;
+    // Slot N is the N-th controller connected; an unplugged controller leaves its slot empty, and
+    // the next one to arrive takes the first empty slot.
+    std::vector<SDL_GameController*> gamepads_;
+};
+
+SDL_Scancode scancodeOf(int key);  ///< the scancode a key code reads; SDL_SCANCODE_UNKNOWN for none
+
+}  // namespace engine::detail
