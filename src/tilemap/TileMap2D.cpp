@@ -136,6 +136,8 @@ int gridIndex(double cells) {
 
 std::unique_ptr<tiled::Map> TileMap2D::readMap(const std::string& path) { return drawableMap(loadMap(path), path); }
 
+void TileMap2D::requireDrawable(const tiled::Map& map) { ::requireDrawable(map.layers(), someTileLacksAnImage(map)); }
+
 std::string TileMap2D::imageFile(const std::string& mapPath, const std::string& image) {
     return joinedImagePath(engine::directoryPath(mapPath), image);
 }

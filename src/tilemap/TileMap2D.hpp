@@ -33,6 +33,9 @@ public:
     // cannot draw, and "ERROR: Tile-map is missing image: " for a cell whose tile (or one of its
     // frames) has no image.
     static std::unique_ptr<tiled::Map> readMap(const std::string& path);
+    // Throws readMap's texts for content of a map already read that the game cannot draw (a layer
+    // it cannot draw, a cell whose tile has no image); returns when the game can draw it all.
+    static void requireDrawable(const tiled::Map& map);
     // The file the game opens for `image`, named by the map at `mapPath`: an absolute path as it
     // stands, any other below the map's folder ("./Data" for "Data/Level 1.tmj").
     static std::string imageFile(const std::string& mapPath, const std::string& image);

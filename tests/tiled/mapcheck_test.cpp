@@ -54,10 +54,22 @@ TEST(Mapcheck, MissingImagesAndBrokenMapsFailTheRun) {
     EXPECT_EQ(run.exitStatus, 1);
 }
 
-// The checker runs the game's own loading, so a map that the game refuses fails here too.
-TEST(Mapcheck, MapTheGameRefusesFailsWithTheGameText) {
-    const CheckerRun run = mapcheck("objects.tmj");
-    EXPECT_EQ(run.output, "objects.tmj: ERROR: Unsupported Tileson layer type 2\n");
+// The checker runs the game's own loading, so a map that the game refuses fails here too, with
+// the game's text; it then names each layer the game cannot draw and goes on with the rest.
+TEST(Mapcheck, RefusedLayersAreNamedAndTheRestIsReported) {
+    const CheckerRun run = mapcheck("objects.tmj blank_image.tmj");
+    EXPECT_EQ(run.output,
+              "objects.tmj: ERROR: Unsupported Tileson layer type 2\n"
+              "  object layer 'things' (id 3, in group 'props'): the game draws no object layers, so move it out "
+              "of this map, or delete it\n"
+              "  object layer 'spawns' (id 4): the game draws no object layers, so move it out of this map, or "
+              "delete it\n"
+              "  layers: 1 tile, 1 image, 1 group; tile sets: 1; cells: 7; images: far hills.png, terrain.png\n"
+              "  warning: layer 'ground' has 2 cells flipped or rotated, which the game draws unflipped\n"
+              "blank_image.tmj: ERROR: image layer 'clouds' names no image\n"
+              "  image layer 'clouds' (id 3, in group 'backdrop'): names no image, so the game cannot draw it; "
+              "choose its image, or delete the layer\n"
+              "  layers: 1 tile, 1 group; tile sets: 1; cells: 1; images: terrain.png\n");
     EXPECT_EQ(run.exitStatus, 1);
 }
 

@@ -65,17 +65,65 @@ std::string listed(const Items& items, Show show) {
     return text.empty() ? "none" : text;
 }
 
+// What the map holds: "layers: ...; tile sets: ...; cells: ...; images: ...[; missing: ...]".
+std::string contents(const MapReport& report) {
+    std::string line = "layers: " + layerSummary(report.layerKinds) +
+                       "; tile sets: " + std::to_string(report.tilesets) + "; cells: " + std::to_string(report.cells) +
+                       "; images: " + listed(report.images, [](const std::string& s) { return s; });
+    if (!report.missing.empty()) {
+        line += "; missing: " + listed(report.missing, [](const auto& p) { return p.generic_string(); });
+    }
+    return line;
+}
+
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
+
+// "object layer 'spawns' (id 3, in group 'outer' > 'inner')".
+std::string nameOf(const tiled::SkippedLayer& layer) {
+    std::string text = layer.type == tiled::LayerType::ObjectGroup ? "object layer " : "image layer ";
+    text += quoted(layer.name) + " (id " + std::to_string(layer.id);
+    for (std::size_t i = 0; i < layer.groups.size(); ++i) text += (i ? " > " : ", in group ") + quoted(layer.groups[i]);
+    return text + ")";
+}
+
+std::string whatToDoAbout(const tiled::SkippedLayer& layer) {
+    if (layer.type == tiled::LayerType::ObjectGroup) {
+        return nameOf(layer) + ": the game draws no object layers, so move it out of this map, or delete it";
+    }
+    return nameOf(layer) + ": names no image, so the game cannot draw it; choose its image, or delete the layer";
+}
+
+// Why the game refuses the map, in its own words, or empty when it takes it. The game reads the
+// map again without leaving anything out, and refuses the first layer it cannot draw.
+std::string refusalOf(const MapReport& report) {
+    try {
+        if (!report.map || !report.skipped.empty()) {
+            TileMap2D::readMap(report.file.string());
+        } else {
+            TileMap2D::requireDrawable(*report.map);
+        }
+    } catch (const std::exception& error) {
+        std::string text = error.what();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    // The game reads an image layer without an image as one whose image is the map's folder.
+    if (!report.skipped.empty()) return "ERROR: image layer " + quoted(report.skipped.front().name) + " names no image";
+    return "";
+}
+
 }  // namespace
 
 MapReport checkMap(const std::filesystem::path& file) {
     MapReport report;
     report.file = file;
-    try {
-        report.map = TileMap2D::readMap(file.string());
-    } catch (const std::exception& error) {
-        report.error = error.what();
-        return report;
+    tiled::ReadResult read = tiled::parse(file, {.lzma = tiled::isLzmaFileName(file), .skipUndrawable = true});
+    if (read.ok()) {
+        report.map = std::move(read).take();
+        report.skipped = report.map->skippedLayers();
     }
+    report.error = refusalOf(report);
+    if (!report.map) return report;
     surveyLayers(report, report.map->layers());
     report.tilesets = report.map->tilesets().size();
     surveyImages(report);
@@ -87,16 +135,12 @@ MapReport checkMap(const std::filesystem::path& file) {
 std::string describe(const MapReport& report) {
     const std::string head = report.file.generic_string() + ": ";
     if (!report.error.empty()) {
-        return head + report.error;
+        if (!report.map) return head + report.error;
+        std::string text = head + report.error;
+        for (const auto& layer : report.skipped) text += "\n  " + whatToDoAbout(layer);
+        return text + "\n  " + contents(report);
     }
-    std::string line = head + "layers: " + layerSummary(report.layerKinds) +
-                       "; tile sets: " + std::to_string(report.tilesets) +
-                       "; cells: " + std::to_string(report.cells) +
-                       "; images: " + listed(report.images, [](const std::string& s) { return s; });
-    if (!report.missing.empty()) {
-        line += "; missing: " + listed(report.missing, [](const auto& p) { return p.generic_string(); });
-    }
-    return line;
+    return head + contents(report);
 }
 
 }  // namespace mapcheck

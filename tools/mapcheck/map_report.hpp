@@ -15,8 +15,11 @@ namespace mapcheck {
 // One map's findings. `map` stays loaded so that further checks or outputs can use it.
 struct MapReport {
     std::filesystem::path file;                 ///< the map file as given
-    std::string error;                          ///< why the map did not load; empty when it did
-    std::unique_ptr<tiled::Map> map;            ///< the loaded map, null when `error` is set
+    std::string error;                          ///< why the game refuses the map; empty when it takes it
+    // The map as read, without the layers the game cannot draw (`skipped`); null when it could
+    // not be read at all. Set for some refused maps too, whose report then goes on past `error`.
+    std::unique_ptr<tiled::Map> map;
+    std::vector<tiled::SkippedLayer> skipped;   ///< object layers, and image layers naming no image
     std::map<tiled::LayerType, int> layerKinds; ///< layers at any depth, counted by kind
     std::size_t tilesets = 0;                   ///< tile sets of the map
     std::size_t cells = 0;                      ///< non-empty cells over all tile layers
@@ -25,13 +28,18 @@ struct MapReport {
     std::vector<std::string> warnings;          ///< where the game will draw the map otherwise than the editor
 
     bool ok() const { return error.empty() && missing.empty(); }  ///< loaded, with every image present
+    bool drawable() const { return error.empty() && map; }        ///< the game takes the map as read
 };
 
 // Reads `file` with the game's own loading (".lzma" names are decompressed first), so that it
-// fails with the game's text wherever the game would refuse the map, and checks it.
+// fails with the game's text wherever the game would refuse the map, and checks it. A map refused
+// only for layers the game cannot draw, or for a cell without an image, is still checked whole,
+// with those layers left out.
 MapReport checkMap(const std::filesystem::path& file);
 
-// The report as one line: "<file>: layers: 2 tile, 1 image; tile sets: 1; cells: 40; images: ...".
+// The report as one line: "<file>: layers: 2 tile, 1 image; tile sets: 1; cells: 40; images: ...";
+// for a refused map, "<file>: <why>", then for a map read all the same a line for each layer left
+// out, saying what to do about it, and an indented line with the rest of the report.
 std::string describe(const MapReport& report);
 
 }  // namespace mapcheck

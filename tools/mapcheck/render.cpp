@@ -158,12 +158,13 @@ void renderMapPreview(mapcheck::MapReport&& report, const std::string& pngPath, 
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
 
-    // A map that could not be read gets a 1 x 1 window: reading it again then says why, in the game's words.
-    const PictureFrame frame = report.map ? pictureFrameOf(*report.map) : PictureFrame{};
-    const PictureFrame area = report.map ? drawingAreaFor(*report.map, frame) : frame;
+    // A map that the game refuses gets a 1 x 1 window: reading it again then says why, in the game's words.
+    const bool drawable = report.drawable();
+    const PictureFrame frame = drawable ? pictureFrameOf(*report.map) : PictureFrame{};
+    const PictureFrame area = drawable ? drawingAreaFor(*report.map, frame) : frame;
     const engine::Window window(int(area.width), int(area.height), "map preview");
     const std::string path = report.file.string();
-    TileMap2D map(report.map ? std::move(report.map) : TileMap2D::readMap(path), path);
+    TileMap2D map(drawable ? std::move(report.map) : TileMap2D::readMap(path), path);
     map.advanceTime(time);
     const engine::Camera2D camera{{0, 0}, {float(area.x), float(area.y)}, 0.0f, 1.0f};
 
