@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/detail/TextWrap.hpp"
 #include "core/Scene.hpp"
 #include "engine/engine.hpp"
 
@@ -13,7 +14,7 @@ constexpr int kTargetFps = 60;
 constexpr int kNoExitKey = 0;
 constexpr int kErrorScreenFontSize = 20;
 constexpr int kErrorScreenMargin = 20;
-constexpr int kErrorScreenLineHeight = 30;  // the reason's line sits below the message
+constexpr int kErrorScreenLineHeight = 30;  // from the top of one line to the next
 constexpr int kErrorExitStatus = 1;
 constexpr const char* kUnknownError = "An unknown error occurred.";
 
@@ -140,11 +141,15 @@ void reportStartupError(const engine::EngineError& error) {
 
 void reportStartupFailure(const std::string& text) { std::fprintf(stderr, "pipwick: %s\n", text.c_str()); }
 
+// Each line wrapped within the frame's margins; the first line stays where it always was.
 void drawErrorScreen(const char* message, const char* reason) {
     engine::clearBackground(engine::BLACK);
-    engine::drawText(message, kErrorScreenMargin, kErrorScreenMargin, kErrorScreenFontSize, engine::RED);
-    if (reason != nullptr && reason[0] != '\0') {
-        engine::drawText(reason, kErrorScreenMargin, kErrorScreenMargin + kErrorScreenLineHeight, kErrorScreenFontSize,
-                         engine::RED);
+    std::string text = message;
+    if (reason != nullptr && reason[0] != '\0') text += std::string("\n") + reason;
+    const float width = static_cast<float>(engine::screenWidth() - 2 * kErrorScreenMargin);
+    int y = kErrorScreenMargin;
+    for (const std::string& line : wrapText(text, kErrorScreenFontSize, width)) {
+        engine::drawText(line, kErrorScreenMargin, y, kErrorScreenFontSize, engine::RED);
+        y += kErrorScreenLineHeight;
     }
 }

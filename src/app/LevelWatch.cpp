@@ -1,10 +1,11 @@
 // Reloading the level's map after a save, and the banner that shows why a save did not load.
 #include "app/detail/LevelWatch.hpp"
 
+#include "app/detail/TextWrap.hpp"
+
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <sstream>
 #include <utility>
 
 #include "engine/engine.hpp"
@@ -64,31 +65,6 @@ std::string describe(const std::exception_ptr& error) {
     return reason.empty() ? message : message + "\n" + reason;
 }
 
-// `text` broken into lines at spaces, so that each line fits `width` pixels at the banner's
-// text size (a single word wider than that gets a line of its own).
-std::vector<std::string> wrapped(const std::string& text, float width) {
-    const engine::Font font = engine::defaultFont();
-    const float size = static_cast<float>(kBannerTextSize);
-    const float spacing = size / 10.0f;  // drawText's spacing
-    std::vector<std::string> lines;
-    std::istringstream paragraphs(text);
-    for (std::string paragraph; std::getline(paragraphs, paragraph);) {
-        std::istringstream words(paragraph);
-        std::string line;
-        for (std::string word; words >> word;) {
-            const std::string longer = line.empty() ? word : line + " " + word;
-            if (!line.empty() && engine::measureText(font, longer, size, spacing).x > width) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = longer;
-            }
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // What levelFiles lists, for `map` as read from `mapFile`.
 std::vector<std::filesystem::path> filesOf(const std::string& mapFile, const tiled::ReadResult& read) {
     std::vector<std::filesystem::path> files{mapFile};
@@ -131,7 +107,8 @@ void LevelWatch::track(Scene& current) {
 void LevelWatch::drawOver(Scene& current) {
     if (failure_.empty() || &current != watched_) return;
     const float width = static_cast<float>(engine::screenWidth());
-    const std::vector<std::string> lines = wrapped(bannerText(failure_), width - 2.0f * kBannerMargin);
+    const std::vector<std::string> lines =
+        wrapText(bannerText(failure_), kBannerTextSize, width - 2.0f * kBannerMargin);
     const float lineHeight = kBannerLineAdvance * kBannerTextSize;
     const float height = 2.0f * kBannerMargin + static_cast<float>(lines.size()) * lineHeight;
     engine::drawRectangle({0.0f, 0.0f, width, height}, engine::RED);

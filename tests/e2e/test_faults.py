@@ -11,6 +11,7 @@ Usage: test_faults.py BINARY SOURCE_DIR CASE REFERENCE_TOOL
 """
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -25,6 +26,7 @@ LEVEL_FAILED = "Failed to load tile-map Data/Level 1.tmj. Error: "
 NOT_AN_IMAGE = b"this is not a PNG file\n"
 NOT_A_SOUND = b"this is not an MP3 file\n" * 8
 TEXT_ORIGIN = (20, 20)
+LINE_HEIGHT = 30
 PIXEL_TOLERANCE = 8  # both pictures come from the same renderer; allow rounding only
 
 
@@ -182,8 +184,8 @@ def check_message(shot, reference, kind, message):
     expected = e2e.red_bbox(reference)
     area = (0, 0, *e2e.WINDOW_SIZE)
     if kind == "prefix":
-        # Only the columns of the known beginning; the text must go on after it.
-        area = (0, 0, expected[2] - 2, e2e.WINDOW_SIZE[1])
+        # Only the known beginning, on the first line; the text must go on after it.
+        area = (0, 0, expected[2] - 2, TEXT_ORIGIN[1] + LINE_HEIGHT)
         check(text[2] > expected[2] + 5, f"the message ends at x {text[2]}, before its beginning does")
     diff = ImageChops.difference(shot.crop(area), reference.crop(area)).convert("L")
     wrong = diff.point(lambda v: 255 if v > PIXEL_TOLERANCE else 0).getbbox()
@@ -296,7 +298,35 @@ def case_no_audio_device(binary, source_dir, tool=None):
         check(session.wait_exit() == 0, "Escape did not end the normal start with status 0")
 
 
+def case_long_message(binary, source_dir, tool):
+    """A message too long for one line (a level deep in folders with long names) is wrapped
+    within the window, its first line where a short message's is, its reason after it."""
+    with e2e.Session(binary, source_dir) as session:
+        folder = os.path.join("levels", "the long winding cave under the northern hills",
+                              "second-draft-with-the-waterfall-and-the-hidden-ledges")
+        shutil.copytree(session.data_path(), os.path.join(session.workdir, folder))
+        image = tileset_image(session)
+        os.remove(os.path.join(session.workdir, folder, image))
+        message = f"Failed to load Texture from file: ./{folder}/{image}"
+        check(len(message) > 150, "the message is not long enough to need wrapping")
+        reference = reference_picture(session, tool, message, NO_FILE)
+
+        session.start_game(args=["--level", f"{folder}/{LEVEL}"])
+        session.move_mouse(5, 5)
+        session.click(*e2e.centre(e2e.START_BUTTON))
+        shot = wait_for_error_screen(session)
+        check_message(shot, reference, "exact", f"{message}\n{NO_FILE}")
+        text = e2e.red_bbox(shot)
+        check(text[2] <= e2e.WINDOW_SIZE[0] - TEXT_ORIGIN[0], f"the text reaches past the right margin: {text}")
+        check(text[3] > TEXT_ORIGIN[1] + 2 * LINE_HEIGHT, f"the message and its reason take under three lines: {text}")
+        check(f"INFO: ERROR SCREEN: {message}" in session.log_text().splitlines(),
+              "the log does not keep the whole message on one line")
+        session.key("Escape")
+        check(session.wait_exit() == 1, "Escape on the error screen did not end the game with status 1")
+
+
 CASES = {name: fault_case(name) for name in FAULTS}
+CASES["long_message"] = case_long_message
 CASES["error_screen_close_button"] = case_error_screen_close_button
 CASES["no_audio_device"] = case_no_audio_device
 

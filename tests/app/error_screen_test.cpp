@@ -1,0 +1,115 @@
+// The error screen's text layout: lines wrapped within the frame, the first line where it always
+// was, and a short message drawn exactly as before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/FrameLoop.hpp"
+#include "app/detail/TextWrap.hpp"
+#include "engine/engine.hpp"
+#include "support/frame.hpp"
+
+namespace {
+
+using testing_support::captureFrame;
+using testing_support::Frame;
+
+constexpr int kSize = 20;
+constexpr float kWidth = 300.0f;
+
+class ErrorScreenTest : public ::testing::Test {
+protected:
+    engine::Window window{640, 360, "error screen"};
+};
+
+float widthOf(const std::string& line) {
+    return engine::measureText(engine::defaultFont(), line, static_cast<float>(kSize), kSize / 10).x;
+}
+
+std::string joined(const std::vector<std::string>& lines, const std::string& between) {
+    std::string text;
+    for (const auto& line : lines) text += (text.empty() ? "" : between) + line;
+    return text;
+}
+
+TEST_F(ErrorScreenTest, WrappedLinesFitAndKeepEveryWordAndCharacter) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t lines;    // at least this many
+        std::string between;  // what the lines are joined with to give the text again
+    };
+    const std::string path = "/home/designer/levels/the-long-winding-cave-under-the-northern-hills/tiles.png";
+    const Case cases[] = {
+        {"short", "File not found", 1, " "},
+        {"words", "Failed to load tile-map maps/cave.tmj. Error: the layer named ground has no data at all", 3, " "},
+        {"its own line breaks", "first line\nsecond line", 2, "\n"},
+        {"a path wider than a line", path, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> lines = wrapText(c.text, kSize, kWidth);
+        EXPECT_GE(lines.size(), c.lines);
+        EXPECT_EQ(joined(lines, c.between), c.text);
+        for (const auto& line : lines) EXPECT_LE(widthOf(line), kWidth) << line;
+    }
+
+    // Never inside a character: every line of a long word of "é"s is whole characters.
+    std::string accents;
+    for (int i = 0; i < 80; ++i) accents += "\xC3\xA9";
+    const std::vector<std::string> lines = wrapText("see " + accents, kSize, kWidth);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "see");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].size() % 2, 0u);
+        EXPECT_EQ(static_cast<unsigned char>(lines[i][0]), 0xC3u);
+    }
+}
+
+// The error screen as it was drawn before it wrapped: each of its two lines in one piece.
+Frame unwrapped(const std::string& message, const std::string& reason) {
+    return captureFrame([&] {
+        engine::clearBackground(engine::BLACK);
+        engine::drawText(message, 20, 20, kSize, engine::RED);
+        engine::drawText(reason, 20, 50, kSize, engine::RED);
+    });
+}
+
+TEST_F(ErrorScreenTest, AShortMessageIsDrawnAsBefore) {
+    const char* message = "Failed to load Texture from file: Data/pipwick.png";
+    const char* reason = "No such file or directory";
+    const Frame wrapped = captureFrame([&] { drawErrorScreen(message, reason); });
+    std::string where;
+    EXPECT_EQ(wrapped.differences(unwrapped(message, reason), where), 0) << "first at " << where;
+}
+
+TEST_F(ErrorScreenTest, ALongMessageStaysInsideTheFrameAndStartsWhereAShortOneDoes) {
+    const std::string folder = "levels/the long winding cave under the northern hills, second draft";
+    const std::string message = "Failed to load Texture from file: ./" + folder + "/" + std::string(40, 'x') + ".png";
+    const std::string reason = "No such file or directory";
+    const Frame wrapped = captureFrame([&] { drawErrorScreen(message.c_str(), reason.c_str()); });
+
+    int right = -1, bottom = -1;
+    for (int y = 0; y < wrapped.height; ++y)
+        for (int x = 0; x < wrapped.width; ++x)
+            if (!(wrapped.at(x, y) == engine::BLACK)) right = std::max(right, x), bottom = std::max(bottom, y);
+    EXPECT_LT(right, wrapped.width - 20) << "the text reaches into the right margin";
+    EXPECT_GT(bottom, 20 + 3 * 30) << "the message and its reason take fewer than four lines";
+
+    // The first line is the beginning of the old single line, pixel for pixel: same place,
+    // font, size and colour.
+    int firstLineRight = -1;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < wrapped.width; ++x)
+            if (!(wrapped.at(x, y) == engine::BLACK)) firstLineRight = std::max(firstLineRight, x);
+    const Frame before = unwrapped(message, reason);
+    int differing = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x <= firstLineRight; ++x) differing += wrapped.at(x, y) == before.at(x, y) ? 0 : 1;
+    EXPECT_GT(firstLineRight, 200);
+    EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
