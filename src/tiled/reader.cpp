@@ -4,6 +4,7 @@
 #include "tiled/detail/color_text.hpp"
 #include "tiled/detail/image_size.hpp"
 #include "tiled/detail/map_text.hpp"
+#include "tiled/detail/reader_text.hpp"
 #include "tiled/detail/tile_lookup.hpp"
 
 #include <algorithm>
@@ -23,13 +24,9 @@ using simdjson::dom::object;
 constexpr std::size_t kMaxCellsPerMap = std::size_t(1) << 25;
 constexpr std::size_t kMaxTilesPerMap = std::size_t(1) << 20;
 
-[[noreturn]] void fail(const std::string& text) { throw ReadError(ReadFailure::BadContent, "ERROR: " + text); }
-
-std::string inQuotes(std::string_view name) { return "'" + std::string(name) + "'"; }
-
-std::string cellText(std::int64_t column, std::int64_t row) {
-    return "(" + std::to_string(column) + ", " + std::to_string(row) + ")";
-}
+using detail::cellText;
+using detail::fail;
+using detail::inQuotes;
 
 object asObject(element value, const std::string& what) {
     object members;
@@ -98,6 +95,16 @@ const Tile* Tileset::tile(std::uint32_t id) const {
 }
 
 std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
+    // The editor saves maps as XML or JSON under any name; the first character tells which.
+    if (detail::looksLikeXml(text)) {
+        if (auto map = readXmlMap(text)) {
+            return map;
+        }
+    }
+    return readJson(std::move(text));
+}
+
+std::unique_ptr<Map> Reader::readJson(simdjson::padded_string text) {
     auto map = std::make_unique<Map>();
     map_ = map.get();
     {
@@ -135,6 +142,7 @@ void Reader::readMap(const Fields& fields, Map& map) {
     map.tileSize_ = {requireNonNegative(fields, "tilewidth", 0), requireNonNegative(fields, "tileheight", 0)};
     map.infinite_ = fields.booleanOr("infinite", false);
     map.orientation_ = fields.textOr("orientation", "orthogonal");
+    map.backgroundColor_ = fields.textOr("backgroundcolor", "");
     map.parallaxOrigin_ = {float(fields.numberOr("parallaxoriginx", 0.0)),
                            float(fields.numberOr("parallaxoriginy", 0.0))};
     readTilesets(fields, map);
@@ -151,6 +159,10 @@ void Reader::readTilesets(const Fields& fields, Map& map) {
     for (element entry : *entries) {
         map.tilesets_.push_back(readTileset(entry, map.tilesets_.size()));
     }
+    checkFirstGids(map);
+}
+
+void Reader::checkFirstGids(const Map& map) {
     std::vector<const Tileset*> byGid;
     for (const auto& tileset : map.tilesets_) {
         byGid.push_back(tileset.get());
@@ -516,10 +528,10 @@ Reader::DataFormat Reader::readDataFormat(const Fields& fields) {
     return format;
 }
 
-void Reader::countCells(const Fields& fields, std::size_t cells) {
+void Reader::countCells(const std::string& owner, std::size_t cells) {
     cellsRead_ += cells;
     if (cells > kMaxCellsPerMap || cellsRead_ > kMaxCellsPerMap) {
-        fail(fields.owner() + " brings the map to more than " + std::to_string(kMaxCellsPerMap) + " cells");
+        fail(owner + " brings the map to more than " + std::to_string(kMaxCellsPerMap) + " cells");
     }
 }
 
@@ -559,7 +571,7 @@ void Reader::readTileData(const Fields& fields, Layer& layer) {
 
 Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataFormat format, CellBlock block) {
     const std::size_t expected = std::size_t(block.width) * std::size_t(block.height);
-    countCells(fields, expected);
+    countCells(fields.owner(), expected);
     const std::string size = std::to_string(block.width) + " x " + std::to_string(block.height) + " = " +
                              std::to_string(expected) + " cells";
     const std::string kind = block.where.empty() ? "the layer is " : "the chunk is ";
@@ -803,7 +815,7 @@ ReadResult parse(const std::filesystem::path& file, const ReadOptions& options) 
             throw options.lzma ? ReadError(ReadFailure::DecompressionFailed, "Error during decompression")
                                : ReadError(ReadFailure::FileNotFound, "File not found: " + file.generic_string());
         }
-        return Reader(file.parent_path(), options).read(std::move(*text));
+        return Reader(file.parent_path(), file.generic_string(), options).read(std::move(*text));
     });
 }
 
@@ -812,7 +824,7 @@ ReadResult parse(const std::filesystem::path& file, bool lzma) { return parse(fi
 bool isLzmaFileName(const std::filesystem::path& file) { return file.native().ends_with(".lzma"); }
 
 ReadResult parseText(const std::string& json, const std::filesystem::path& baseDir, const ReadOptions& options) {
-    return caught([&] { return Reader(baseDir, options).read(simdjson::padded_string(json)); });
+    return caught([&] { return Reader(baseDir, "(map text)", options).read(simdjson::padded_string(json)); });
 }
 
 }  // namespace tiled

@@ -1,5 +1,6 @@
-// A reader for maps saved by the Tiled editor in its JSON format (.tmj/.json, optionally
-// LZMA-compressed whole), with external tile sets in JSON or XML (TSX). Needs no window. This page is the whole public API.
+// A reader for maps saved by the Tiled editor in its JSON (.tmj/.json) or XML (.tmx) format, told
+// apart by the file's content and optionally LZMA-compressed whole, with tile sets embedded or in
+// their own files, JSON or XML (TSX). Needs no window. This page is the whole public API.
 #pragma once
 
 #include <algorithm>
@@ -208,7 +209,7 @@ class Layer {
 public:
     LayerType type() const { return type_; }                    ///< kind from "type"
     const std::string& name() const { return name_; }           ///< "name"
-    int id() const { return id_; }                              ///< "id"; 0 when absent
+    int id() const { return id_; }                              ///< "id"; 0 when absent (numbered in old TMX files)
     Vec2f offset() const { return offset_; }                    ///< "offsetx", "offsety"
     Vec2f parallax() const { return parallax_; }                ///< "parallaxx", "parallaxy"; (1, 1) when absent
     const std::vector<Layer>& layers() const { return layers_; }  ///< a group's children, in order
@@ -260,6 +261,8 @@ public:
     Vec2f parallaxOrigin() const { return parallaxOrigin_; }            ///< "parallaxoriginx/y"; (0, 0) when absent
     // "orientation"; "orthogonal" when absent. The game draws every map as orthogonal.
     const std::string& orientation() const { return orientation_; }
+    // "backgroundcolor" as written ("#rrggbb" or "#aarrggbb"); empty when none. The game does not draw it.
+    const std::string& backgroundColor() const { return backgroundColor_; }
     const std::vector<Layer>& layers() const { return layers_; }        ///< top-level layers, in file order
     // Tile sets in file order. Held by pointer so that tiles can point at their set.
     const std::vector<std::unique_ptr<Tileset>>& tilesets() const { return tilesets_; }
@@ -273,6 +276,7 @@ private:
     bool infinite_ = false;
     Vec2f parallaxOrigin_;
     std::string orientation_ = "orthogonal";
+    std::string backgroundColor_;
     std::vector<Layer> layers_;
     std::vector<std::unique_ptr<Tileset>> tilesets_;
     std::vector<const Tile*> tilesByNumber_;  ///< every tile by its number; number 0 is the empty cell
@@ -307,13 +311,15 @@ struct ReadOptions {
     bool skipUndrawable = false;
 };
 
-// Reads a map file. A failed read gives its error, with one of these texts:
+// Reads a map file, JSON or TMX: a text whose first character (after any byte order mark and
+// blanks) opens a tag is read as TMX when its root is a <map>. A failed read gives its error,
+// with one of these texts:
 //   FileNotFound "File not found: <path with forward slashes>",
-//   InvalidJson "Invalid JSON: <reason> at byte <n>", DecompressionFailed "Error during decompression",
-//   MissingData "Missing map data...",
+//   InvalidJson "Invalid JSON: <reason> at byte <n>" (also for XML that is no <map>),
+//   DecompressionFailed "Error during decompression", MissingData "Missing map data...",
 //   BadContent "ERROR: ..." for bad content: a gid in no tile set, data of the wrong length, a bad
-//   base64 digit, an unknown encoding or compression, a broken tile set file (which the text
-//   names with its line when it is XML).
+//   base64 digit, an unknown encoding or compression, a broken tile set file; anything in an
+//   XML file (TMX or TSX) is named with the file and line: "ERROR: Map file '<file>' line <n>: ...".
 ReadResult parse(const std::filesystem::path& file, const ReadOptions& options);
 // The same, with only `lzma` set in the options.
 ReadResult parse(const std::filesystem::path& file, bool lzma = false);
@@ -321,7 +327,8 @@ ReadResult parse(const std::filesystem::path& file, bool lzma = false);
 // Whether a map file is LZMA-compressed whole, as its name tells: it ends in ".lzma", case as written.
 bool isLzmaFileName(const std::filesystem::path& file);
 
-// Reads a map from JSON text already in memory; `baseDir` resolves external tile sets.
+// Reads a map from JSON or TMX text already in memory; `baseDir` resolves external tile sets, and
+// error texts name the file "(map text)".
 ReadResult parseText(const std::string& json, const std::filesystem::path& baseDir, const ReadOptions& options = {});
 
 }  // namespace tiled

@@ -2,6 +2,7 @@
 // fault in such a file names the file and the line, as the editor's users see it.
 #include "tiled/detail/color_text.hpp"
 #include "tiled/detail/reader.hpp"
+#include "tiled/detail/xml_place.hpp"
 
 #include <pugixml.hpp>
 
@@ -13,80 +14,6 @@
 #include <vector>
 
 namespace tiled {
-namespace detail {
-
-// One TSX file's name and text: where a node sits in it, and strict reading of the attributes, so
-// that a mistyped value is an error naming the line instead of a silent 0.
-class XmlPlace {
-public:
-    XmlPlace(const std::filesystem::path& file, std::string_view text) : file_(file.generic_string()) {
-        for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
-            lineEnds_.push_back(std::ptrdiff_t(at));
-        }
-    }
-
-    // "Tile set file '<file>' line <n>", for error texts.
-    std::string at(const pugi::xml_node& node) const { return at(node.offset_debug()); }
-    std::string at(std::ptrdiff_t offset) const {
-        return "Tile set file '" + file_ + "' line " + std::to_string(lineAt(offset));
-    }
-    [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const {
-        throw ReadError(ReadFailure::BadContent, "ERROR: " + at(node) + ": " + what);
-    }
-
-    bool has(const pugi::xml_node& node, const char* name) const { return bool(node.attribute(name)); }
-    std::string_view text(const pugi::xml_node& node, const char* name) const { return node.attribute(name).value(); }
-
-    // A whole-number attribute, if present.
-    std::optional<std::int64_t> integer(const pugi::xml_node& node, const char* name) const {
-        const pugi::xml_attribute attribute = node.attribute(name);
-        if (!attribute) {
-            return std::nullopt;
-        }
-        const std::string_view value = attribute.value();
-        std::int64_t number = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error != std::errc() || end != value.data() + value.size()) {
-            failAttribute(node, name, "a whole number");
-        }
-        return number;
-    }
-    int integerOr(const pugi::xml_node& node, const char* name, int fallback) const {
-        const auto value = integer(node, name);
-        if (value && (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())) {
-            failAttribute(node, name, "a whole number in 32-bit range");
-        }
-        return value ? int(*value) : fallback;
-    }
-    int nonNegative(const pugi::xml_node& node, const char* name, int fallback) const {
-        const int value = integerOr(node, name, fallback);
-        if (value < 0) {
-            failAttribute(node, name, "a whole number, 0 or more");
-        }
-        return value;
-    }
-    int positive(const pugi::xml_node& node, const char* name) const {
-        const int value = integerOr(node, name, 0);
-        if (value <= 0) {
-            failAttribute(node, name, "a whole number above 0");
-        }
-        return value;
-    }
-    [[noreturn]] void failAttribute(const pugi::xml_node& node, const char* name, const std::string& expected) const {
-        fail(node, "<" + std::string(node.name()) + "> \"" + name + "\" must be " + expected);
-    }
-
-private:
-    // Lines that end before `offset`, plus one; error texts for every tile of a big set stay cheap.
-    int lineAt(std::ptrdiff_t offset) const {
-        return 1 + int(std::lower_bound(lineEnds_.begin(), lineEnds_.end(), offset) - lineEnds_.begin());
-    }
-
-    std::string file_;                     ///< the file as the map finds it, with forward slashes
-    std::vector<std::ptrdiff_t> lineEnds_;  ///< offset of every line break in the text
-};
-
-}  // namespace detail
 
 namespace {
 
@@ -117,7 +44,7 @@ std::optional<Rgb> transparentColorOf(const pugi::xml_node& image, const XmlPlac
 
 std::unique_ptr<Tileset> Reader::readXmlTileset(std::string_view text, const std::filesystem::path& source,
                                                 std::uint32_t firstGid) {
-    const XmlPlace place(baseDir_ / source, text);
+    const XmlPlace place("Tile set file", baseDir_ / source, text);
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
@@ -128,6 +55,11 @@ std::unique_ptr<Tileset> Reader::readXmlTileset(std::string_view text, const std
     if (std::string_view(root.name()) != "tileset") {
         place.fail(root, "the file holds <" + std::string(root.name()) + ">, not a <tileset>");
     }
+    return readXmlTilesetNode(root, place, firstGid, source.parent_path());
+}
+
+std::unique_ptr<Tileset> Reader::readXmlTilesetNode(const pugi::xml_node& root, const XmlPlace& place,
+                                                    std::uint32_t firstGid, const std::filesystem::path& imageDir) {
     auto tileset = std::make_unique<Tileset>();
     tileset->firstGid_ = firstGid;
     tileset->name_ = place.text(root, "name");
@@ -138,7 +70,6 @@ std::unique_ptr<Tileset> Reader::readXmlTileset(std::string_view text, const std
     if (const pugi::xml_node offset = root.child("tileoffset")) {
         tileset->tileOffset_ = {place.integerOr(offset, "x", 0), place.integerOr(offset, "y", 0)};
     }
-    const std::filesystem::path imageDir = source.parent_path();
     if (const pugi::xml_node image = root.child("image")) {
         tileset->tileSize_ = {place.positive(root, "tilewidth"), place.positive(root, "tileheight")};
         tileset->imagePath_ = imagePathIn(imageDir, imageSource(image, place));

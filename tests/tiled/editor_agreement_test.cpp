@@ -1,14 +1,16 @@
 // The reader against the Tiled editor itself: the editor exports TMX fixtures holding one set of
-// cells in each of its layer formats, and the reader must find those cells in every export.
+// cells in each of its layer formats, and the reader must find those cells in every export; and
+// each TMX fixture, read directly, must give the same model as its export.
 #include "reader_support.hpp"
 #include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -82,5 +84,79 @@ INSTANTIATE_TEST_SUITE_P(Formats, EditorExport,
                                          ExportCase{"cells_base64_zstd", R"("compression":"zstd")"},
                                          ExportCase{"cells_infinite", R"("chunks":[)"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Everything the game takes from a layer, and its cells.
+void describeLayers(std::ostream& out, const std::vector<tiled::Layer>& layers, const std::string& indent) {
+    for (const tiled::Layer& layer : layers) {
+        out << indent << "layer " << int(layer.type()) << " '" << layer.name() << "' id " << layer.id() << " offset "
+            << layer.offset().x << "," << layer.offset().y << " parallax " << layer.parallax().x << ","
+            << layer.parallax().y << " image '" << layer.image() << "' repeat " << layer.hasRepeatX()
+            << layer.hasRepeatY() << " clear " << layer.transparentColor().has_value() << " visible "
+            << layer.isVisible() << " opacity " << layer.opacity() << " tint '" << layer.tintColor() << "' flipped "
+            << layer.flippedCells() << "\n"
+            << indent << " cells";
+        for (const tiled_test::Cell& cell : tiled_test::cellsOf(layer)) out << " " << cell;
+        out << "\n";
+        describeLayers(out, layer.layers(), indent + "  ");
+    }
+}
+
+// The whole model of a map as text, so that two maps compare in one assertion that shows where they part.
+std::string describeModel(const tiled::Map& map) {
+    std::ostringstream out;
+    out << "map " << map.size().x << "x" << map.size().y << " tiles " << map.tileSize().x << "x" << map.tileSize().y
+        << " infinite " << map.isInfinite() << " parallax origin " << map.parallaxOrigin().x << ","
+        << map.parallaxOrigin().y << " background '" << map.backgroundColor() << "'\n";
+    for (const auto& set : map.tilesets()) {
+        out << "tile set " << set->firstGid() << " '" << set->name() << "' source '" << set->source().generic_string()
+            << "' image '" << set->imagePath().generic_string() << "' " << set->imageSize().x << "x"
+            << set->imageSize().y << " tile " << set->tileSize().x << "x" << set->tileSize().y << " margin "
+            << set->margin() << " spacing " << set->spacing() << " columns " << set->columns() << " offset "
+            << set->tileOffset().x << "," << set->tileOffset().y << "\n";
+        for (const tiled::Tile& tile : set->tiles()) {
+            const tiled::IntRect rect = tile.drawingRect();
+            out << " tile " << tile.id() << " '" << tile.image().generic_string() << "' " << rect.x << "," << rect.y
+                << " " << rect.width << "x" << rect.height;
+            for (const tiled::AnimationFrame& frame : tile.animation()) {
+                out << " frame " << frame.tileId << " " << frame.durationMs << "ms";
+            }
+            out << "\n";
+        }
+    }
+    describeLayers(out, map.layers(), "");
+    return out.str();
+}
+
+// The fixtures' folder as the TMX fixtures see it (the maps, their tile set files, the image),
+// copied into `folder`, so that the editor writes its export beside the map it exports.
+void copyTmxFixtures(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    for (const char* part : {"tmx", "tilesets", "terrain.png"}) {
+        fs::copy(tiled_test::fixture(part), folder / part, fs::copy_options::recursive);
+    }
+}
+
+class TmxAsItsExport : public testing::TestWithParam<const char*> {};
+
+TEST_P(TmxAsItsExport, ReadsToTheSameModel) {
+    if (!editorInstalled()) {
+        GTEST_SKIP() << "the Tiled editor is not installed";
+    }
+    const testing_support::ScratchDirectory folder("pipwick-tmx-export");
+    copyTmxFixtures(folder.path());
+    const std::filesystem::path tmx = folder.path() / "tmx" / (std::string(GetParam()) + ".tmx");
+    const auto direct = tiled::parse(tmx);
+    ASSERT_TRUE(direct.ok()) << direct.error()->what();
+    const auto exported = tiled::parse(exportWithEditor(tmx, tmx.parent_path()));
+    ASSERT_TRUE(exported.ok()) << exported.error()->what();
+    EXPECT_EQ(describeModel(*direct), describeModel(*exported));
+    EXPECT_FALSE(direct->layers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, TmxAsItsExport,
+                         testing::Values("cells_csv", "cells_base64", "cells_base64_zlib", "cells_base64_gzip",
+                                         "cells_base64_zstd", "cells_xml", "cells_infinite", "cells_infinite_zlib",
+                                         "image_layers", "groups", "tilesets"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

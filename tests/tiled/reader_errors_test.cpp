@@ -2,9 +2,11 @@
 // "ERROR: " text naming the layer (and cell or chunk) for bad content.
 #include "reader_support.hpp"
 #include "support/errors.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
 #include <stdexcept>
 
@@ -181,6 +183,109 @@ INSTANTIATE_TEST_SUITE_P(
                     mapText(R"({"name":"vast","type":"tilelayer","width":100000,"height":100000,)"
                             R"("encoding":"base64","compression":"zstd","data":"AAAA"})"),
                     "ERROR: Layer 'vast' brings the map to more than 33554432 cells"}),
+    [](const auto& info) { return info.param.name; });
+
+// A 4 x 3 TMX map: line 2 opens the map, line 3 its tile set, line 5 the layer; `layer` holds
+// what goes inside <layer> and the attributes after its name, `map` what goes after <map>'s size.
+std::string tmxText(const std::string& layer, const std::string& map = "") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<map orientation=\"orthogonal\" width=\"4\" height=\"3\" tilewidth=\"16\" tileheight=\"16\"" +
+           map +
+           ">\n"
+           " <tileset firstgid=\"1\" name=\"terrain\" tilewidth=\"16\" tileheight=\"16\" tilecount=\"8\" "
+           "columns=\"4\">\n"
+           "  <image source=\"terrain.png\" width=\"73\" height=\"37\"/></tileset>\n"
+           " <layer id=\"1\" name=\"ground\"" +
+           layer +
+           "\n"
+           " </layer>\n</map>\n";
+}
+
+// A layer of the 4 x 3 map with `data` as its <data> element.
+std::string tmxLayer(const std::string& data) { return tmxText(" width=\"4\" height=\"3\">\n  " + data); }
+
+class BadTmxMap : public testing::TestWithParam<ContentCase> {};
+
+// Written to a file, so that the text can name it; "FILE" in the expected text stands for it, "DIR" for its folder.
+TEST_P(BadTmxMap, GivesItsErrorTextWithTheFileAndLine) {
+    const testing_support::ScratchDirectory folder("pipwick-bad-tmx");
+    const std::filesystem::path file = folder.path() / "level.tmx";
+    std::ofstream(file, std::ios::binary) << GetParam().text;
+    std::string expected = GetParam().error;
+    for (const auto& [mark, meaning] : {std::pair{"FILE", file}, std::pair{"DIR", folder.path()}}) {
+        if (const auto at = expected.find(mark); at != std::string::npos) {
+            expected.replace(at, std::string_view(mark).size(), meaning.generic_string());
+        }
+    }
+    const auto map = tiled::parse(file);
+    EXPECT_EQ(tiled_test::failureText(map), expected) << GetParam().text;
+    EXPECT_EQ(tiled_test::failureOf(map), GetParam().error == "Missing map data..." ? tiled::ReadFailure::MissingData
+                                                                                    : tiled::ReadFailure::BadContent);
+}
+
+const std::string kGroundIn = "Map file 'FILE' line 5: Layer 'ground'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BadTmxMap,
+    testing::Values(
+        ContentCase{"NotClosed", tmxText(">\n  <data encoding=\"csv\">1,2</layer>"),
+                    "ERROR: Map file 'FILE' line 6: not valid XML: Start-end tags mismatch"},
+        ContentCase{"NoTileHeight", "<map width=\"4\" height=\"3\" tilewidth=\"16\"></map>", "Missing map data..."},
+        ContentCase{"MistypedWidth", tmxText(" width=\"four\" height=\"3\">"),
+                    "ERROR: Map file 'FILE' line 5: <layer> \"width\" must be a whole number"},
+        ContentCase{"MistypedParallax", tmxText(" parallaxx=\"half\" width=\"4\" height=\"3\">"),
+                    "ERROR: Map file 'FILE' line 5: <layer> \"parallaxx\" must be a number"},
+        ContentCase{"MistypedFlag", tmxText(" visible=\"yes\" width=\"4\" height=\"3\">"),
+                    "ERROR: Map file 'FILE' line 5: <layer> \"visible\" must be 1 or 0"},
+        ContentCase{"MistypedMapFlag", tmxText(" width=\"4\" height=\"3\">", " infinite=\"maybe\""),
+                    "ERROR: Map file 'FILE' line 2: <map> \"infinite\" must be 1 or 0"},
+        ContentCase{"NoData", tmxText(" width=\"4\" height=\"3\">"), "ERROR: " + kGroundIn + " has no <data>"},
+        ContentCase{"UnknownEncoding", tmxLayer("<data encoding=\"hex\">00</data>"),
+                    "ERROR: " + kGroundIn + " uses unknown encoding 'hex'"},
+        ContentCase{"CompressedCsv", tmxLayer("<data encoding=\"csv\" compression=\"zlib\">1</data>"),
+                    "ERROR: " + kGroundIn + " uses compression 'zlib' without base64 encoding"},
+        ContentCase{"CsvTooShort", tmxLayer("<data encoding=\"csv\">1,1,1,1,\n1,1,1,1,\n1,1,1</data>"),
+                    "ERROR: " + kGroundIn + ": tile data holds 11 tile ids, but the layer is 4 x 3 = 12 cells"},
+        ContentCase{
+            "CsvTooLong", tmxLayer("<data encoding=\"csv\">1,1,1,1,1,1,1,1,1,1,1,1,1</data>"),
+            "ERROR: " + kGroundIn + ": tile data holds more than 12 tile ids, but the layer is 4 x 3 = 12 cells"},
+        ContentCase{
+            "CsvItemNotATileId", tmxLayer("<data encoding=\"csv\">1,1,-1,1,1,1,1,1,1,1,1,1</data>"),
+            "ERROR: " + kGroundIn + ": tile data item 2 is not a tile id (a whole number from 0 to 4294967295)"},
+        ContentCase{
+            "CsvGidTooLarge", tmxLayer("<data encoding=\"csv\">4294967296,1,1,1,1,1,1,1,1,1,1,1</data>"),
+            "ERROR: " + kGroundIn + ": tile data item 0 is not a tile id (a whole number from 0 to 4294967295)"},
+        ContentCase{"TooFewTileElements", tmxLayer("<data><tile gid=\"1\"/><tile/></data>"),
+                    "ERROR: " + kGroundIn + ": tile data holds 2 tile ids, but the layer is 4 x 3 = 12 cells"},
+        ContentCase{"NegativeTileElement", tmxLayer("<data>\n<tile gid=\"-1\"/></data>"),
+                    "ERROR: Map file 'FILE' line 7: <tile> \"gid\" must be a tile id (a whole number from 0 to "
+                    "4294967295)"},
+        ContentCase{"BadBase64Digit", tmxLayer("<data encoding=\"base64\">AQAA!AAA</data>"),
+                    "ERROR: " + kGroundIn + ": tile data is not valid base64: '!' at offset 4"},
+        ContentCase{
+            "NotZlib", tmxLayer("<data encoding=\"base64\" compression=\"zlib\">aGVsbG8gd29ybGQh</data>"),
+            "ERROR: " + kGroundIn + ": compressed tile data is corrupt or cut short (zlib: incorrect header check)"},
+        ContentCase{
+            "ChunkTooShort",
+            tmxLayer("<data encoding=\"csv\">\n<chunk x=\"-16\" y=\"0\" width=\"2\" height=\"2\">1,1,1</chunk></data>"),
+            "ERROR: Map file 'FILE' line 7: Layer 'ground', chunk at (-16, 0): tile data holds 3 tile ids, but "
+            "the chunk is 2 x 2 = 4 cells"},
+        ContentCase{"GidInNoTileSet", tmxLayer("<data encoding=\"csv\">1,9,0,0,0,0,0,0,0,0,0,0</data>"),
+                    "ERROR: Layer 'ground': cell (1, 0) holds tile id 9, which belongs to no tile set "
+                    "(tile set 'terrain' starts at 1 and has 8 tiles)"},
+        ContentCase{"MissingTileSetFile",
+                    "<map width=\"4\" height=\"3\" tilewidth=\"16\" tileheight=\"16\">\n"
+                    " <tileset firstgid=\"1\" source=\"nowhere.tsx\"/>\n</map>",
+                    "ERROR: Tile set file not found: DIR/nowhere.tsx"},
+        ContentCase{"EmbeddedTileSetWithoutTileWidth",
+                    "<map width=\"4\" height=\"3\" tilewidth=\"16\" tileheight=\"16\">\n"
+                    " <tileset firstgid=\"1\" name=\"t\" tileheight=\"8\">\n  <image source=\"t.png\"/>\n"
+                    " </tileset>\n</map>",
+                    "ERROR: Map file 'FILE' line 2: <tileset> \"tilewidth\" must be a whole number above 0"},
+        ContentCase{"TileSetWithoutFirstGid",
+                    "<map width=\"4\" height=\"3\" tilewidth=\"16\" tileheight=\"16\">\n"
+                    " <tileset source=\"t.tsx\"/>\n</map>",
+                    "ERROR: Map file 'FILE' line 2: <tileset> \"firstgid\" must be a tile id from 1 up"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -154,6 +154,8 @@ TEST_F(TileMapLoading, UndrawableContentIsRefusedWithTheGameText) {
     const Case cases[] = {
         {"object_layer.tmj", "ERROR: Unsupported Tileson layer type 2"},
         {"object_in_group.tmj", "ERROR: Unsupported Tileson layer type 2"},
+        {"object_layer.tmx", "ERROR: Unsupported Tileson layer type 2"},
+        {"object_in_group.tmx", "ERROR: Unsupported Tileson layer type 2"},
         {"imageless_tile.tmj", "ERROR: Tile-map is missing image: \n"},
         {"imageless_frame.tmj", "ERROR: Tile-map is missing image: \n"},
     };

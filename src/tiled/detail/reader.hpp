@@ -1,5 +1,6 @@
-// The reader behind tiled::parse and tiled::parseText: turns a map's JSON text into the model of
-// tiled.hpp. External tile sets may be JSON or XML (TSX); tsx_reader.cpp reads the latter. It
+// The reader behind tiled::parse and tiled::parseText: turns a map's JSON or XML (TMX) text into
+// the model of tiled.hpp; tmx_reader.cpp reads the latter. External tile sets may be JSON or XML
+// (TSX); tsx_reader.cpp reads the latter. It
 // reads the document (map members, tile sets, layers, encoded tile data) while the parsed JSON
 // is alive, lets the JSON go, and only then makes the tile objects, so the two biggest things
 // never sit in memory at once.
@@ -34,8 +35,9 @@ class XmlPlace;
 
 class Reader {
 public:
-    Reader(std::filesystem::path baseDir, const ReadOptions& options)
-        : baseDir_(std::move(baseDir)), options_(options) {}
+    // `mapName` names the map's file in the error texts of an XML map.
+    Reader(std::filesystem::path baseDir, std::string mapName, const ReadOptions& options)
+        : baseDir_(std::move(baseDir)), mapName_(std::move(mapName)), options_(options) {}
 
     // The map in `text`; throws ReadError for anything that stops it.
     std::unique_ptr<Map> read(simdjson::padded_string text);
@@ -57,6 +59,7 @@ private:
     struct DataFormat {
         bool base64 = false;                                          ///< "encoding": "base64"; else a CSV array
         detail::Compression compression = detail::Compression::None;  ///< under the base64 text
+        bool xmlTiles = false;                                        ///< TMX data as <tile gid="..."> elements
     };
     // A tile layer whose tile objects are still to be made.
     struct PendingLayer {
@@ -64,6 +67,7 @@ private:
         std::vector<CellBlock> blocks;  ///< its data, or its chunks in file order
     };
 
+    std::unique_ptr<Map> readJson(simdjson::padded_string text);
     void readMap(const json::Fields& fields, Map& map);
     void readTilesets(const json::Fields& fields, Map& map);
     std::unique_ptr<Tileset> readTileset(simdjson::dom::element entry, std::size_t index);
@@ -76,6 +80,9 @@ private:
     // The same tile set written in XML (a TSX file), read into the same model (tsx_reader.cpp).
     std::unique_ptr<Tileset> readXmlTileset(std::string_view text, const std::filesystem::path& source,
                                             std::uint32_t firstGid);
+    // The tile set of a <tileset> node: a TSX file's root, or one embedded in a TMX map.
+    std::unique_ptr<Tileset> readXmlTilesetNode(const pugi::xml_node& root, const detail::XmlPlace& place,
+                                                std::uint32_t firstGid, const std::filesystem::path& imageDir);
     void readXmlGridTiles(const pugi::xml_node& root, const detail::XmlPlace& place, Tileset& tileset,
                           const std::filesystem::path& imageDir);
     void readXmlCollection(const pugi::xml_node& root, const detail::XmlPlace& place, Tileset& tileset,
@@ -98,15 +105,28 @@ private:
     // Sets a grid tile set's image size, which its file left out, from the image itself.
     void findImageSize(Tileset& tileset, bool needed, const std::string& owner) const;
 
-    void readLayers(const json::Fields& owner, std::vector<Layer>& into);
+    // A map written in XML (a TMX file), read into the same model (tmx_reader.cpp); null when the
+    // text's root is no <map>, which is then left to the JSON reading to refuse as it always has.
+    std::unique_ptr<Map> readXmlMap(std::string_view text);
+    void readXmlMapNode(const pugi::xml_node& root, const detail::XmlPlace& place, Map& map);
+    void readXmlTilesets(const pugi::xml_node& root, const detail::XmlPlace& place, Map& map);
+    void readXmlLayers(const pugi::xml_node& parent, const detail::XmlPlace& place, std::vector<Layer>& into);
+    void readXmlLayer(const pugi::xml_node& node, const detail::XmlPlace& place, Layer& layer);
+    void readXmlTileData(const pugi::xml_node& node, const detail::XmlPlace& place, Layer& layer);
+    CellBlock readXmlBlock(const pugi::xml_node& node, const detail::XmlPlace& place, DataFormat format,
+                           const std::string& owner, CellBlock block);
+
+    static void checkFirstGids(const Map& map);                    ///< no two tile sets share a first gid
+    void countCells(const std::string& owner, std::size_t cells);  ///< adds cells against the map's cap
     // Whether `layer`, just read, goes into the map's skipped layers instead of its layers.
     bool skipped(const Layer& layer, Map& map) const;
+
+    void readLayers(const json::Fields& owner, std::vector<Layer>& into);
     void readLayer(simdjson::dom::object json, Layer& layer);
     void readTileData(const json::Fields& fields, Layer& layer);
     static DataFormat readDataFormat(const json::Fields& fields);
     CellBlock readBlock(const json::Fields& fields, simdjson::dom::element data, DataFormat format, CellBlock block);
     static void readCsvIds(const json::Fields& fields, simdjson::dom::array items, CellBlock& block);
-    void countCells(const json::Fields& fields, std::size_t cells);
 
     void placeTiles(Map& map);
     static void numberMapTiles(Map& map);  ///< gives every tile its number in the map's tile list
@@ -127,9 +147,11 @@ private:
                                         int column, int row, std::uint32_t gid);
 
     std::filesystem::path baseDir_;      ///< where external tile set files are looked up
+    std::string mapName_;                ///< the map's file, for error texts of an XML map
     ReadOptions options_;                ///< how to read
     Map* map_ = nullptr;                 ///< the map being read
     std::vector<std::string> groups_;    ///< names of the groups around the layer being read, outermost first
+    int nextLayerId_ = 1;                ///< the id a TMX layer without one gets, as the editor gives it
     std::vector<PendingLayer> pending_;  ///< tile layers read, in file order, awaiting placeTiles
     std::size_t cellsRead_ = 0;          ///< cells of all layers so far, against the map's cap
     std::size_t tilesMade_ = 0;          ///< tiles of all tile sets so far, against the map's cap

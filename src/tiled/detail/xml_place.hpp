@@ -1,0 +1,122 @@
+// Where a node sits in an XML file the editor saved (a TSX tile set or a TMX map), and strict
+// reading of its attributes, so that a mistyped value is an error naming the file and the line
+// instead of a silent 0.
+#pragma once
+
+#include "tiled/tiled.hpp"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tiled::detail {
+
+class XmlPlace {
+public:
+    // `kind` names the file in error texts: "Tile set file" or "Map file".
+    // `text` must outlive the place: its lines are only counted once an error text needs them.
+    XmlPlace(std::string kind, const std::filesystem::path& file, std::string_view text)
+        : kind_(std::move(kind)), file_(file.generic_string()), text_(text) {}
+
+    // "<kind> '<file>' line <n>", for error texts.
+    std::string at(const pugi::xml_node& node) const { return at(node.offset_debug()); }
+    std::string at(std::ptrdiff_t offset) const {
+        return kind_ + " '" + file_ + "' line " + std::to_string(lineAt(offset));
+    }
+    [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const {
+        throw ReadError(ReadFailure::BadContent, "ERROR: " + at(node) + ": " + what);
+    }
+
+    bool has(const pugi::xml_node& node, const char* name) const { return bool(node.attribute(name)); }
+    std::string_view text(const pugi::xml_node& node, const char* name) const { return node.attribute(name).value(); }
+
+    // A whole-number attribute, if present.
+    std::optional<std::int64_t> integer(const pugi::xml_node& node, const char* name) const {
+        const pugi::xml_attribute attribute = node.attribute(name);
+        if (!attribute) {
+            return std::nullopt;
+        }
+        const std::string_view value = attribute.value();
+        std::int64_t number = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (error != std::errc() || end != value.data() + value.size()) {
+            failAttribute(node, name, "a whole number");
+        }
+        return number;
+    }
+    int integerOr(const pugi::xml_node& node, const char* name, int fallback) const {
+        const auto value = integer(node, name);
+        if (value && (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())) {
+            failAttribute(node, name, "a whole number in 32-bit range");
+        }
+        return value ? int(*value) : fallback;
+    }
+    int nonNegative(const pugi::xml_node& node, const char* name, int fallback) const {
+        const int value = integerOr(node, name, fallback);
+        if (value < 0) {
+            failAttribute(node, name, "a whole number, 0 or more");
+        }
+        return value;
+    }
+    int positive(const pugi::xml_node& node, const char* name) const {
+        const int value = integerOr(node, name, 0);
+        if (value <= 0) {
+            failAttribute(node, name, "a whole number above 0");
+        }
+        return value;
+    }
+    // Any number, as the editor writes it ("1.5", "-3", "1e-05").
+    double numberOr(const pugi::xml_node& node, const char* name, double fallback) const {
+        const pugi::xml_attribute attribute = node.attribute(name);
+        if (!attribute) {
+            return fallback;
+        }
+        const char* value = attribute.value();
+        char* end = nullptr;
+        const double number = std::strtod(value, &end);
+        if (*value == '\0' || *end != '\0') {
+            failAttribute(node, name, "a number");
+        }
+        return number;
+    }
+    // "1" or "0" as the editor writes flags; "true" and "false" are taken too.
+    bool booleanOr(const pugi::xml_node& node, const char* name, bool fallback) const {
+        const pugi::xml_attribute attribute = node.attribute(name);
+        if (!attribute) {
+            return fallback;
+        }
+        const std::string_view value = attribute.value();
+        if (value == "1" || value == "true") return true;
+        if (value == "0" || value == "false") return false;
+        failAttribute(node, name, "1 or 0");
+    }
+    [[noreturn]] void failAttribute(const pugi::xml_node& node, const char* name, const std::string& expected) const {
+        fail(node, "<" + std::string(node.name()) + "> \"" + name + "\" must be " + expected);
+    }
+
+private:
+    // Lines that end before `offset`, plus one; error texts for every tile of a big set stay cheap.
+    int lineAt(std::ptrdiff_t offset) const {
+        if (lineEnds_.empty()) {
+            for (std::size_t at = text_.find('\n'); at != std::string_view::npos; at = text_.find('\n', at + 1)) {
+                lineEnds_.push_back(std::ptrdiff_t(at));
+            }
+        }
+        return 1 + int(std::lower_bound(lineEnds_.begin(), lineEnds_.end(), offset) - lineEnds_.begin());
+    }
+
+    std::string kind_;                              ///< what the file is, for error texts
+    std::string file_;                              ///< the file as the map finds it, with forward slashes
+    std::string_view text_;                         ///< the file's text
+    mutable std::vector<std::ptrdiff_t> lineEnds_;  ///< offset of every line break in the text, once counted
+};
+
+}  // namespace tiled::detail

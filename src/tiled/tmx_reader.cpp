@@ -1,0 +1,286 @@
+// Maps that the editor saved as XML (TMX files), read into the same model as JSON ones. A fault in
+// such a file names the file and the line, as the editor's users see it.
+#include "tiled/detail/color_text.hpp"
+#include "tiled/detail/reader.hpp"
+#include "tiled/detail/reader_text.hpp"
+#include "tiled/detail/xml_place.hpp"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <limits>
+
+namespace tiled {
+namespace {
+
+using detail::fail;
+using detail::inQuotes;
+using detail::XmlPlace;
+
+constexpr std::int64_t kLargestGid = std::numeric_limits<std::uint32_t>::max();
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The ids of CSV tile data ("1,2,0,\n3,..."), writing no more than `expected`; a surplus shows as
+// a count of expected + 1. Throws DataError for an item that is not a tile id.
+detail::GidBuffer csvGids(std::string_view text, std::size_t expected) {
+    detail::GidBuffer gids;
+    gids.ids = detail::unclearedIds(expected);
+    text = trimmed(text);
+    const char* at = text.data();
+    const char* end = at + text.size();
+    std::size_t count = 0;
+    while (at != end) {
+        while (at != end && isBlank(*at)) ++at;
+        std::uint64_t gid = 0;
+        const char* digits = at;
+        for (; at != end && *at >= '0' && *at <= '9' && gid <= std::uint64_t(kLargestGid); ++at) {
+            gid = gid * 10 + std::uint64_t(*at - '0');
+        }
+        while (at != end && isBlank(*at)) ++at;
+        if (at == digits || gid > std::uint64_t(kLargestGid) || (at != end && *at != ',')) {
+            throw detail::DataError("tile data item " + std::to_string(count) +
+                                    " is not a tile id (a whole number from 0 to 4294967295)");
+        }
+        if (at != end) ++at;  // the comma
+        if (count < expected) gids.ids[count] = std::uint32_t(gid);
+        if (++count > expected) break;
+    }
+    gids.count = count;
+    return gids;
+}
+
+// The text of base64 data without the blanks around it (and any inside it).
+std::string base64Text(std::string_view text) {
+    text = trimmed(text);
+    std::string packed(text);
+    packed.erase(std::remove_if(packed.begin(), packed.end(), isBlank), packed.end());
+    return packed;
+}
+
+LayerType layerTypeOf(std::string_view element) {
+    if (element == "layer") return LayerType::TileLayer;
+    if (element == "objectgroup") return LayerType::ObjectGroup;
+    if (element == "imagelayer") return LayerType::ImageLayer;
+    if (element == "group") return LayerType::Group;
+    return LayerType::Undefined;
+}
+
+std::optional<Rgb> transparentColorOf(const pugi::xml_node& image, const XmlPlace& place) {
+    const std::string_view text = place.text(image, "trans");
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const auto color = detail::colorFromText(text);
+    if (!color) {
+        place.failAttribute(image, "trans", "a colour \"rrggbb\"");
+    }
+    return color;
+}
+
+bool hasMapData(const pugi::xml_node& root) {
+    return root.attribute("width") && root.attribute("height") && root.attribute("tilewidth") &&
+           root.attribute("tileheight");
+}
+
+}  // namespace
+
+std::unique_ptr<Map> Reader::readXmlMap(std::string_view text) {
+    auto map = std::make_unique<Map>();
+    map_ = map.get();
+    {
+        pugi::xml_document document;
+        const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
+        const XmlPlace place("Map file", mapName_, text);
+        if (!parsed) {
+            throw ReadError(ReadFailure::BadContent,
+                            "ERROR: " + place.at(parsed.offset) + ": not valid XML: " + parsed.description());
+        }
+        const pugi::xml_node root = document.document_element();
+        if (std::string_view(root.name()) != "map") {
+            return nullptr;
+        }
+        if (!hasMapData(root)) {
+            throw ReadError(ReadFailure::MissingData, "Missing map data...");
+        }
+        readXmlMapNode(root, place, *map);
+    }
+    // The document is gone; the decoded ids are all that is left of it.
+    placeTiles(*map);
+    return map;
+}
+
+void Reader::readXmlMapNode(const pugi::xml_node& root, const XmlPlace& place, Map& map) {
+    map.size_ = {place.nonNegative(root, "width", 0), place.nonNegative(root, "height", 0)};
+    map.tileSize_ = {place.nonNegative(root, "tilewidth", 0), place.nonNegative(root, "tileheight", 0)};
+    map.infinite_ = place.booleanOr(root, "infinite", false);
+    if (const std::string_view orientation = place.text(root, "orientation"); !orientation.empty()) {
+        map.orientation_ = orientation;
+    }
+    map.backgroundColor_ = place.text(root, "backgroundcolor");
+    nextLayerId_ = place.integerOr(root, "nextlayerid", 1);
+    map.parallaxOrigin_ = {float(place.numberOr(root, "parallaxoriginx", 0.0)),
+                           float(place.numberOr(root, "parallaxoriginy", 0.0))};
+    readXmlTilesets(root, place, map);
+    readXmlLayers(root, place, map.layers_);
+}
+
+void Reader::readXmlTilesets(const pugi::xml_node& root, const XmlPlace& place, Map& map) {
+    for (const pugi::xml_node node : root.children("tileset")) {
+        const auto firstGid = place.integer(node, "firstgid");
+        if (!firstGid || *firstGid < 1 || *firstGid > kLargestTileId) {
+            place.failAttribute(node, "firstgid", "a tile id from 1 up");
+        }
+        if (const std::string_view source = place.text(node, "source"); !source.empty()) {
+            auto tileset = readExternalTileset(std::filesystem::path(source), std::uint32_t(*firstGid));
+            tileset->source_ = source;
+            map.tilesets_.push_back(std::move(tileset));
+        } else {
+            map.tilesets_.push_back(readXmlTilesetNode(node, place, std::uint32_t(*firstGid), {}));
+        }
+    }
+    checkFirstGids(map);
+}
+
+void Reader::readXmlLayers(const pugi::xml_node& parent, const XmlPlace& place, std::vector<Layer>& into) {
+    std::size_t count = 0;
+    for (const pugi::xml_node node : parent.children()) {
+        count += node.type() == pugi::node_element && layerTypeOf(node.name()) != LayerType::Undefined;
+    }
+    // Exactly sized, so that the pending tile layers may point into it.
+    into.reserve(count);
+    for (const pugi::xml_node node : parent.children()) {
+        if (node.type() != pugi::node_element || layerTypeOf(node.name()) == LayerType::Undefined) {
+            continue;  // the map's own tile sets, properties, editor settings
+        }
+        Layer& layer = into.emplace_back();
+        readXmlLayer(node, place, layer);
+        if (skipped(layer, *map_)) into.pop_back();
+    }
+}
+
+void Reader::readXmlLayer(const pugi::xml_node& node, const XmlPlace& place, Layer& layer) {
+    layer.type_ = layerTypeOf(node.name());
+    layer.name_ = place.text(node, "name");
+    // Files from before the editor numbered layers have no ids; it numbers them as it loads them.
+    layer.id_ = place.has(node, "id") ? place.integerOr(node, "id", 0) : nextLayerId_++;
+    layer.offset_ = {float(place.numberOr(node, "offsetx", 0.0)), float(place.numberOr(node, "offsety", 0.0))};
+    layer.parallax_ = {float(place.numberOr(node, "parallaxx", 1.0)), float(place.numberOr(node, "parallaxy", 1.0))};
+    layer.visible_ = place.booleanOr(node, "visible", true);
+    layer.opacity_ = float(place.numberOr(node, "opacity", 1.0));
+    layer.tintColor_ = place.text(node, "tintcolor");
+    switch (layer.type_) {
+        case LayerType::TileLayer:
+            readXmlTileData(node, place, layer);
+            break;
+        case LayerType::ImageLayer:
+            layer.repeatX_ = place.booleanOr(node, "repeatx", false);
+            layer.repeatY_ = place.booleanOr(node, "repeaty", false);
+            if (const pugi::xml_node image = node.child("image")) {
+                layer.image_ = place.text(image, "source");
+                layer.transparentColor_ = transparentColorOf(image, place);
+            }
+            break;
+        case LayerType::Group:
+            groups_.push_back(layer.name_);
+            readXmlLayers(node, place, layer.layers_);
+            groups_.pop_back();
+            break;
+        default:
+            break;
+    }
+}
+
+void Reader::readXmlTileData(const pugi::xml_node& node, const XmlPlace& place, Layer& layer) {
+    const pugi::xml_node data = node.child("data");
+    const std::string owner = place.at(node) + ": Layer " + inQuotes(layer.name_);
+    CellBlock whole;
+    whole.width = place.nonNegative(node, "width", 0);
+    whole.height = place.nonNegative(node, "height", 0);
+    if (!data) {
+        fail(owner + " has no <data>");
+    }
+    DataFormat format;
+    const std::string_view encoding = place.text(data, "encoding");
+    const std::string_view compression = place.text(data, "compression");
+    if (encoding == "base64") {
+        format.base64 = true;
+    } else if (encoding.empty()) {
+        format.xmlTiles = true;
+    } else if (encoding != "csv") {
+        fail(owner + " uses unknown encoding " + inQuotes(encoding));
+    }
+    const auto named = detail::compressionNamed(compression);
+    if (!named) {
+        fail(owner + " uses unknown compression " + inQuotes(compression));
+    }
+    if (*named != detail::Compression::None && !format.base64) {
+        fail(owner + " uses compression " + inQuotes(compression) + " without base64 encoding");
+    }
+    format.compression = *named;
+
+    PendingLayer pending{&layer, {}};
+    if (data.child("chunk")) {
+        for (const pugi::xml_node chunk : data.children("chunk")) {
+            CellBlock block;
+            block.column = place.integerOr(chunk, "x", 0);
+            block.row = place.integerOr(chunk, "y", 0);
+            block.width = place.nonNegative(chunk, "width", 0);
+            block.height = place.nonNegative(chunk, "height", 0);
+            block.where = ", chunk at " + detail::cellText(block.column, block.row);
+            if (std::int64_t(block.column) + block.width > std::numeric_limits<int>::max() ||
+                std::int64_t(block.row) + block.height > std::numeric_limits<int>::max()) {
+                fail(place.at(chunk) + ": Layer " + inQuotes(layer.name_) + block.where +
+                     " reaches beyond the largest cell number");
+            }
+            const std::string chunkOwner = place.at(chunk) + ": Layer " + inQuotes(layer.name_) + block.where;
+            pending.blocks.push_back(readXmlBlock(chunk, place, format, chunkOwner, std::move(block)));
+        }
+    } else {
+        pending.blocks.push_back(readXmlBlock(data, place, format, owner, std::move(whole)));
+    }
+    pending_.push_back(std::move(pending));
+}
+
+Reader::CellBlock Reader::readXmlBlock(const pugi::xml_node& node, const XmlPlace& place, DataFormat format,
+                                       const std::string& owner, CellBlock block) {
+    const std::size_t expected = std::size_t(block.width) * std::size_t(block.height);
+    countCells(owner, expected);
+    try {
+        if (format.xmlTiles) {
+            block.gids.ids = detail::unclearedIds(expected);
+            std::size_t count = 0;
+            for (const pugi::xml_node tile : node.children("tile")) {
+                const auto gid = place.integer(tile, "gid").value_or(0);
+                if (gid < 0 || gid > kLargestGid) {
+                    place.failAttribute(tile, "gid", "a tile id (a whole number from 0 to 4294967295)");
+                }
+                if (count < expected) block.gids.ids[count] = std::uint32_t(gid);
+                if (++count > expected) break;
+            }
+            block.gids.count = count;
+        } else if (format.base64) {
+            block.gids = detail::decodeGids(base64Text(node.child_value()), format.compression, expected);
+        } else {
+            block.gids = csvGids(node.child_value(), expected);
+        }
+    } catch (const detail::DataError& error) {
+        fail(owner + ": " + error.what());
+    }
+    if (block.gids.count != expected) {
+        const std::string found =
+            block.gids.count > expected ? "more than " + std::to_string(expected) : std::to_string(block.gids.count);
+        fail(owner + ": tile data holds " + found + " tile ids, but " +
+             (block.where.empty() ? "the layer is " : "the chunk is ") + std::to_string(block.width) + " x " +
+             std::to_string(block.height) + " = " + std::to_string(expected) + " cells");
+    }
+    return block;
+}
+
+}  // namespace tiled
