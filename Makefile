@@ -39,18 +39,12 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package, built apart in build-deb with Debian's compiler flags and its layout
-# for games (the programs in /usr/games), written to build-deb/pipwick_VERSION_ARCH.deb.
-DEB_BUILD = build-deb
+# The Debian packages, built from debian/ with dpkg-buildpackage in a copy of the sources under
+# build-deb/, which receives the source package, pipwick_VERSION_ARCH.deb and its -dbgsym package
+# (tools/build-deb.sh). WERROR=ON makes warnings errors, with Debian's compiler flags.
+WERROR ?= OFF
 deb: deps
-	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	CFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CFLAGS)" \
-	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DPIPWICK_TESTS=OFF \
-	      -DCMAKE_INSTALL_BINDIR=games >/dev/null
-	cmake --build $(DEB_BUILD) -j $(JOBS)
-	cd $(DEB_BUILD) && cpack -G DEB
+	JOBS=$(JOBS) WERROR=$(WERROR) tools/build-deb.sh build-deb
 
 bench: build
 	tools/run-benchmarks.sh $(BUILD)

@@ -4,7 +4,7 @@
 #   install-deps.sh test       the test tools, on top of build (`make test`)
 #   install-deps.sh bench      the benchmarks' and profiling tools, on top of test (`make bench`)
 #   install-deps.sh fuzz       the fuzzing compiler, on top of build (`make fuzz`)
-#   install-deps.sh package    the Debian package's tools, on top of build (`make deb`)
+#   install-deps.sh package    the Debian packages' tools, on top of build (`make deb`)
 #   install-deps.sh web        the browser build and its test, on their own (`make web`)
 # Several groups may be named at once; with none (or "desktop"), all of them are installed.
 # Packages already installed are skipped, so a set-up machine costs nothing.
@@ -31,7 +31,12 @@ test_packages=(
 )
 bench_packages=(linux-perf time)
 fuzz_packages=(clang libclang-rt-14-dev)
-package_packages=(dpkg-dev desktop-file-utils appstream lintian)
+# The Debian packages' build (what debian/control asks for beyond the build group), their checks,
+# and the autopkgtest runner with what debian/tests needs.
+package_packages=(
+  dpkg-dev debhelper pkgconf lintian desktop-file-utils appstream
+  autopkgtest xvfb xauth xdotool
+)
 # The compiler for WebAssembly, the tools that unpack Debian's source packages for it, the
 # embedded font, and the browser that the page's test drives.
 web_packages=(emscripten dpkg-dev cmake make xz-utils python3 fonts-dejavu-core chromium)

@@ -3,7 +3,9 @@
 
 The sheet is pixel art scaled up by a whole factor, so the frame is first brought back to
 its own pixel grid and then scaled up again by the largest whole factor that fits each
-icon size, with nearest-neighbour sampling: every icon stays crisp, none is resampled.
+icon size, with nearest-neighbour sampling: those icons stay crisp, none is resampled. An
+icon smaller than the figure's own pixels (16 px for a 24 px tall figure) can only be
+resampled: it is shrunk smoothly, its shape kept, so that it reads as the figure still.
 
 Usage: make_icon.py SHEET.png FRAMES OUT_DIR SIZE...
 Writes OUT_DIR/SIZExSIZE/apps/pipwick.png for each SIZE (the hicolor theme's layout).
@@ -37,9 +39,15 @@ def standing_frame(sheet_file, frames):
 
 
 def icon(figure, size):
-    """`figure` scaled by the largest whole factor that fits, centred on a clear square."""
-    factor = max(1, min(size // figure.width, size // figure.height))
-    scaled = figure.resize((figure.width * factor, figure.height * factor), Image.NEAREST)
+    """`figure` scaled by the largest whole factor that fits (or shrunk to fit), centred on a
+    clear square."""
+    factor = min(size // figure.width, size // figure.height)
+    if factor >= 1:
+        scaled = figure.resize((figure.width * factor, figure.height * factor), Image.NEAREST)
+    else:
+        shrink = min(size / figure.width, size / figure.height)
+        fitted = (max(1, round(figure.width * shrink)), max(1, round(figure.height * shrink)))
+        scaled = figure.resize(fitted, Image.LANCZOS)
     canvas = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     canvas.paste(scaled, ((size - scaled.width) // 2, (size - scaled.height) // 2))
     return canvas

@@ -23,14 +23,14 @@ INSTALLED_FILES = [
     "share/pipwick/Level 1.tmj",
     "share/pipwick/pipwick.png",
     "share/pipwick/footstep-grass-A.mp3",
-    "share/applications/pipwick.desktop",
-    "share/metainfo/io.github.pipwick.Pipwick.metainfo.xml",
+    "share/applications/io.github.pipwick.pipwick.desktop",
+    "share/metainfo/io.github.pipwick.pipwick.metainfo.xml",
     "share/man/man6/pipwick.6.gz",
     "share/man/man1/pipwick-mapcheck.1.gz",
     "share/doc/pipwick/LICENSE",
     "share/doc/pipwick/LICENSE.DejaVu",
 ]
-ICON_SIZES = (64, 128, 256)
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
 def install(binary, cmake, prefix):
@@ -40,12 +40,19 @@ def install(binary, cmake, prefix):
     check(result.returncode == 0, f"cmake --install failed:\n{result.stdout}{result.stderr}")
     missing = [name for name in INSTALLED_FILES if not os.path.isfile(os.path.join(prefix, name))]
     check(not missing, f"not installed: {missing}")
+    palettes = {}
     for size in ICON_SIZES:
         icon = os.path.join(prefix, f"share/icons/hicolor/{size}x{size}/apps/pipwick.png")
         check(os.path.isfile(icon), f"no {size} px icon")
         with Image.open(icon) as image:
             check(image.size == (size, size), f"the {size} px icon is {image.size}")
             check(image.getchannel("A").getbbox() is not None, f"the {size} px icon is empty")
+            palettes[size] = {colour for _, colour in image.convert("RGBA").getcolors(size * size)}
+    # From 24 px up the figure (24 sprite pixels high) fits at a whole scale: each icon is the
+    # 24 px one's pixels enlarged, with no colour that resampling would have mixed.
+    for size in ICON_SIZES:
+        if size > 24:
+            check(palettes[size] == palettes[24], f"the {size} px icon is not a whole-pixel enlargement")
 
 
 def case_plays_from_empty_folder(binary, source_dir, cmake):
