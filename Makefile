@@ -61,6 +61,7 @@ fuzz: deps
 # when a CMakeLists.txt changes, and a needless configure costs seconds (emcc is asked again).
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8080
+WEB_BIND ?= 127.0.0.1
 web:
 	@prefix=$$(JOBS=$(JOBS) tools/web/build-deps.sh) && settings="$$prefix $(CMAKE_FLAGS)" && \
 	if [ ! -f $(WEB_BUILD)/CMakeCache.txt ] || [ "$$(cat $(WEB_BUILD)/configured-with 2>/dev/null)" != "$$settings" ]; then \
@@ -71,7 +72,7 @@ web:
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
 web-serve: web
-	tools/web/serve.py $(WEB_BUILD) $(WEB_PORT)
+	tools/web/serve.py --bind $(WEB_BIND) $(WEB_BUILD) $(WEB_PORT)
 
 tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund

@@ -1,7 +1,9 @@
 # pipwick_web_page(<target>): makes the executable <target> the browser page in the build folder:
-# index.html (from tools/web/shell.html) with index.js and index.wasm, and the game's Data/
-# packed into pipwick.data, which pipwick-data.js loads before the game starts. The data
-# package is separate from the game's script, so another one can be put in its place.
+# index.html (from tools/web/shell.html) with index.js and index.wasm, the game's Data/
+# packed into pipwick.data, which pipwick-data.js loads before the game starts, and the
+# page's icon.png. The data package is separate from the game's script, so another one can be
+# put in its place. Beside each of these files but the icon (a PNG is compressed already) lie
+# its brotli (.br) and gzip (.gz) copies, for a server to send to browsers that take them.
 function(pipwick_web_page target)
   set(page_dir ${PROJECT_BINARY_DIR})
   set(shell ${PROJECT_SOURCE_DIR}/tools/web/shell.html)
@@ -32,6 +34,40 @@ function(pipwick_web_page target)
     WORKING_DIRECTORY ${page_dir}
     DEPENDS ${data_files}
     COMMENT "Packing Data/ for the page")
-  add_custom_target(${target}_data ALL DEPENDS ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js)
+
+  # Pipwick standing, drawn from the sprite sheet (of 6 frames) as the desktop icons are.
+  find_program(PIPWICK_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)  # Debian's, with python3-pil
+  set(icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons)
+  add_custom_command(
+    OUTPUT ${page_dir}/icon.png
+    COMMAND ${PIPWICK_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_icon.py ${PROJECT_SOURCE_DIR}/Data/pipwick.png 6
+            ${icon_dir} 64
+    COMMAND ${CMAKE_COMMAND} -E copy ${icon_dir}/64x64/apps/pipwick.png ${page_dir}/icon.png
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_icon.py ${PROJECT_SOURCE_DIR}/Data/pipwick.png
+    COMMENT "Drawing the page's icon from the sprite sheet")
+  add_custom_target(${target}_data ALL DEPENDS ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js ${page_dir}/icon.png)
   add_dependencies(${target} ${target}_data)
+
+  # The highest brotli quality takes about ten seconds for the program, and runs only when it
+  # was linked again; gzip is there for the browsers and servers without brotli.
+  find_program(PIPWICK_BROTLI brotli REQUIRED)
+  find_program(PIPWICK_GZIP gzip REQUIRED)
+  set(copies)
+  foreach(file index.html index.js index.wasm pipwick-data.js pipwick.data)
+    add_custom_command(
+      OUTPUT ${page_dir}/${file}.br
+      COMMAND ${PIPWICK_BROTLI} --best --stdout ${file} > ${file}.br
+      WORKING_DIRECTORY ${page_dir}
+      DEPENDS ${page_dir}/${file}
+      COMMENT "Compressing ${file} with brotli")
+    add_custom_command(
+      OUTPUT ${page_dir}/${file}.gz
+      COMMAND ${PIPWICK_GZIP} --best --no-name --stdout ${file} > ${file}.gz
+      WORKING_DIRECTORY ${page_dir}
+      DEPENDS ${page_dir}/${file}
+      COMMENT "Compressing ${file} with gzip")
+    list(APPEND copies ${page_dir}/${file}.br ${page_dir}/${file}.gz)
+  endforeach()
+  add_custom_target(${target}_compressed ALL DEPENDS ${copies})
+  add_dependencies(${target}_compressed ${target})
 endfunction()

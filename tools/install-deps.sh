@@ -38,8 +38,9 @@ package_packages=(
   autopkgtest xvfb xauth xdotool
 )
 # The compiler for WebAssembly, the tools that unpack Debian's source packages for it, the
-# embedded font, and the browser that the page's test drives.
-web_packages=(emscripten dpkg-dev cmake make xz-utils python3 fonts-dejavu-core chromium)
+# embedded font, the Python that draws the page's icon, the compressors of the page's files,
+# and the browser that the page's test drives.
+web_packages=(emscripten dpkg-dev cmake make xz-utils python3 python3-pil fonts-dejavu-core brotli gzip chromium)
 
 groups=("$@")
 if [ ${#groups[@]} -eq 0 ] || [ "${groups[*]}" = desktop ]; then groups=(build test bench fuzz package); fi

@@ -1,6 +1,7 @@
 // The browser build as a player meets it, in headless Chromium: the menu, the level, the
 // way back, the end of the game and the offer to play again, the captures as downloads, and
-// the error screen for a broken map in the preloaded data.
+// the error screen for a broken map in the preloaded data; and the page's files as the server
+// sends them (served_files.mjs).
 //
 // Usage: node e2e.mjs BUILD_DIR DATA_DIR FILE_PACKAGER
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -8,6 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { GamePage, TestFailure, check, isRed, packData, sameColour, withBrowser } from "./harness.mjs";
+import { caseServedFiles } from "./served_files.mjs";
 
 const [buildDir, dataDir, packager] = process.argv.slice(2);
 
@@ -174,7 +176,11 @@ async function caseBrokenMap(context, url) {
   }
 }
 
-const CASES = { menu_and_level: caseMenuAndLevel, broken_map: caseBrokenMap };
+const CASES = {
+  menu_and_level: caseMenuAndLevel,
+  broken_map: caseBrokenMap,
+  served_files: (context, url) => caseServedFiles(context, url, buildDir),
+};
 
 let passed = 0;
 let failed = 0;

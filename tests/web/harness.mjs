@@ -3,11 +3,11 @@
 //
 // Waits are for conditions with deadlines (a log line, a download, a page state), never bare
 // sleeps, so the test holds on a slow, busy machine.
-import { execFileSync } from "node:child_process";
-import { createReadStream, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { createServer } from "node:http";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve } from "node:path";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
 
 import { chromium } from "playwright-core";
@@ -24,38 +24,23 @@ export function check(condition, message) {
 }
 
 // ---- the web server ------------------------------------------------------------------------
-const TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".wasm": "application/wasm",
-  ".data": "application/octet-stream",
-};
+const SERVER = fileURLToPath(new URL("../../tools/web/serve.py", import.meta.url));
 
-// Serves the files of `root` on 127.0.0.1 at a free port; resolves to { server, url }.
+// Serves the files of `root` with the game's own server (the one `make web-serve` runs), on
+// 127.0.0.1 at a free port; resolves to { server, url } once it listens. `server.close()` ends it.
 export function serve(root) {
-  const base = resolve(root);
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const file = normalize(join(base, path === "/" ? "index.html" : path));
-    let size = -1;
-    try {
-      if (file.startsWith(base)) size = statSync(file).isFile() ? statSync(file).size : -1;
-    } catch {
-      size = -1;
-    }
-    if (size < 0) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {
-      "Content-Type": TYPES[extname(file)] || "application/octet-stream",
-      "Content-Length": size,
-      "Cache-Control": "no-store",
+  const child = spawn("python3", [SERVER, root, "0"], { stdio: ["ignore", "pipe", "pipe"] });
+  return new Promise((done, fail) => {
+    let said = "";
+    let log = ""; // one line per request; shown only if the server fails to start
+    child.stderr.on("data", (chunk) => { log = (log + chunk).slice(-2000); });
+    child.on("error", fail);
+    child.on("exit", (status) => fail(new TestFailure(`the web server ended with status ${status}:\n${log}`)));
+    child.stdout.on("data", (chunk) => {
+      said += chunk;
+      const address = /served at (http:\/\/\S+\/)/.exec(said);
+      if (address) done({ server: { close: () => child.kill() }, url: address[1] });
     });
-    createReadStream(file).pipe(response);
-  });
-  return new Promise((done) => {
-    server.listen(0, "127.0.0.1", () => done({ server, url: `http://127.0.0.1:${server.address().port}/` }));
   });
 }
 

@@ -1,21 +1,156 @@
 #!/usr/bin/env python3
-"""Serves the browser build on 127.0.0.1 and prints its address: serve.py BUILD_DIR [PORT]."""
-import functools
+"""Serves the browser build over HTTP/1.1 and prints its address.
+
+Usage: serve.py [--bind ADDRESS] [BUILD_DIR [PORT]]   (PORT 0 takes a free one)
+
+Only 127.0.0.1 is listened on unless --bind says otherwise. A file is sent as its brotli
+(.br) or gzip (.gz) copy when the browser accepts that encoding and the copy is at least as
+new as the file, else as it is. Every answer may be stored but is checked again before reuse
+(the page's files keep their names from build to build), by its ETag or its date; an unchanged
+file costs a 304. Only the page's kinds of files inside the folder are served; nothing is listed.
+"""
+import argparse
+import email.utils
 import http.server
+import os
+import shutil
 import sys
+import urllib.parse
+
+# The kinds of files a page is made of; anything else in the folder (the build's own files) is not served.
+TYPES = {
+    ".html": "text/html; charset=utf-8",
+    ".js": "text/javascript; charset=utf-8",
+    ".wasm": "application/wasm",
+    ".data": "application/octet-stream",
+    ".png": "image/png",
+}
+# The compressed copies, in the order preferred when the browser likes several equally.
+ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 
 
-class PageHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript", ".data": "application/octet-stream"}
+def accepted_encodings(header):
+    """The quality the browser gives each coding in an Accept-Encoding header: {coding: q}."""
+    qualities = {}
+    for item in header.split(","):
+        coding, *parameters = [part.strip() for part in item.split(";")]
+        if not coding:
+            continue
+        quality = 1.0
+        for parameter in parameters:
+            name, _, value = parameter.partition("=")
+            if name.strip().lower() == "q":
+                try:
+                    quality = float(value)
+                except ValueError:
+                    quality = 0.0
+        qualities[coding.lower()] = quality
+    return qualities
+
+
+def choose_encoding(header, available):
+    """The coding to send: the best-liked of `available` (and "identity"), or None if none is acceptable."""
+    qualities = accepted_encodings(header or "")
+    star = qualities.get("*")
+
+    def quality(coding):
+        if coding in qualities:
+            return qualities[coding]
+        if star is not None:
+            return star
+        return 1.0 if coding == "identity" else 0.0
+
+    choices = [coding for coding in available if quality(coding) > 0] + ["identity"]
+    best = max(choices, key=lambda coding: (quality(coding), -choices.index(coding)))
+    return best if quality(best) > 0 else None
+
+
+class PageHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "pipwick-serve"
+    root = "."
+
+    def do_GET(self):
+        self.answer(send_body=True)
+
+    def do_HEAD(self):
+        self.answer(send_body=False)
+
+    def page_file(self):
+        """The file the request names inside the folder, or None."""
+        path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
+        if path.endswith("/"):
+            path += "index.html"
+        if "\0" in path or any(part in ("..", ".") for part in path.split("/")):
+            return None
+        file = os.path.realpath(os.path.join(self.root, path.lstrip("/")))
+        if os.path.commonpath([file, self.root]) != self.root or os.path.splitext(file)[1] not in TYPES:
+            return None
+        return file if os.path.isfile(file) else None
+
+    def answer(self, send_body):
+        file = self.page_file()
+        if file is None:
+            self.send_error(404)
+            return
+        original = os.stat(file)
+        copies = {coding: file + suffix for coding, suffix in ENCODINGS
+                  if os.path.isfile(file + suffix) and os.stat(file + suffix).st_mtime_ns >= original.st_mtime_ns}
+        coding = choose_encoding(self.headers.get("Accept-Encoding"), list(copies))
+        if coding is None:
+            self.send_error(406, explain="The file is only here as " + ", ".join(["identity", *copies]))
+            return
+        sent = copies.get(coding, file)
+        stat = os.stat(sent)
+        etag = f'"{stat.st_mtime_ns:x}-{stat.st_size:x}-{coding}"'
+        headers = {
+            "Content-Type": TYPES[os.path.splitext(file)[1]],
+            "Vary": "Accept-Encoding",
+            "ETag": etag,
+            "Last-Modified": email.utils.formatdate(stat.st_mtime, usegmt=True),
+            "Cache-Control": "no-cache",
+        }
+        if coding != "identity":
+            headers["Content-Encoding"] = coding
+        if self.not_modified(etag, stat.st_mtime):
+            self.send_response(304)
+            for name in ("Vary", "ETag", "Last-Modified", "Cache-Control"):
+                self.send_header(name, headers[name])
+            self.end_headers()
+            return
+        self.send_response(200)
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(stat.st_size))
+        self.end_headers()
+        if send_body:
+            with open(sent, "rb") as body:
+                shutil.copyfileobj(body, self.wfile)
+
+    def not_modified(self, etag, modified):
+        """Whether the browser's own copy is this one: by its ETag if it names one, else by its date."""
+        tags = self.headers.get("If-None-Match")
+        if tags is not None:
+            return tags.strip() == "*" or etag in [tag.strip().removeprefix("W/") for tag in tags.split(",")]
+        since = self.headers.get("If-Modified-Since")
+        if since is None:
+            return False
+        try:
+            return int(modified) <= email.utils.parsedate_to_datetime(since).timestamp()
+        except (TypeError, ValueError):
+            return False
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "build-web"
-    port = int(sys.argv[2]) if len(sys.argv) > 2 else 8080
-    handler = functools.partial(PageHandler, directory=folder)
-    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
-        print(f"Pipwick is served at http://127.0.0.1:{server.server_address[1]}/ (Control+C stops)", flush=True)
+    parser = argparse.ArgumentParser(description="Serves the browser build.")
+    parser.add_argument("folder", nargs="?", default="build-web")
+    parser.add_argument("port", nargs="?", type=int, default=8080)
+    parser.add_argument("--bind", default="127.0.0.1", help="the address to listen on (default: 127.0.0.1 only)")
+    options = parser.parse_args()
+    PageHandler.root = os.path.realpath(options.folder)
+    with http.server.ThreadingHTTPServer((options.bind, options.port), PageHandler) as server:
+        host, port = server.server_address[:2]
+        print(f"Pipwick is served at http://{host}:{port}/ (Control+C stops)", flush=True)
         try:
             server.serve_forever()
         except KeyboardInterrupt:
@@ -23,4 +158,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
