@@ -8,7 +8,7 @@
 set -euo pipefail
 what=$1
 dir=$2
-changes=$(find "$dir" -maxdepth 1 -name 'pipwick_*.changes' 2>/dev/null | sort | tail -1)
+changes=$( (find "$dir" -maxdepth 1 -name 'pipwick_*.changes' 2>/dev/null || true) | sort | tail -1)
 if [ -z "$changes" ]; then
   echo "no Debian package in $dir: \`make deb\` builds one"
   exit 77
