@@ -4,12 +4,12 @@
 #include <SDL_mixer.h>
 
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
 #include <set>
-#include <system_error>
 #include <utility>
 
 #include "engine/engine.hpp"
+#include "files/input_file.hpp"
 
 namespace engine {
 namespace {
@@ -25,16 +25,27 @@ int bytesPerSample(Uint16 format) { return SDL_AUDIO_BITSIZE(format) / 8; }
 // would take several times its size in memory.
 constexpr std::uintmax_t kLargestFileBytes = 64u * 1024 * 1024;
 
-// Why the file must not be decoded, or "" when it may be.
-std::string refusal(const std::string& file) {
-    if (!isAudioDeviceReady()) return "no audio device is open";
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(file, error);
-    if (error) return error.message();
-    if (bytes > kLargestFileBytes) {
-        return textFormat("file is %ju bytes; at most %ju (64 MiB)", bytes, kLargestFileBytes);
+// The sound in `file`, decoded from the opened file once it is known to be a regular file of a
+// sound's size; null, with `reason` set, when it may not be had.
+Mix_Chunk* decodedSound(const std::string& file, std::string& reason) {
+    if (!isAudioDeviceReady()) {
+        reason = "no audio device is open";
+        return nullptr;
     }
-    return "";
+    files::InputFile in(file);
+    std::FILE* stream = in.stream();
+    if (stream == nullptr) {
+        reason = in.failure().reason;
+        return nullptr;
+    }
+    if (in.size() > kLargestFileBytes) {
+        reason = textFormat("file is %ju bytes; at most %ju (64 MiB)", in.size(), kLargestFileBytes);
+        return nullptr;
+    }
+    SDL_RWops* samples = SDL_RWFromFP(stream, SDL_FALSE);
+    Mix_Chunk* chunk = samples != nullptr ? Mix_LoadWAV_RW(samples, 1) : nullptr;  // 1: closes `samples`
+    if (chunk == nullptr) reason = samples != nullptr ? Mix_GetError() : SDL_GetError();
+    return chunk;
 }
 
 }  // namespace
@@ -51,10 +62,9 @@ int Sound::takeChannel() {
 void Sound::giveBackChannel(int channel) { channelsInUse_.erase(channel); }
 
 Sound::Sound(const std::string& file) : file_(file) {
-    const std::string refused = refusal(file);
-    chunk_ = refused.empty() ? Mix_LoadWAV(file.c_str()) : nullptr;
+    std::string reason;
+    chunk_ = decodedSound(file, reason);
     if (chunk_ == nullptr) {
-        const std::string reason = refused.empty() ? Mix_GetError() : refused;
         logInfo("SOUND: Could not load %s: %s", file.c_str(), reason.c_str());
         throw EngineError(textFormat("Failed to load Sound from file: %s", file.c_str()), reason);
     }

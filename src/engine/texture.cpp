@@ -3,21 +3,17 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <jpeglib.h>
-#include <png.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
+#include "engine/engine.hpp"
+#include "files/input_file.hpp"
+#include "files/picture_header.hpp"
 
 namespace engine {
 namespace {
@@ -69,112 +65,43 @@ SDL_Surface* withColourKey(SDL_Surface* surface, Color key) {
     return pixels;
 }
 
-// The sides no texture may exceed, whatever the renderer allows: larger pictures cost more
-// memory than a game's picture should, and decoding them takes seconds.
-constexpr int kLargestSide = 16384;
-
-struct ImageSize {
-    unsigned long width = 0;
-    unsigned long height = 0;
-};
-
-// The reason a header could not be read, in the decoding library's words.
-using HeaderError = std::array<char, JMSG_LENGTH_MAX>;
-
-void onPngError(png_structp png, png_const_charp message) {
-    auto* error = static_cast<HeaderError*>(png_get_error_ptr(png));
-    std::snprintf(error->data(), error->size(), "%s", message);
-    png_longjmp(png, 1);
-}
-
-void onPngWarning(png_structp, png_const_charp) {}
-
-// The size in a PNG file's header, read by libpng without decoding any pixels. libpng reports
-// failures by jumping back here, so nothing in this function needs unwinding.
-std::optional<ImageSize> pngSize(std::FILE* in, HeaderError& error) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        std::snprintf(error.data(), error.size(), "out of memory");
-        return std::nullopt;
+// The picture's decoder: only the format its header was read as is ever decoded.
+SDL_Surface* decode(SDL_RWops* stream, files::PictureFormat format) {
+    switch (format) {
+        case files::PictureFormat::Png:
+            return IMG_LoadPNG_RW(stream);
+        case files::PictureFormat::Jpeg:
+            return IMG_LoadJPG_RW(stream);
+        case files::PictureFormat::Bmp:
+            return IMG_LoadBMP_RW(stream);
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return std::nullopt;
+    return nullptr;
+}
+
+// The picture in `file`, decoded once its header has shown a format the game reads and a size
+// within `largest`; null, with `reason` set, when it may not be had.
+SurfacePtr decodedPicture(const std::string& file, files::PictureSize largest, std::string& reason) {
+    files::InputFile in(file);
+    std::FILE* stream = in.stream();
+    if (stream == nullptr) {
+        reason = in.failure().reason;
+        return nullptr;
     }
-    png_init_io(png, in);
-    png_read_info(png, info);
-    const ImageSize size{png_get_image_width(png, info), png_get_image_height(png, info)};
-    png_destroy_read_struct(&png, &info, nullptr);
-    return size;
-}
-
-struct JpegErrors {
-    jpeg_error_mgr manager;  // first, so that libjpeg's pointer to it is a pointer to this
-    std::jmp_buf jump;
-    HeaderError* message;
-};
-
-[[noreturn]] void onJpegError(j_common_ptr decoder) {
-    auto* errors = reinterpret_cast<JpegErrors*>(decoder->err);
-    (*decoder->err->format_message)(decoder, errors->message->data());
-    std::longjmp(errors->jump, 1);
-}
-
-// The size in a JPEG file's frame header, read by libjpeg up to the first scan, without
-// decoding any pixels.
-std::optional<ImageSize> jpegSize(std::FILE* in, HeaderError& error) {
-    jpeg_decompress_struct decoder{};
-    JpegErrors errors{};
-    errors.message = &error;
-    decoder.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = onJpegError;
-    errors.manager.output_message = [](j_common_ptr) {};
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&decoder);
-        return std::nullopt;
+    const files::PictureCheck picture = files::checkPicture(stream, largest);
+    if (!picture.header) {
+        reason = picture.refusal;
+        return nullptr;
     }
-    jpeg_create_decompress(&decoder);
-    jpeg_stdio_src(&decoder, in);
-    jpeg_read_header(&decoder, TRUE);
-    const ImageSize size{decoder.image_width, decoder.image_height};
-    jpeg_destroy_decompress(&decoder);
-    return size;
+    const std::unique_ptr<SDL_RWops, decltype(&SDL_RWclose)> pixels(SDL_RWFromFP(stream, SDL_FALSE), SDL_RWclose);
+    SurfacePtr surface(pixels ? decode(pixels.get(), picture.header->format) : nullptr);
+    if (!surface) reason = pixels ? IMG_GetError() : SDL_GetError();
+    return surface;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Why the picture in `file` must not be decoded, or "" when it may be: the file cannot be
-// read, its header is broken, or it is larger than `largest` on a side. Only PNG and JPEG
-// headers are read here; other formats are left to SDL_image.
-std::string refusal(const std::string& file, ImageSize largest) {
-    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
-    if (!in) return std::strerror(errno);
-    std::array<unsigned char, 8> start{};
-    const std::size_t got = std::fread(start.data(), 1, start.size(), in.get());
-    std::rewind(in.get());
-    HeaderError error{};
-    std::optional<ImageSize> size;
-    if (got == start.size() && png_sig_cmp(start.data(), 0, start.size()) == 0) {
-        size = pngSize(in.get(), error);
-    } else if (got >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF) {
-        size = jpegSize(in.get(), error);
-    } else {
-        return "";
-    }
-    if (!size) return error.data();
-    if (size->width <= largest.width && size->height <= largest.height) return "";
-    return textFormat("image is %lu x %lu; at most %lu x %lu", size->width, size->height, largest.width,
-                      largest.height);
-}
-
-// The largest picture the renderer takes, within kLargestSide.
-ImageSize largestTexture(SDL_Renderer* renderer) {
+// The largest picture the renderer takes, within the game's own limit.
+files::PictureSize largestTexture(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
-    ImageSize largest{kLargestSide, kLargestSide};
+    files::PictureSize largest{files::kLargestPictureSide, files::kLargestPictureSide};
     if (SDL_GetRendererInfo(renderer, &info) != 0) return largest;
     // A renderer that names no limit (the software one) has none of its own.
     if (info.max_texture_width > 0) largest.width = std::min<unsigned long>(largest.width, info.max_texture_width);
@@ -195,10 +122,9 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
     if (renderer == nullptr) throw fail("no window is open");
     // The size is checked before decoding: a huge picture is refused at once, instead of
     // after seconds of decoding into gigabytes.
-    const std::string refused = refusal(file, largestTexture(renderer));
-    if (!refused.empty()) throw fail(refused);
-    SurfacePtr surface(IMG_Load(file.c_str()));
-    if (!surface) throw fail(IMG_GetError());
+    std::string reason;
+    SurfacePtr surface = decodedPicture(file, largestTexture(renderer), reason);
+    if (!surface) throw fail(reason);
     if (transparent) {
         surface.reset(withColourKey(surface.get(), *transparent));
         if (!surface) throw fail(SDL_GetError());

@@ -1,9 +1,12 @@
 // Reading a map's text from disk, unpacking LZMA, and placing a JSON syntax fault.
 #include "tiled/detail/map_text.hpp"
 
+#include "files/input_file.hpp"
+
 #include <lzma.h>
 
-#include <fstream>
+#include <string>
+#include <utility>
 
 namespace tiled::detail {
 namespace {
@@ -22,8 +25,9 @@ public:
     LzmaDecoder(const LzmaDecoder&) = delete;
     LzmaDecoder& operator=(const LzmaDecoder&) = delete;
 
-    // The whole decompressed text, or nothing on any decoder error or oversized output.
-    std::optional<std::string> decode(std::string_view in) {
+    // The whole decompressed text, or nothing on any decoder error or oversized output (which
+    // sets `tooLarge`).
+    std::optional<std::string> decode(std::string_view in, bool& tooLarge) {
         if (!ready_) {
             return std::nullopt;
         }
@@ -33,6 +37,7 @@ public:
         for (;;) {
             const std::size_t used = out.size();
             if (used >= kMaxDecompressedBytes) {
+                tooLarge = true;
                 return std::nullopt;
             }
             out.resize(used + kDecodeChunkBytes);
@@ -56,19 +61,16 @@ private:
 
 }  // namespace
 
-std::optional<simdjson::padded_string> readTextFile(const std::filesystem::path& file) {
-    // Straight into the parser's padded buffer: a big map is not held twice.
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) {
-        return std::nullopt;
+FileText readTextFile(const std::filesystem::path& file) {
+    FileText read;
+    files::InputFile in(file);
+    if (in.isOpen()) {
+        // Straight into the parser's padded buffer: a big map is not held twice.
+        simdjson::padded_string text(in.size());
+        if (in.read(text.data(), text.size())) read.text = std::move(text);
     }
-    std::ifstream in(file, std::ios::binary);
-    simdjson::padded_string text(size);
-    if (!in || !in.read(text.data(), std::streamsize(size))) {
-        return std::nullopt;
-    }
-    return text;
+    if (!read.text) read.failure = in.failure();
+    return read;
 }
 
 bool looksLikeXml(std::string_view text) {
@@ -80,16 +82,23 @@ bool looksLikeXml(std::string_view text) {
     return first != std::string_view::npos && text[first] == '<';
 }
 
-std::optional<simdjson::padded_string> readLzmaFile(const std::filesystem::path& file) {
-    const auto packed = readTextFile(file);  // the whole packed file, read as it is
-    if (!packed) {
-        return std::nullopt;
+FileText readLzmaFile(const std::filesystem::path& file) {
+    FileText packed = readTextFile(file);  // the whole packed file, read as it is
+    if (!packed.text) {
+        return packed;
     }
-    auto text = LzmaDecoder().decode(*packed);
-    if (!text || text->empty()) {
-        return std::nullopt;
+    bool tooLarge = false;
+    auto text = LzmaDecoder().decode(*packed.text, tooLarge);
+    FileText read;
+    if (text && !text->empty()) {
+        read.text = simdjson::padded_string(*text);
+    } else if (tooLarge) {
+        read.unpackFailure =
+            "The decompressed map is over its limit of " + std::to_string(kMaxDecompressedBytes >> 20) + " MiB";
+    } else {
+        read.unpackFailure = "Error during decompression";
     }
-    return simdjson::padded_string(*text);
+    return read;
 }
 
 }  // namespace tiled::detail

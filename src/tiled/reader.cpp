@@ -2,10 +2,11 @@
 #include "tiled/detail/reader.hpp"
 
 #include "tiled/detail/color_text.hpp"
-#include "tiled/detail/image_size.hpp"
 #include "tiled/detail/map_text.hpp"
 #include "tiled/detail/reader_text.hpp"
 #include "tiled/detail/tile_lookup.hpp"
+
+#include "files/picture_header.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -202,18 +203,21 @@ std::unique_ptr<Tileset> Reader::readTileset(element entry, std::size_t index) {
 std::unique_ptr<Tileset> Reader::readExternalTileset(const std::filesystem::path& source, std::uint32_t firstGid) {
     const std::string owner = "Tile set " + inQuotes(source.generic_string());
     const std::filesystem::path file = baseDir_ / source;
-    const auto text = detail::readTextFile(file);
-    if (!text) {
-        fail("Tile set file not found: " + file.generic_string());
+    const detail::FileText read = detail::readTextFile(file);
+    if (!read.text) {
+        fail(read.failure.missing()
+                 ? "Tile set file not found: " + file.generic_string()
+                 : "Cannot read tile set file " + file.generic_string() + ": " + read.failure.reason);
     }
+    const simdjson::padded_string& text = *read.text;
     // The editor saves tile sets as XML or JSON under any name; the first character tells which.
-    if (detail::looksLikeXml(*text)) {
-        return readXmlTileset(*text, source, firstGid);
+    if (detail::looksLikeXml(text)) {
+        return readXmlTileset(text, source, firstGid);
     }
     simdjson::dom::parser parser;
     element root;
-    if (const auto error = parser.parse(*text).get(root)) {
-        fail(owner + " is not valid JSON: " + detail::describeJsonError(*text, error));
+    if (const auto error = parser.parse(text).get(root)) {
+        fail(owner + " is not valid JSON: " + detail::describeJsonError(text, error));
     }
     auto tileset = std::make_unique<Tileset>();
     tileset->firstGid_ = firstGid;
@@ -435,12 +439,14 @@ void Reader::sortCollection(Tileset& tileset, const std::string& owner) {
 std::optional<Vec2i> Reader::imageSizeOnDisk(const std::filesystem::path& image, const std::string& owner,
                                              bool needed) const {
     const std::filesystem::path file = baseDir_ / image;
-    const auto size = detail::imageSizeOf(file);
-    if (!size && needed) {
+    // Read from the header as the game reads it, so that what the game refuses gives no size here.
+    const files::PictureCheck picture = files::checkPictureFile(file);
+    if (!picture.header && needed) {
         fail(owner + " does not give the size of its image, and the image cannot be read for it: " +
-             file.generic_string());
+             file.generic_string() + ": " + picture.refusal);
     }
-    return size;
+    if (!picture.header) return std::nullopt;
+    return Vec2i{int(picture.header->size.width), int(picture.header->size.height)};
 }
 
 void Reader::findImageSize(Tileset& tileset, bool needed, const std::string& owner) const {
@@ -806,16 +812,24 @@ ReadResult caught(Read&& read) {
     }
 }
 
+// Why a map file's text could not be had. A missing file keeps the texts it always had; any
+// other reason is named.
+ReadError unreadable(const std::filesystem::path& file, const detail::FileText& read, bool lzma) {
+    if (!read.unpackFailure.empty()) return ReadError(ReadFailure::DecompressionFailed, read.unpackFailure);
+    if (read.failure.missing()) {
+        return lzma ? ReadError(ReadFailure::DecompressionFailed, "Error during decompression")
+                    : ReadError(ReadFailure::FileNotFound, "File not found: " + file.generic_string());
+    }
+    return ReadError(ReadFailure::Unreadable, "Cannot read " + file.generic_string() + ": " + read.failure.reason);
+}
+
 }  // namespace
 
 ReadResult parse(const std::filesystem::path& file, const ReadOptions& options) {
     return caught([&] {
-        auto text = options.lzma ? detail::readLzmaFile(file) : detail::readTextFile(file);
-        if (!text) {
-            throw options.lzma ? ReadError(ReadFailure::DecompressionFailed, "Error during decompression")
-                               : ReadError(ReadFailure::FileNotFound, "File not found: " + file.generic_string());
-        }
-        return Reader(file.parent_path(), file.generic_string(), options).read(std::move(*text));
+        detail::FileText read = options.lzma ? detail::readLzmaFile(file) : detail::readTextFile(file);
+        if (!read.text) throw unreadable(file, read, options.lzma);
+        return Reader(file.parent_path(), file.generic_string(), options).read(std::move(*read.text));
     });
 }
 

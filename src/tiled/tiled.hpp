@@ -32,9 +32,10 @@ struct AnimationFrame {
     int durationMs = 0;        ///< how long it shows, in milliseconds
 };
 
-// Why a map could not be read: the file as a whole (missing, not JSON, not a map, not unpackable),
-// or something in it (BadContent: a bad layer, tile set, cell or tile set file).
-enum class ReadFailure { FileNotFound, InvalidJson, MissingData, DecompressionFailed, BadContent };
+// Why a map could not be read: the file as a whole (missing, not JSON, not a map, not unpackable,
+// not readable: no regular file, no permission), or something in it (BadContent: a bad layer, tile
+// set, cell or tile set file).
+enum class ReadFailure { FileNotFound, InvalidJson, MissingData, DecompressionFailed, BadContent, Unreadable };
 
 // A map that could not be read: the kind of failure, and the text the game shows for it.
 class ReadError : public std::runtime_error {
@@ -315,8 +316,12 @@ struct ReadOptions {
 // blanks) opens a tag is read as TMX when its root is a <map>. A failed read gives its error,
 // with one of these texts:
 //   FileNotFound "File not found: <path with forward slashes>",
+//   Unreadable "Cannot read <path>: <reason>", the reason being the system's ("Permission denied")
+//   or "Is a directory, not a regular file" (a FIFO, a device, a socket); a file is never
+//   opened in a way that could wait,
 //   InvalidJson "Invalid JSON: <reason> at byte <n>" (also for XML that is no <map>),
-//   DecompressionFailed "Error during decompression", MissingData "Missing map data...",
+//   DecompressionFailed "Error during decompression" (a missing LZMA file too) or "The
+//   decompressed map is over its limit of 1024 MiB", MissingData "Missing map data...",
 //   BadContent "ERROR: ..." for bad content: a gid in no tile set, data of the wrong length, a bad
 //   base64 digit, an unknown encoding or compression, a broken tile set file; anything in an
 //   XML file (TMX or TSX) is named with the file and line: "ERROR: Map file '<file>' line <n>: ...".

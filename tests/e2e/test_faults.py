@@ -116,7 +116,7 @@ NO_FILE = "No such file or directory"
 # failures. A map's errors carry their reason in their own text and have no second line.
 REASONS = {
     "sprite_sheet_missing": NO_FILE,
-    "sprite_sheet_broken": "Unsupported image format",
+    "sprite_sheet_broken": "not a picture the game reads (PNG, JPEG or BMP)",
     "footstep_a_missing": NO_FILE,
     "footstep_a_broken": "Unrecognized audio format",
     "footstep_b_missing": NO_FILE,

@@ -1,7 +1,6 @@
 // Loading and releasing textures, and the failure text.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "drawing_fixture.hpp"
 #include "support/errors.hpp"
+#include "support/picture_headers.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace engine {
@@ -31,30 +31,12 @@ class TextureLoading : public drawing_test::DrawingTest {};
 
 TEST_F(TextureLoading, MissingOrUnreadableFile) {
     expectLoadFailure("Data/no such picture.png", "No such file or directory");
-    expectLoadFailure(std::string(PIPWICK_TEST_DATA) + "/CMakeLists.txt", "Unsupported image format");
+    expectLoadFailure(std::string(PIPWICK_TEST_DATA) + "/CMakeLists.txt",
+                      "not a picture the game reads (PNG, JPEG or BMP)");
 }
 
-// The start of a PNG file: its signature and a header chunk for a picture of that size. What
-// follows is not valid pixel data, so a decoder that got that far would fail differently.
-std::string pngHeader(std::uint32_t width, std::uint32_t height, bool goodChecksum = true) {
-    auto bigEndian = [](std::uint32_t value) {
-        return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    };
-    const std::string header = "IHDR" + bigEndian(width) + bigEndian(height) + std::string{8, 6, 0, 0, 0};
-    std::uint32_t checksum = crc32(0, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size()));
-    if (!goodChecksum) checksum ^= 1;
-    return "\x89PNG\r\n\x1a\n" + bigEndian(13) + header + bigEndian(checksum) + bigEndian(4) + "IDATjunk" +
-           bigEndian(0);
-}
-
-// The start of a JPEG file, up to its first scan, for a picture of that size.
-std::string jpegHeader(std::uint16_t width, std::uint16_t height) {
-    auto bigEndian = [](std::uint16_t value) { return std::string{char(value >> 8), char(value)}; };
-    const std::string frame = std::string("\xFF\xC0\x00\x11\x08", 5) + bigEndian(height) + bigEndian(width) +
-                              std::string("\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00", 10);
-    const std::string scan("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 14);
-    return std::string("\xFF\xD8") + frame + scan + "junk";
-}
+using testing_support::jpegHeader;
+using testing_support::pngHeader;
 
 // Pictures larger than 16384 on a side (more than the software renderer's own limit, which
 // is none) are refused from their headers, before any decoding starts.

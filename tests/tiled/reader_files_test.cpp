@@ -21,7 +21,9 @@ TEST(MapFiles, MissingFileIsReportedWithForwardSlashes) {
 
 TEST(MapFiles, ADirectoryIsNotAMapFile) {
     const auto map = tiled::parse(fixture("tilesets"));
-    EXPECT_EQ(failureOf(map), ReadFailure::FileNotFound);
+    EXPECT_EQ(failureOf(map), ReadFailure::Unreadable);
+    EXPECT_EQ(failureText(map),
+              "Cannot read " + fixture("tilesets").generic_string() + ": Is a directory, not a regular file");
 }
 
 struct LzmaCase {

@@ -116,9 +116,10 @@ TEST(XmlTileset, BrokenFilesNameTheFileAndTheLine) {
          "ERROR: Tile set file '" + folder + "/broken.tsx' line 4: not valid XML: Start-end tags mismatch"},
         {"tsx/bad_size.tsx",
          "ERROR: Tile set file '" + folder + "/bad_size.tsx' line 2: <tileset> \"tilewidth\" must be a whole number"},
-        {"tsx/old_missing_image.tsx",
-         "ERROR: Tile set file '" + folder + "/old_missing_image.tsx' line 3 does not give the size of its image, "
-         "and the image cannot be read for it: " + folder + "/../nowhere.png"},
+        {"tsx/old_missing_image.tsx", "ERROR: Tile set file '" + folder +
+                                          "/old_missing_image.tsx' line 3 does not give the size of its image, "
+                                          "and the image cannot be read for it: " +
+                                          folder + "/../nowhere.png: No such file or directory"},
         {"tsx/bad_frame.tsx", "ERROR: Tile set file '" + folder +
                                   "/bad_frame.tsx' line 13: the animation frame shows tile 9, which the set lacks"},
         {"tmx/cells_csv.tmx", "ERROR: Tile set file '" + fixture("tmx/cells_csv.tmx").generic_string() +

@@ -2,6 +2,8 @@
 #include "map_report.hpp"
 
 #include "drawing_differences.hpp"
+#include "files/input_file.hpp"
+#include "files/picture_header.hpp"
 #include "tilemap/TileMap2D.hpp"
 
 #include <stdexcept>
@@ -30,14 +32,20 @@ void surveyImages(MapReport& report) {
     }
 }
 
-// Images are looked for where the game opens them, and listed without the game's "./".
-void findMissingImages(MapReport& report) {
+// Images are looked for where the game opens them, judged by the game's own rule for pictures
+// (a regular file, of a format the game reads, sized within its limit), and listed without the
+// game's "./".
+void judgeImages(MapReport& report) {
     for (const auto& image : report.images) {
         const std::filesystem::path path = TileMap2D::imageFile(report.file.string(), image);
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error)) {
+        files::InputFile in(path);
+        if (!in.isOpen() && in.failure().missing()) {
             report.missing.push_back(path.lexically_normal());
+            continue;
         }
+        std::FILE* stream = in.stream();
+        const std::string refusal = stream ? files::checkPicture(stream).refusal : in.failure().reason;
+        if (!refusal.empty()) report.refused.push_back({path.lexically_normal(), refusal});
     }
 }
 
@@ -65,13 +73,18 @@ std::string listed(const Items& items, Show show) {
     return text.empty() ? "none" : text;
 }
 
-// What the map holds: "layers: ...; tile sets: ...; cells: ...; images: ...[; missing: ...]".
+// What the map holds: "layers: ...; tile sets: ...; cells: ...; images: ...[; missing: ...][; refused: ...]".
 std::string contents(const MapReport& report) {
     std::string line = "layers: " + layerSummary(report.layerKinds) +
                        "; tile sets: " + std::to_string(report.tilesets) + "; cells: " + std::to_string(report.cells) +
                        "; images: " + listed(report.images, [](const std::string& s) { return s; });
     if (!report.missing.empty()) {
         line += "; missing: " + listed(report.missing, [](const auto& p) { return p.generic_string(); });
+    }
+    if (!report.refused.empty()) {
+        line += "; refused: " + listed(report.refused, [](const RefusedImage& image) {
+                    return image.file.generic_string() + " (" + image.reason + ")";
+                });
     }
     return line;
 }
@@ -127,7 +140,7 @@ MapReport checkMap(const std::filesystem::path& file) {
     surveyLayers(report, report.map->layers());
     report.tilesets = report.map->tilesets().size();
     surveyImages(report);
-    findMissingImages(report);
+    judgeImages(report);
     report.warnings = drawingDifferences(*report.map);
     return report;
 }

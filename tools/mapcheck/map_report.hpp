@@ -12,6 +12,12 @@
 
 namespace mapcheck {
 
+// An image the game would refuse to load, though it is there.
+struct RefusedImage {
+    std::filesystem::path file;  ///< resolved as the game opens it
+    std::string reason;          ///< the game's reason: not a regular file, not a picture it reads, too large
+};
+
 // One map's findings. `map` stays loaded so that further checks or outputs can use it.
 struct MapReport {
     std::filesystem::path file;                 ///< the map file as given
@@ -24,10 +30,11 @@ struct MapReport {
     std::size_t tilesets = 0;                   ///< tile sets of the map
     std::size_t cells = 0;                      ///< non-empty cells over all tile layers
     std::vector<std::string> images;            ///< every image named, as written, first mention first
-    std::vector<std::filesystem::path> missing; ///< named images that are not files, resolved
+    std::vector<std::filesystem::path> missing;  ///< named images that are not there, resolved
+    std::vector<RefusedImage> refused;           ///< named images that are there, but that the game refuses
     std::vector<std::string> warnings;          ///< where the game will draw the map otherwise than the editor
 
-    bool ok() const { return error.empty() && missing.empty(); }  ///< loaded, with every image present
+    bool ok() const { return error.empty() && missing.empty() && refused.empty(); }  ///< loaded, every image good
     bool drawable() const { return error.empty() && map; }        ///< the game takes the map as read
 };
 

@@ -2,6 +2,8 @@
 // format) and explaining why a text is not valid JSON.
 #pragma once
 
+#include "files/input_file.hpp"
+
 #include <simdjson.h>
 
 #include <filesystem>
@@ -11,11 +13,18 @@
 
 namespace tiled::detail {
 
-// The whole file, or nothing when it cannot be read.
-std::optional<simdjson::padded_string> readTextFile(const std::filesystem::path& file);
+// A file's whole text, or why it could not be had.
+struct FileText {
+    std::optional<simdjson::padded_string> text;  ///< the text; empty when it could not be had
+    files::FileFailure failure;                   ///< why the file could not be opened or read
+    std::string unpackFailure;                    ///< why a compressed file's text could not be unpacked
+};
 
-// The decompressed file, or nothing when it is missing, corrupt, too large or yields no bytes.
-std::optional<simdjson::padded_string> readLzmaFile(const std::filesystem::path& file);
+// The whole file; only a regular file is read, and opening it never waits.
+FileText readTextFile(const std::filesystem::path& file);
+
+// The decompressed file. It fails to unpack when it is corrupt, too large or yields no bytes.
+FileText readLzmaFile(const std::filesystem::path& file);
 
 // Whether a file's text is XML rather than JSON: its first character, after any byte order mark
 // and blanks, opens a tag.
