@@ -1,6 +1,8 @@
 // The frame loop: scenes run, switched and drawn one frame per call; the error screen; start-up errors.
 #include "app/FrameLoop.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -17,6 +19,7 @@ constexpr int kErrorScreenMargin = 20;
 constexpr int kErrorScreenLineHeight = 30;  // from the top of one line to the next
 constexpr int kErrorExitStatus = 1;
 constexpr const char* kUnknownError = "An unknown error occurred.";
+constexpr const char* kStartupFailureTitle = "Pipwick could not start";
 
 // Makes `next` current: it is set up before the old scene is let go.
 void switchTo(std::shared_ptr<Scene>& current, std::shared_ptr<Scene> next) {
@@ -139,7 +142,14 @@ void reportStartupError(const engine::EngineError& error) {
                                                 : std::string(error.what()) + ": " + error.reason());
 }
 
-void reportStartupFailure(const std::string& text) { std::fprintf(stderr, "pipwick: %s\n", text.c_str()); }
+void reportStartupFailure(const std::string& text) {
+    const std::string line = "pipwick: " + text;
+    std::fprintf(stderr, "%s\n", line.c_str());
+#ifndef __EMSCRIPTEN__
+    // Started from a desktop's menu, nobody reads stderr: the player gets the line in a box.
+    if (::isatty(STDERR_FILENO) == 0) engine::showErrorBox(kStartupFailureTitle, line);
+#endif
+}
 
 // Each line wrapped within the frame's margins; the first line stays where it always was.
 void drawErrorScreen(const char* message, const char* reason) {

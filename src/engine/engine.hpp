@@ -99,4 +99,9 @@ std::string directoryPath(const std::string& path);  ///< "Data/Level 1.tmj" -> 
 // ---- Log (log.cpp) ----------------------------------------------------------------------
 void logInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));  ///< "INFO: ..." line on stderr
 
+// ---- Message box (message_box.cpp) -----------------------------------------------------
+bool showErrorBox(const std::string& title,
+                  const std::string& text);  ///< a desktop error box, no Window needed; waits until it is closed; false
+                                             ///< when none can be shown
+
 }  // namespace engine

@@ -11,13 +11,16 @@ bare sleeps, so the tests hold on a slow, busy machine.
 """
 import contextlib
 import ctypes
+import io
 import os
+import pty
 import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from PIL import Image, ImageChops
@@ -43,6 +46,22 @@ def _die_with_parent():
     """Runs in each child before exec: if this script is killed (a ctest timeout), so is it."""
     libc = ctypes.CDLL(None, use_errno=True)
     libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _copy_until_closed(controller, log):
+    """Copies what a pseudo-terminal receives into `log` until the last program on it exits."""
+    try:
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # EIO: nothing holds the terminal open any more
+                break
+            if not chunk:
+                break
+            log.write(chunk.replace(b"\r\n", b"\n"))
+            log.flush()
+    finally:
+        os.close(controller)
 
 
 class TestFailure(Exception):
@@ -160,6 +179,7 @@ class Session:
         self.game_dir = None
         self.window = None
         self._log = None
+        self._copier = None  # copies a pseudo-terminal's output into the log
 
     def __enter__(self):
         self.workdir = tempfile.mkdtemp(prefix="pipwick-e2e-")
@@ -201,16 +221,24 @@ class Session:
         env.update(overrides)
         return env
 
-    def start_game(self, wait_for_window=True, cwd=None, args=(), **env):
+    def start_game(self, wait_for_window=True, cwd=None, args=(), terminal=False, **env):
         """Starts the game in the scratch directory (or `cwd`, which must hold Data/ too), with
-        command-line `args`; by default waits until its window shows."""
+        command-line `args`; by default waits until its window shows. With `terminal`, its
+        output goes to a pseudo-terminal, as when started from a shell, and from there to the log."""
         self.stop_game()
         self.game_dir = cwd or self.workdir
         self._log = open(os.path.join(self.workdir, "stderr.log"), "wb")
         self.start_time = time.monotonic()
+        output = self._log
+        if terminal:
+            controller, output = pty.openpty()
         self.game = subprocess.Popen([self.binary, *args], cwd=self.game_dir, env=self.env(**env),
-                                     stdin=subprocess.DEVNULL, stdout=self._log,
+                                     stdin=subprocess.DEVNULL, stdout=output,
                                      stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+        if terminal:
+            os.close(output)
+            self._copier = threading.Thread(target=_copy_until_closed, args=(controller, self._log), daemon=True)
+            self._copier.start()
         self.window = None
         if wait_for_window:
             self.window = self.wait_for_window()
@@ -265,6 +293,9 @@ class Session:
     def stop_game(self):
         if self.game:
             end_process(self.game)
+        if self._copier:
+            self._copier.join(timeout=EXIT_TIMEOUT)
+            self._copier = None
         if self._log:
             self._log.close()
             self._log = None
@@ -324,15 +355,15 @@ class Session:
         time.sleep(frame)
         self.xdotool("mouseup", "1")
 
-    def close_window(self):
-        """Asks the window to close the way a window manager's close button does: a
-        WM_DELETE_WINDOW client message (xdotool's windowclose would destroy it instead)."""
+    def close_window(self, window=None):
+        """Asks the game's window (or `window`) to close the way a window manager's close button
+        does: a WM_DELETE_WINDOW client message (xdotool's windowclose would destroy it instead)."""
         from Xlib import X, display
         from Xlib.protocol import event
 
         dpy = display.Display(self.xvfb.display)
         try:
-            window = dpy.create_resource_object("window", int(self.window))
+            window = dpy.create_resource_object("window", int(window or self.window))
             protocols = dpy.intern_atom("WM_PROTOCOLS")
             delete = dpy.intern_atom("WM_DELETE_WINDOW")
             check(delete in (window.get_wm_protocols() or []),
@@ -355,6 +386,38 @@ class Session:
             shot = image.convert("RGB")
         check(shot.size == WINDOW_SIZE, f"screenshot is {shot.size}, not {WINDOW_SIZE}")
         return shot
+
+
+def window_title(dpy, window):
+    """A window's title as a window manager shows it: _NET_WM_NAME, else WM_NAME."""
+    named = window.get_full_property(dpy.intern_atom("_NET_WM_NAME"), dpy.intern_atom("UTF8_STRING"))
+    if named:
+        return named.value.decode(errors="replace")
+    old = window.get_wm_name()
+    return old.decode(errors="replace") if isinstance(old, bytes) else old
+
+
+def top_level_window(session, title):
+    """The id of a top-level window titled `title`, or None."""
+    from Xlib import display
+
+    dpy = display.Display(session.xvfb.display)
+    try:
+        for window in dpy.screen().root.query_tree().children:
+            if window_title(dpy, window) == title:
+                return str(window.id)
+        return None
+    finally:
+        dpy.close()
+
+
+def window_picture(session, window):
+    """What the X server shows of `window`, as an RGB image."""
+    result = subprocess.run(["import", "-window", str(window), "png:-"], env=session.env(), capture_output=True,
+                            timeout=EVENT_TIMEOUT)
+    check(result.returncode == 0, f"import -window {window} failed: {result.stderr.decode(errors='replace')}")
+    with Image.open(io.BytesIO(result.stdout)) as image:
+        return image.convert("RGB")
 
 
 def screenshot_when_still(session, interval, what):

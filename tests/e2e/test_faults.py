@@ -7,7 +7,7 @@ comparing the screenshot with the same message drawn by the game's own error-scr
 (error_text_reference), so a wrong word fails, not only missing text. Escape (or the close
 button) must then end the game with status 1.
 
-Usage: test_faults.py BINARY SOURCE_DIR CASE REFERENCE_TOOL
+Usage: test_faults.py BINARY SOURCE_DIR CASE REFERENCE_TOOL BOX_REFERENCE_TOOL
 """
 import json
 import os
@@ -238,59 +238,108 @@ def run_fault(binary, source_dir, tool, name, leave):
 
 
 def fault_case(name):
-    return lambda binary, source_dir, tool: run_fault(binary, source_dir, tool, name,
-                                                      lambda session: session.key("Escape"))
+    return lambda binary, source_dir, tool, box_tool=None: run_fault(binary, source_dir, tool, name,
+                                                                     lambda session: session.key("Escape"))
 
 
-def case_error_screen_close_button(binary, source_dir, tool):
+def case_error_screen_close_button(binary, source_dir, tool, box_tool=None):
     run_fault(binary, source_dir, tool, "sprite_sheet_missing", lambda session: session.close_window())
 
 
-def case_no_audio_device(binary, source_dir, tool=None):
-    """No audio device: the message on stderr, status 1, and not one frame presented.
+BOX_TITLE = "Pipwick could not start"
+NO_AUDIO = ("pipwick: Failed to initialize AudioDevice: Audio target 'nonexistent' not available; "
+            "to play without sound, start the game with SDL_AUDIODRIVER=dummy")
 
-    Presented frames are seen as X damage inside the game's window while it is mapped; the
-    same watch over a normal start must see frames, which shows that the watch works."""
-    from Xlib import X, display
+
+def frames_presented(session, stop=lambda: False, **start):
+    """Starts the game and counts the frames its window presents until it exits, three are
+    seen, or `stop()` says so. Frames are seen as X damage while the game's window is mapped
+    (damage while only another window, such as a message box, is mapped does not count)."""
+    from Xlib import X, display, error
     from Xlib.ext import damage
 
-    def frames_presented(session, **env):
-        dpy = display.Display(session.xvfb.display)
-        try:
-            root = dpy.screen().root
-            dpy.damage_query_version()
-            root.damage_create(damage.DamageReportRawRectangles)
-            root.change_attributes(event_mask=X.SubstructureNotifyMask)
-            dpy.sync()
-            session.start_game(wait_for_window=False, **env)
-            mapped, frames = set(), 0
-            deadline = time.monotonic() + e2e.START_TIMEOUT
-            while time.monotonic() < deadline and session.game.poll() is None:
-                while dpy.pending_events():
-                    event = dpy.next_event()
-                    if event.type == X.MapNotify:
-                        mapped.add(event.window.id)
-                    elif event.type == X.UnmapNotify:
-                        mapped.discard(event.window.id)
-                    elif event.__class__.__name__ == "DamageNotify" and mapped:
-                        frames += 1
-                if frames >= 3:
-                    break
-                time.sleep(0.002)
-            return frames
-        finally:
-            dpy.close()
+    dpy = display.Display(session.xvfb.display)
+    try:
+        root = dpy.screen().root
+        dpy.damage_query_version()
+        root.damage_create(damage.DamageReportRawRectangles)
+        root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        dpy.sync()
+        session.start_game(wait_for_window=False, **start)
+        mapped, frames = set(), 0
+        deadline = time.monotonic() + e2e.START_TIMEOUT
+        while time.monotonic() < deadline and session.game.poll() is None and not stop():
+            while dpy.pending_events():
+                event = dpy.next_event()
+                if event.type == X.MapNotify:
+                    try:
+                        if e2e.window_title(dpy, event.window) != BOX_TITLE:
+                            mapped.add(event.window.id)
+                    except error.XError:
+                        pass  # gone again already
+                elif event.type == X.UnmapNotify:
+                    mapped.discard(event.window.id)
+                elif event.__class__.__name__ == "DamageNotify" and mapped:
+                    frames += 1
+            if frames >= 3:
+                break
+            time.sleep(0.002)
+        return frames
+    finally:
+        dpy.close()
 
+
+def reference_box(session, box_tool, text):
+    """The picture of the desktop error box for `text`, drawn by the same code as the game's."""
+    reference = subprocess.Popen([box_tool, BOX_TITLE, text], env=session.env(), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+    try:
+        box = e2e.wait_for(lambda: e2e.top_level_window(session, BOX_TITLE), e2e.START_TIMEOUT, "the reference box")
+        picture = e2e.wait_for(lambda: stable_picture(session, box), e2e.EVENT_TIMEOUT, "the reference box to draw")
+        session.close_window(box)
+        check(reference.wait(timeout=e2e.EXIT_TIMEOUT) == 0, "the reference box did not close with status 0")
+        return picture
+    finally:
+        e2e.end_process(reference)
+
+
+def stable_picture(session, window):
+    """The window's picture once two looks in a row agree (it has drawn), else None."""
+    first = e2e.window_picture(session, window)
+    time.sleep(0.1)
+    second = e2e.window_picture(session, window)
+    return second if e2e.images_equal(first, second) and second.getextrema() != ((0, 0),) * 3 else None
+
+
+def case_no_audio_device(binary, source_dir, tool=None, box_tool=None):
+    """No audio device: the message on stderr, status 1, and not one frame presented. From a
+    terminal that is all; started without one (from a desktop's menu), the same line shows in
+    a message box too, and the game exits once it is closed.
+
+    The same frame watch over a normal start must see frames, which shows that the watch works."""
     with e2e.Session(binary, source_dir) as session:
-        frames = frames_presented(session, SDL_AUDIODRIVER="nonexistent")
+        frames = frames_presented(session, SDL_AUDIODRIVER="nonexistent", terminal=True)
         status = session.wait_exit()
         log = session.log_text()
         check(status == 1, f"without an audio device the game ended with status {status}, not 1")
         # The message, the reason, and how to play without sound, on one line.
-        expected = ("pipwick: Failed to initialize AudioDevice: Audio target 'nonexistent' not available; "
-                    "to play without sound, start the game with SDL_AUDIODRIVER=dummy")
-        check(expected in log.splitlines(), f"no line {expected!r} on stderr:\n{log}")
+        check(NO_AUDIO in log.splitlines(), f"no line {NO_AUDIO!r} on stderr:\n{log}")
         check(frames == 0, f"{frames} frames were presented without an audio device")
+        check(e2e.top_level_window(session, BOX_TITLE) is None, "a message box showed with a terminal")
+
+        expected = reference_box(session, box_tool, NO_AUDIO)
+        frames = frames_presented(session, lambda: e2e.top_level_window(session, BOX_TITLE),
+                                  SDL_AUDIODRIVER="nonexistent")
+        check(frames == 0, f"{frames} frames were presented before the message box")
+        box = e2e.wait_for(lambda: e2e.top_level_window(session, BOX_TITLE), e2e.START_TIMEOUT, "the message box")
+        shown = e2e.wait_for(lambda: stable_picture(session, box), e2e.EVENT_TIMEOUT, "the message box to draw")
+        check(e2e.images_equal(shown, expected), "the message box does not show the failure's text: it differs in "
+              f"{e2e.difference_bbox(shown, expected, 0)} from the box for {NO_AUDIO!r}")
+        session.assert_running("the message box to be closed")
+        check(NO_AUDIO in session.log_text().splitlines(), "the line is not on stderr with the message box")
+        session.close_window(box)
+        status = session.wait_exit()
+        check(status == 1, f"after the message box the game ended with status {status}, not 1")
 
         check(frames_presented(session) >= 3, "the frame watch saw no frames of a normal start")
         session.window = session.wait_for_window()
@@ -298,7 +347,7 @@ def case_no_audio_device(binary, source_dir, tool=None):
         check(session.wait_exit() == 0, "Escape did not end the normal start with status 0")
 
 
-def case_long_message(binary, source_dir, tool):
+def case_long_message(binary, source_dir, tool, box_tool=None):
     """A message too long for one line (a level deep in folders with long names) is wrapped
     within the window, its first line where a short message's is, its reason after it."""
     with e2e.Session(binary, source_dir) as session:
