@@ -1,79 +1,149 @@
-// Browser build figures: the page's file sizes (plain and compressed), the time from loading
-// the page to the game's first menu frame, and the frame rate in the level, in headless
-// Chromium from 127.0.0.1. A blank page's frame rate in the same browser is the peer: it is
-// the most the browser offers here.
+// Browser build figures, in headless Chromium from the game's own server on 127.0.0.1:
+// - the page's file sizes, plain and as the build's brotli and gzip copies that are sent;
+// - the time from loading the page to the game's first menu frame, on a first visit and on
+//   visits that revalidate the kept files;
+// - what a frame costs the page's main thread in the menu, in the level standing and walking,
+//   and on a blank page that only asks for frames (the peer: what the browser itself spends on
+//   a frame there), all from one Chromium performance trace per case. "Busy" is the time the
+//   main thread spends in tasks of any kind (the frame call, input, timers, garbage collection,
+//   the browser's frame upkeep); "frame call" is the part in animation-frame callbacks, which is
+//   where the game's frame runs. Both per frame shown.
 //
 // Usage: node bench.mjs BUILD_DIR
-import { readdirSync, readFileSync, statSync } from "node:fs";
+import { existsSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 
 import { GamePage, withBrowser } from "../../tests/web/harness.mjs";
 
 const buildDir = process.argv[2] || "build-web";
-const PAGE_FILES = ["index.html", "index.js", "index.wasm", "pipwick-data.js", "pipwick.data"];
+const PAGE_FILES = ["index.html", "index.js", "index.wasm", "pipwick-data.js", "pipwick.data", "icon.png"];
 const LOADS = 5;
-const MEASURE_MS = 5000;
+const TRACE_MS = 4000;
 const START_BUTTON_CENTRE = [800, 485];
+const GOAL_OVER_BLANK_MS = 2;
 
-const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
+const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`.padStart(9);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sizeOf = (name) => (existsSync(join(buildDir, name)) ? statSync(join(buildDir, name)).size : null);
 
 function sizes() {
-  let plain = 0;
-  let gzip = 0;
-  let brotli = 0;
+  const total = { plain: 0, gzip: 0, brotli: 0 };
   for (const name of PAGE_FILES) {
-    const bytes = readFileSync(join(buildDir, name));
-    const gz = gzipSync(bytes, { level: 9 }).length;
-    const br = brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
-    plain += bytes.length;
-    gzip += gz;
-    brotli += br;
-    console.log(`size ${name.padEnd(16)} ${kib(bytes.length).padStart(9)}  gzip ${kib(gz).padStart(9)}  brotli ${kib(br).padStart(9)}`);
+    const plain = sizeOf(name);
+    // A file without copies (the icon, a PNG) is sent as it is.
+    const gzip = sizeOf(`${name}.gz`) ?? plain;
+    const brotli = sizeOf(`${name}.br`) ?? plain;
+    total.plain += plain;
+    total.gzip += gzip;
+    total.brotli += brotli;
+    console.log(`size ${name.padEnd(16)} ${kib(plain)}  gzip ${kib(gzip)}  brotli ${kib(brotli)}`);
   }
-  const others = readdirSync(buildDir).filter((name) => statSync(join(buildDir, name)).isFile() && /\.(js|wasm|data|html)$/.test(name) && !PAGE_FILES.includes(name));
-  if (others.length) console.log(`(not part of the page: ${others.join(", ")})`);
-  console.log(`size total            ${kib(plain).padStart(9)}  gzip ${kib(gzip).padStart(9)}  brotli ${kib(brotli).padStart(9)}` +
-    `   (limits: 4096 KiB, or 1536 KiB compressed)`);
+  console.log(`size total            ${kib(total.plain)}  gzip ${kib(total.gzip)}  brotli ${kib(total.brotli)}` +
+    "   (limits: 4096 KiB, or 1536 KiB compressed)");
 }
 
-// Frames the browser shows per second, counted by the page's own animation-frame callbacks
-// (they run in the same frames as the game's), and the longest gap between two of them.
-async function frameRate(page, milliseconds) {
-  return page.evaluate((span) => new Promise((done) => {
-    const times = [];
-    const tick = (now) => {
-      times.push(now);
-      if (now - times[0] < span) requestAnimationFrame(tick);
-      else {
-        const gaps = times.slice(1).map((t, i) => t - times[i]);
-        done({ fps: (times.length - 1) * 1000 / (now - times[0]), worst: Math.max(...gaps) });
-      }
-    };
+// ---- the main thread's time per frame, from a performance trace ---------------------------
+const TRACE_CATEGORIES = ["toplevel", "devtools.timeline"];
+const TASK_NAMES = new Set(["ThreadControllerImpl::RunTask", "RunTask"]);
+
+async function traceFor(page, milliseconds) {
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on("Tracing.dataCollected", ({ value }) => events.push(...value));
+  const complete = new Promise((done) => cdp.once("Tracing.tracingComplete", done));
+  await cdp.send("Tracing.start", {
+    transferMode: "ReportEvents",
+    traceConfig: { includedCategories: TRACE_CATEGORIES, excludedCategories: ["*"] },
+  });
+  await page.waitForTimeout(milliseconds);
+  await cdp.send("Tracing.end");
+  await complete;
+  await cdp.detach();
+  return events;
+}
+
+// Total length of the union of [start, end) spans, clipped to [from, to).
+function coveredTime(spans, from, to) {
+  const clipped = spans.map(([s, e]) => [Math.max(s, from), Math.min(e, to)]).filter(([s, e]) => e > s);
+  clipped.sort((a, b) => a[0] - b[0]);
+  let total = 0;
+  let reach = -Infinity;
+  for (const [s, e] of clipped) {
+    if (e <= reach) continue;
+    total += e - Math.max(s, reach);
+    reach = e;
+  }
+  return total;
+}
+
+// The per-frame cost on the renderer main thread that ran the page's animation frames.
+function frameCost(events) {
+  const byThread = new Map();
+  for (const e of events) {
+    if (e.ph !== "X" || !e.dur) continue;
+    const key = `${e.pid}:${e.tid}`;
+    if (!byThread.has(key)) byThread.set(key, { frames: [], tasks: [] });
+    if (e.name === "FireAnimationFrame") byThread.get(key).frames.push([e.ts, e.ts + e.dur]);
+    else if (TASK_NAMES.has(e.name)) byThread.get(key).tasks.push([e.ts, e.ts + e.dur]);
+  }
+  const main = [...byThread.values()].sort((a, b) => b.frames.length - a.frames.length)[0];
+  if (!main || main.frames.length < 2) return null;
+  main.frames.sort((a, b) => a[0] - b[0]);
+  // From the first frame's start to the last one's: every frame in between, and their tasks.
+  const from = main.frames[0][0];
+  const to = main.frames.at(-1)[0];
+  const count = main.frames.length - 1;
+  return {
+    fps: (count * 1e6) / (to - from),
+    busy: coveredTime(main.tasks, from, to) / 1000 / count,
+    call: coveredTime(main.frames, from, to) / 1000 / count,
+  };
+}
+
+// A page that asks for every frame and does nothing in it.
+async function blankPage(page) {
+  await page.goto("about:blank");
+  await page.evaluate(() => {
+    const tick = () => requestAnimationFrame(tick);
     requestAnimationFrame(tick);
-  }), milliseconds);
+  });
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+function report(costs) {
+  const blank = costs.find(([what]) => what.startsWith("blank"))[1];
+  for (const [what, cost] of costs) {
+    if (!cost) {
+      console.log(`main thread ${what.padEnd(20)} no animation frames in the trace`);
+      continue;
+    }
+    const over = what.startsWith("blank") ? "" : `, ${(cost.busy - blank.busy).toFixed(2)} ms over the blank page`;
+    console.log(`main thread ${what.padEnd(20)} busy ${cost.busy.toFixed(2)} ms a frame (frame call ` +
+      `${cost.call.toFixed(2)} ms) at ${cost.fps.toFixed(1)} fps${over}`);
+  }
+  const worst = Math.max(...costs.filter(([what]) => what.startsWith("level")).map(([, cost]) => cost.busy));
+  console.log(`main thread level at most ${(worst - blank.busy).toFixed(2)} ms a frame over the blank page` +
+    `   (goal: within ${GOAL_OVER_BLANK_MS} ms)`);
+}
 
 sizes();
 await withBrowser(buildDir, { width: 1600, height: 900 }, async (context, url) => {
   const game = new GamePage(context.pages()[0] || (await context.newPage()));
   const loads = [];
   for (let i = 0; i < LOADS; ++i) loads.push(await game.load(url));
-  console.log(`first menu frame after ${median(loads).toFixed(0)} ms (median of ${LOADS} loads; ` +
-    `all: ${loads.map((t) => t.toFixed(0)).join(", ")})   (limit: 1500 ms)`);
+  console.log(`first menu frame after ${loads[0].toFixed(0)} ms on a first visit, ${median(loads.slice(1)).toFixed(0)} ms ` +
+    `revisiting (median of ${LOADS - 1}; all: ${loads.map((t) => t.toFixed(0)).join(", ")})   (limit: 1500 ms)`);
 
+  await game.moveMouse(5, 5);
+  const costs = [["menu", frameCost(await traceFor(game.page, TRACE_MS))]];
   await game.click(...START_BUTTON_CENTRE);
   await game.waitLogCount(/TEXTURE: loaded Data\/pipwick\.png/, 1, "the level to load");
+  await game.moveMouse(5, 5);
+  costs.push(["level, standing", frameCost(await traceFor(game.page, TRACE_MS))]);
   await game.page.keyboard.down("ArrowRight");
-  const walking = await frameRate(game.page, MEASURE_MS);
+  costs.push(["level, walking", frameCost(await traceFor(game.page, TRACE_MS))]);
   await game.page.keyboard.up("ArrowRight");
-  const standing = await frameRate(game.page, MEASURE_MS);
 
-  await game.page.goto("about:blank");
-  const blank = await frameRate(game.page, MEASURE_MS);
-  for (const [what, rate] of [["level, walking", walking], ["level, standing", standing], ["blank page (peer)", blank]]) {
-    console.log(`frame rate ${what.padEnd(18)} ${rate.fps.toFixed(1)} fps, longest frame ${rate.worst.toFixed(1)} ms`);
-  }
+  await blankPage(game.page);
+  costs.push(["blank page (peer)", frameCost(await traceFor(game.page, TRACE_MS))]);
+  report(costs);
 });
