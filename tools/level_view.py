@@ -1,7 +1,7 @@
 """The level's fixed view, read from the game's own sources so that its numbers live in one place.
 
 The window size comes from src/app/GameWindow.hpp and the depth of the view's top edge below the
-world's height from src/scenes/PipwickScene.cpp; the rest is worked out the way
+world's height from src/scenes/LevelView.cpp; the rest is worked out the way
 PipwickScene::init does it (world pixels, the camera never moves):
   the camera's target is (width / 2, height + depth - height / 2), its offset the screen's middle;
   the view shows x 0..width and y from target y - height / 2, one screen high;
@@ -13,7 +13,7 @@ import re
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WINDOW_SOURCE = ROOT / "src" / "app" / "GameWindow.hpp"
-LEVEL_SOURCE = ROOT / "src" / "scenes" / "PipwickScene.cpp"
+LEVEL_SOURCE = ROOT / "src" / "scenes" / "LevelView.cpp"
 
 
 def _constant(source, name):

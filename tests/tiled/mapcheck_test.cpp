@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,8 +35,18 @@ CheckerRun mapcheck(const std::string& arguments) {
     return run;
 }
 
+// The warning each small fixture gets: the game's view of the level lies far below a map this small.
+std::string nothingInView(int width, int height) {
+    return "  warning: nothing of the map is in the game's view: the game's view shows x 0\u20131600, "
+           "y 1765\u20132665 (world pixels), the map lies at x 0\u2013" +
+           std::to_string(width) + ", y 0\u2013" + std::to_string(height) +
+           ", and Pipwick stands on the line y 2440; the game shows only its background there. Make the map at "
+           "least 2665 px tall, with its ground at that line\n";
+}
+
 const std::string kGoodLine =
-    "good.tmj: layers: 2 tile, 1 image, 1 group; tile sets: 1; cells: 3; images: far hills.png, terrain.png\n";
+    "good.tmj: layers: 2 tile, 1 image, 1 group; tile sets: 1; cells: 3; images: far hills.png, terrain.png\n" +
+    nothingInView(32, 16);
 
 TEST(Mapcheck, SoundMapGivesOneLineAndSuccess) {
     const CheckerRun run = mapcheck("good.tmj");
@@ -48,7 +59,8 @@ TEST(Mapcheck, MissingImagesAndBrokenMapsFailTheRun) {
     EXPECT_EQ(run.output,
               kGoodLine +
                   "missing.tmj: layers: 1 tile, 1 image; tile sets: 2; cells: 1; images: sky.png, terrain.png, "
-                  "props/crate.png; missing: sky.png, props/crate.png\n"
+                  "props/crate.png; missing: sky.png, props/crate.png\n" +
+                  nothingInView(16, 16) +
                   "broken.tmj: ERROR: Layer 'ground': cell (0, 0) holds tile id 5, which belongs to no tile set\n"
                   "absent.tmj: Failed to load tile-map absent.tmj. Error: File not found: absent.tmj\n");
     EXPECT_EQ(run.exitStatus, 1);
@@ -64,12 +76,15 @@ TEST(Mapcheck, RefusedLayersAreNamedAndTheRestIsReported) {
               "of this map, or delete it\n"
               "  object layer 'spawns' (id 4): the game draws no object layers, so move it out of this map, or "
               "delete it\n"
-              "  layers: 1 tile, 1 image, 1 group; tile sets: 1; cells: 7; images: far hills.png, terrain.png\n"
-              "  warning: layer 'ground' has 2 cells flipped or rotated, which the game draws unflipped\n"
-              "blank_image.tmj: ERROR: image layer 'clouds' names no image\n"
-              "  image layer 'clouds' (id 3, in group 'backdrop'): names no image, so the game cannot draw it; "
-              "choose its image, or delete the layer\n"
-              "  layers: 1 tile, 1 group; tile sets: 1; cells: 1; images: terrain.png\n");
+              "  layers: 1 tile, 1 image, 1 group; tile sets: 1; cells: 7; images: far hills.png, terrain.png\n" +
+                  nothingInView(64, 48) +
+                  "  warning: layer 'ground' has 2 cells flipped or rotated, which the game draws unflipped; use tiles "
+                  "drawn the other way round\n"
+                  "blank_image.tmj: ERROR: image layer 'clouds' names no image\n"
+                  "  image layer 'clouds' (id 3, in group 'backdrop'): names no image, so the game cannot draw it; "
+                  "choose its image, or delete the layer\n"
+                  "  layers: 1 tile, 1 group; tile sets: 1; cells: 1; images: terrain.png\n" +
+                  nothingInView(32, 16));
     EXPECT_EQ(run.exitStatus, 1);
 }
 
@@ -77,16 +92,110 @@ TEST(Mapcheck, WarnsWhereTheGameDrawsOtherwiseThanTheEditor) {
     const CheckerRun run = mapcheck("editor_only.tmj");
     EXPECT_EQ(run.output,
               "editor_only.tmj: layers: 5 tile, 1 image, 1 group; tile sets: 2; cells: 14; images: far hills.png, "
-              "terrain.png\n"
-              "  warning: layer 'ground' has 2 cells flipped or rotated, which the game draws unflipped\n"
-              "  warning: layer 'secret' is hidden in the editor, but the game draws it (1 cell)\n"
-              "  warning: group 'far' is hidden in the editor, but the game draws it (2 cells)\n"
-              "  warning: image layer 'sky' has opacity 0.5, but the game draws it opaque (its image)\n"
-              "  warning: layer 'mist' has opacity 0.25, but the game draws it opaque (2 cells)\n"
-              "  warning: layer 'mist' has tint colour #8000ff00, which the game does not apply (2 cells)\n"
-              "  warning: tile set 'tall' has tiles of another height than the 16 px grid in 2 cells: the game "
-              "lines them up with the top of their cell, the editor with the bottom\n");
+              "terrain.png\n" +
+                  nothingInView(64, 48) +
+                  "  warning: layer 'ground' has 2 cells flipped or rotated, which the game draws unflipped; use tiles "
+                  "drawn the other way round\n"
+                  "  warning: layer 'secret' is hidden in the editor, but the game draws it (1 cell); delete it, or "
+                  "show it in the editor to see what the game shows\n"
+                  "  warning: group 'far' is hidden in the editor, but the game draws it (2 cells and 1 image); delete "
+                  "it, or show it in the editor to see what the game shows\n"
+                  "  warning: image layer 'sky' has opacity 0.5, but the game draws it opaque (its image); set its "
+                  "opacity to 1, or make its pictures themselves see-through\n"
+                  "  warning: layer 'mist' has opacity 0.25, but the game draws it opaque (2 cells); set its opacity "
+                  "to 1, or make its pictures themselves see-through\n"
+                  "  warning: layer 'mist' has tint colour #8000ff00, which the game does not apply (2 cells); clear "
+                  "the tint, or colour the pictures themselves\n"
+                  "  warning: tile set 'tall' has tiles of another height than the 16 px grid in 2 cells: the game "
+                  "lines them up with the top of their cell, the editor with the bottom; use tiles as tall as the "
+                  "grid, or give the tile set a tile offset\n");
     EXPECT_EQ(run.exitStatus, 0) << "warnings alone do not fail the run";
+}
+
+// A map of `width` x `height` cells of `tile` px, with the given map fields and layers, over one
+// set of 16 tiles of the grid's size.
+std::string mapText(int width, int height, int tile, const std::string& fields, const std::string& layers) {
+    const std::string side = std::to_string(tile), imageSide = std::to_string(4 * tile);
+    return R"({"width":)" + std::to_string(width) + R"(,"height":)" + std::to_string(height) + R"(,"tilewidth":)" +
+           side + R"(,"tileheight":)" + side + fields + R"(,"layers":[)" + layers +
+           R"(],"tilesets":[{"firstgid":1,"name":"set","image":"set.png","imagewidth":)" + imageSide +
+           R"(,"imageheight":)" + imageSide + R"(,"columns":4,"tilecount":16,"tilewidth":)" + side +
+           R"(,"tileheight":)" + side + "}]}";
+}
+
+// An infinite map of 5 px cells whose tiles reach exactly over the game's view (x 0-1600, y 1765-2665).
+std::string viewFillingMap(const std::string& fields, const std::string& moreLayers) {
+    const std::string corners = R"({"name":"ground","type":"tilelayer","chunks":[)"
+                                R"({"x":0,"y":353,"width":1,"height":1,"data":[1]},)"
+                                R"({"x":319,"y":532,"width":1,"height":1,"data":[1]}]})";
+    return mapText(1, 1, 5, R"(,"infinite":true)" + fields, corners + moreLayers);
+}
+
+TEST(Mapcheck, WarnsOfEachWayTheGamesPictureDiffersAndOfNothingElse) {
+    struct Case {
+        std::string what;
+        std::string map;
+        std::vector<std::string> warned;  // the start of each warning expected, in order
+    };
+    const std::string empty = R"({"name":"empty","type":"tilelayer","width":1,"height":1,"data":[0])";
+    const std::string sky = R"({"name":"sky","type":"imagelayer","image":"sky.png")";
+    const Case cases[] = {
+        {"a 30 x 20 map of 40 px tiles lies above the view",
+         mapText(30, 20, 40, "", empty + "}"),
+         {"nothing of the map is in the game's view: the game's view shows x 0\u20131600, y 1765\u20132665 (world "
+          "pixels), the map lies at x 0\u20131200, y 0\u2013800, and Pipwick stands on the line y 2440"}},
+        {"a map taller than the view",
+         mapText(40, 67, 40, "", empty + "}"),
+         {"only part of the map is in the game's view: the game's view shows x 0\u20131600, y 1765\u20132665 "
+          "(world pixels), the map lies at x 0\u20131600, y 0\u20132680, and Pipwick stands on the line y 2440; "
+          "the game never shows what lies outside the view. Keep"}},
+        {"a map narrower than the view",
+         mapText(20, 67, 40, "", empty + "}"),
+         {"only part of the map is in the game's view: the game's view shows x 0\u20131600, y 1765\u20132665 "
+          "(world pixels), the map lies at x 0\u2013800, y 0\u20132680, and Pipwick stands on the line y 2440; "
+          "the game never shows what lies outside the view, and shows its background where the view reaches "
+          "past the map"}},
+        {"tiles exactly over the view", viewFillingMap("", ""), {}},
+        {"a background colour",
+         viewFillingMap(R"(,"backgroundcolor":"#cee8f6")", ""),
+         {"the map's background colour #cee8f6 is not drawn: the game shows its own light grey"}},
+        {"a clear background colour, and the game's own", viewFillingMap(R"(,"backgroundcolor":"#00cee8f6")", ""), {}},
+        {"the game's own background colour", viewFillingMap(R"(,"backgroundcolor":"#F5F5F5")", ""), {}},
+        {"a repeat band the map stays within", viewFillingMap("", "," + sky + R"(,"repeatx":true})"), {}},
+        {"a repeat band the map reaches beyond",
+         mapText(50, 67, 40, "", sky + R"(,"repeatx":true,"repeaty":true})"),
+         {"only part of the map",
+          "image layer 'sky' repeats along x, but the game repeats it only over x 0\u20131600 (one frame long), "
+          "and the map reaches x 0\u20132000: beyond the band the game shows no 'sky'. Keep the map within x "
+          "0\u20131600, or draw that part with tiles",
+          "image layer 'sky' repeats along y, but the game repeats it only over y 0\u2013900"}},
+        {"hidden, faded and tinted layers without cells, and an isometric map without cells",
+         viewFillingMap(R"(,"orientation":"isometric")",
+                        "," + empty + R"(,"visible":false,"opacity":0.5,"tintcolor":"#ff0000"},)" +
+                            R"({"name":"g","type":"group","visible":false,"layers":[)" + empty + "}]}"),
+         {"the map is isometric, but the game draws it as orthogonal (2 cells)"}},
+        {"a hidden group with an image layer",
+         viewFillingMap("", R"(,{"name":"g","type":"group","visible":false,)"
+                            R"("layers":[)" +
+                                sky + "}]}"),
+         {"group 'g' is hidden in the editor, but the game draws it (1 image)"}},
+    };
+    const testing_support::ScratchDirectory scratch("mapcheck-warnings");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = scratch.path() / "map.tmj";
+        std::ofstream(file) << c.map;
+        const CheckerRun run = mapcheck("'" + file.string() + "'");
+        std::vector<std::string> warnings;
+        for (std::size_t at = run.output.find("  warning: "); at != std::string::npos;
+             at = run.output.find("  warning: ", at + 1)) {
+            warnings.push_back(run.output.substr(at + 11, run.output.find('\n', at) - at - 11));
+        }
+        ASSERT_EQ(warnings.size(), c.warned.size()) << run.output;
+        for (std::size_t i = 0; i < warnings.size(); ++i) {
+            EXPECT_EQ(warnings[i].rfind(c.warned[i], 0), 0u) << warnings[i];
+        }
+    }
 }
 
 // An absolute image path is looked for where it points, as the game opens it.
@@ -102,7 +211,7 @@ TEST(Mapcheck, AbsoluteImagePathIsCheckedAsItStands) {
                        << R"({"type":"imagelayer","name":"b","image":")" << absent << R"("}],"tilesets":[]})";
     const CheckerRun run = mapcheck("'" + map + "'");
     EXPECT_EQ(run.output, map + ": layers: 2 image; tile sets: 0; cells: 0; images: " + present + ", " + absent +
-                              "; missing: " + absent + "\n");
+                              "; missing: " + absent + "\n" + nothingInView(8, 8));
     EXPECT_EQ(run.exitStatus, 1);
 }
 

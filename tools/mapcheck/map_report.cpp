@@ -1,10 +1,11 @@
 // Building and printing the map checker's report of one map.
 #include "map_report.hpp"
 
-#include "drawing_differences.hpp"
 #include "files/input_file.hpp"
 #include "files/picture_header.hpp"
+#include "scenes/LevelView.hpp"
 #include "tilemap/TileMap2D.hpp"
+#include "tilemap/map_warnings.hpp"
 
 #include <stdexcept>
 #include <unordered_set>
@@ -12,6 +13,10 @@
 
 namespace mapcheck {
 namespace {
+
+// The game's frame, as its window opens (app/GameWindow.hpp, which the checker may not use).
+constexpr int kGameFrameWidth = 1600;
+constexpr int kGameFrameHeight = 900;
 
 void surveyLayers(MapReport& report, const std::vector<tiled::Layer>& layers) {
     for (const auto& layer : layers) {
@@ -127,6 +132,12 @@ std::string refusalOf(const MapReport& report) {
 
 }  // namespace
 
+tilemap::GameView gameView() {
+    // The level's scene works its view out before its map is loaded, from a world as high as the frame.
+    const LevelView level = levelViewFor(kGameFrameWidth, kGameFrameHeight, float(kGameFrameHeight));
+    return {kGameFrameWidth, kGameFrameHeight, level.world, level.groundLevel};
+}
+
 MapReport checkMap(const std::filesystem::path& file) {
     MapReport report;
     report.file = file;
@@ -141,7 +152,7 @@ MapReport checkMap(const std::filesystem::path& file) {
     report.tilesets = report.map->tilesets().size();
     surveyImages(report);
     judgeImages(report);
-    report.warnings = drawingDifferences(*report.map);
+    report.warnings = tilemap::mapWarnings(*report.map, gameView());
     return report;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tiled/tiled.hpp"
+#include "tilemap/map_warnings.hpp"
 
 #include <filesystem>
 #include <map>
@@ -37,6 +38,9 @@ struct MapReport {
     bool ok() const { return error.empty() && missing.empty() && refused.empty(); }  ///< loaded, every image good
     bool drawable() const { return error.empty() && map; }        ///< the game takes the map as read
 };
+
+// What the game shows of a level: its frame and its view at the start.
+tilemap::GameView gameView();
 
 // Reads `file` with the game's own loading (".lzma" names are decompressed first), so that it
 // fails with the game's text wherever the game would refuse the map, and checks it. A map refused

@@ -1,0 +1,28 @@
+// What the game shows differently from the editor in a map it accepts, under its own rules: it
+// shows only its view of the world, over its own background colour; it repeats an image layer
+// only over a band one frame long; it draws hidden layers, ignores opacity and tint, draws
+// flipped cells unflipped, anchors tiles at the top-left of their cell where the editor anchors
+// them at the bottom-left, and draws every map as orthogonal. Each warning is given only where
+// it changes at least one cell or picture, and says what the game does and what the designer
+// can change. The map checker prints them, and the game logs them for a level it watches.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/types.hpp"
+#include "tiled/tiled.hpp"
+
+namespace tilemap {
+
+// What the game shows of a level's map: the frame's size and the world rectangle it shows.
+struct GameView {
+    int frameWidth = 0, frameHeight = 0;  ///< the frame, in pixels; a repeating image layer fills a band this long
+    engine::Rectangle world;              ///< the part of the world the frame shows, in world pixels
+    int groundLevel = 0;                  ///< world y of the line Pipwick stands on
+};
+
+// One text per difference, naming the layer or tile set and what it reaches.
+std::vector<std::string> mapWarnings(const tiled::Map& map, const GameView& view);
+
+}  // namespace tilemap
