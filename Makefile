@@ -15,7 +15,7 @@ bench: DEPS_GROUPS = bench
 fuzz: DEPS_GROUPS = fuzz
 deb: DEPS_GROUPS = package
 
-.PHONY: run test test-sanitize bench fuzz deps build install deb clean web web-serve web-test web-bench
+.PHONY: run test test-sanitize bench fuzz deps build install deb deb-test clean web web-serve web-test web-bench
 
 deps:
 	@tools/install-deps.sh $(DEPS_GROUPS)
@@ -45,6 +45,13 @@ install: build
 WERROR ?= OFF
 deb: deps
 	JOBS=$(JOBS) WERROR=$(WERROR) tools/build-deb.sh build-deb
+
+# The package's autopkgtest (debian/tests) on what `make deb` built, run on this machine with
+# autopkgtest's null runner: it installs the package here (as root, through sudo otherwise).
+deb-test: DEPS_GROUPS = package
+deb-test: deps
+	@ls build-deb/pipwick_*.changes >/dev/null 2>&1 || { echo "no package in build-deb/: run make deb first"; exit 1; }
+	$(if $(filter 0,$(shell id -u)),,sudo) autopkgtest build-deb/pipwick_*.changes -- null
 
 bench: build
 	tools/run-benchmarks.sh $(BUILD)
