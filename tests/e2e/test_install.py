@@ -28,8 +28,8 @@ INSTALLED_FILES = [
     "share/man/man6/pipwick.6.gz",
     "share/man/man1/pipwick-mapcheck.1.gz",
     "share/doc/pipwick/LICENSE",
-    "share/doc/pipwick/LICENSE.DejaVu",
 ]
+FONT_LICENCE = "share/doc/pipwick/LICENSE.DejaVu"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
@@ -40,6 +40,13 @@ def install(binary, cmake, prefix):
     check(result.returncode == 0, f"cmake --install failed:\n{result.stdout}{result.stderr}")
     missing = [name for name in INSTALLED_FILES if not os.path.isfile(os.path.join(prefix, name))]
     check(not missing, f"not installed: {missing}")
+    # The font's licence comes with the font: a program that carries its own copy has the font's
+    # copyright notice in it; one built with PIPWICK_SYSTEM_FONT=ON reads the system's file.
+    with open(os.path.join(prefix, "bin/pipwick"), "rb") as program:
+        embeds_font = b"Bitstream" in program.read()
+    check(os.path.isfile(os.path.join(prefix, FONT_LICENCE)) == embeds_font,
+          f"{FONT_LICENCE} is {'missing' if embeds_font else 'installed'}, though the program "
+          f"{'carries' if embeds_font else 'does not carry'} the font")
     palettes = {}
     for size in ICON_SIZES:
         icon = os.path.join(prefix, f"share/icons/hicolor/{size}x{size}/apps/pipwick.png")
