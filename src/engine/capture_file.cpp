@@ -15,10 +15,13 @@
 namespace engine::detail {
 namespace {
 
-// A name beside `name`, hidden and unique to this process and attempt.
+// A name beside `name`, hidden and unique to this process and attempt. Built by appending to
+// one string: GCC 12 sees a possible overlap (-Wrestrict) in `"." + std::string` once inlined.
 std::string temporaryNameFor(const std::string& name, int attempt) {
     const std::filesystem::path path(name);
-    const std::string hidden = "." + path.filename().string() + textFormat(".%d-%d.part", getpid(), attempt);
+    std::string hidden(1, '.');
+    hidden += path.filename().string();
+    hidden += textFormat(".%d-%d.part", getpid(), attempt);
     return (path.parent_path() / hidden).string();
 }
 
