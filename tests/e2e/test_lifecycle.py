@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Entering and leaving the level many times: everything loaded is released, memory settles.
+"""Entering and leaving the level many times: everything loaded is released, memory settles;
+and however the game ends, it closes what it opened in order.
 
 The engine logs every texture and sound it loads and releases; after each round in the menu
 the two counts must be equal again, file by file. The resident set size is read after round
@@ -9,6 +10,7 @@ keep growing.
 Usage: test_lifecycle.py BINARY SOURCE_DIR CASE
 """
 import collections
+import os
 import re
 import subprocess
 import sys
@@ -67,7 +69,44 @@ def case_enter_and_leave(binary, source_dir):
         check(not held(session.log_text()), "resources still loaded at exit")
 
 
-CASES = {"enter_and_leave": case_enter_and_leave}
+def end_by_quitting(session):
+    session.key("Escape")
+    return 0
+
+
+def end_by_closing_the_level(session):
+    e2e.start_level(session)
+    session.close_window()
+    return 0
+
+
+def end_on_the_error_screen(session):
+    os.remove(session.data_path("pipwick.png"))
+    session.click(*e2e.centre(e2e.START_BUTTON))
+    session.wait_log_count(r"INFO: ERROR SCREEN: ", 1, "the error screen")
+    session.key("Escape")
+    return 1
+
+
+def case_closes_in_order(binary, source_dir):
+    """The level's sounds go before the audio device, the audio device before the window, and
+    the window closes last, whether the game ends in the menu, in the level or on the error screen."""
+    for end in (end_by_quitting, end_by_closing_the_level, end_on_the_error_screen):
+        with e2e.Session(binary, source_dir) as session:
+            session.start_game()
+            status = end(session)
+            check(session.wait_exit() == status, f"{end.__name__}: the game did not end with status {status}")
+            lines = [line for line in session.log_text().splitlines() if line.startswith("INFO: ")]
+            check(lines and lines[-1] == "INFO: WINDOW: Closed", f"{end.__name__}: the window is not closed last")
+            audio = [k for k, line in enumerate(lines) if line == "INFO: AUDIO: Device closed"]
+            check(len(audio) == 1 and audio[0] == len(lines) - 2,
+                  f"{end.__name__}: the audio device is not closed once, just before the window")
+            sounds = [k for k, line in enumerate(lines) if line.startswith("INFO: SOUND: Released")]
+            check(all(k < audio[0] for k in sounds), f"{end.__name__}: a sound was released after the audio device")
+            check(not held(session.log_text()), f"{end.__name__}: resources still loaded at exit")
+
+
+CASES = {"enter_and_leave": case_enter_and_leave, "closes_in_order": case_closes_in_order}
 
 if __name__ == "__main__":
     sys.exit(e2e.run_cases(CASES, sys.argv))

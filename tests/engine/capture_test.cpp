@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
+#include "engine/engine.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/sdl_events.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -282,3 +284,77 @@ TEST_F(InTemporaryDirectory, HeavyRecordingPlaysBackAtTheGamesSpeed) {
 }
 
 }  // namespace
+
+// ---- Captures that cannot be made --------------------------------------------------------
+
+// The capture keys: F12 alone, and Control+F12 (pressed twice, it would start and stop).
+void pressCaptureKey(bool recording) {
+    if (recording) pushKey(SDL_SCANCODE_LCTRL, true);
+    tapF12();
+    frame(kTeal);
+    if (recording) pushKey(SDL_SCANCODE_LCTRL, false);
+}
+
+// A name that cannot even be looked at (a link to itself) stops the capture with a line in the
+// log; the game draws on, and nothing is written in its place.
+TEST_F(CaptureTest, ANameThatCannotBeCheckedIsLoggedAndPlayGoesOn) {
+    struct Case {
+        bool recording;
+        const char* name;      ///< the first capture's name, made a link to itself
+        const char* expected;  ///< the log line
+    };
+    const Case cases[] = {
+        {false, "screenshot000.png",
+         "CAPTURE: Could not choose a name for the screenshot: Too many levels of symbolic links"},
+        {true, "screenrec000.gif",
+         "CAPTURE: Could not choose a name for the recording: Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_symlink(c.name, c.name);
+        ::testing::internal::CaptureStderr();
+        pressCaptureKey(c.recording);
+        pressCaptureKey(c.recording);
+        frame(kTeal);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.expected), std::string::npos) << log;
+        EXPECT_EQ(log.find("Recording started"), std::string::npos) << log;
+        EXPECT_TRUE(fs::is_symlink(c.name));
+        fs::remove(c.name);
+        EXPECT_TRUE(fs::is_empty(".")) << "nothing is written in the link's place";
+    }
+}
+
+// Permission bits stop only a user other than root, so this runs as such a user, in a folder of
+// its own that loses its search permission while the window is open. Both keys log why, and once
+// the folder is searchable again, F12 works as ever.
+TEST_F(InTemporaryDirectory, AFolderWithoutSearchPermissionIsLoggedAndPlayGoesOn) {
+    const bool held = runUnprivileged([] {
+        char pattern[] = "/tmp/pipwick-capture-denied-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) return false;
+        const std::string folder = pattern;
+        const std::string logFile = folder + ".log";
+        std::FILE* log = std::freopen(logFile.c_str(), "w", stderr);
+        bool found = false;
+        {
+            engine::Window window{kWidth, kHeight, "capture test"};
+            ::chmod(folder.c_str(), 0600);
+            pressCaptureKey(false);
+            pressCaptureKey(true);
+            ::chmod(folder.c_str(), 0700);
+            pressCaptureKey(false);
+            std::fflush(stderr);
+            const std::string logged = contents(logFile);
+            found = logged.find("CAPTURE: Could not choose a name for the screenshot: Permission denied") !=
+                        std::string::npos &&
+                    logged.find("CAPTURE: Could not choose a name for the recording: Permission denied") !=
+                        std::string::npos &&
+                    fs::exists("screenshot000.png");
+        }
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        fs::remove(logFile, ignored);
+        return log != nullptr && found;
+    });
+    EXPECT_TRUE(held);
+}
