@@ -5,7 +5,8 @@
 // else), timed in the same run. Peak memory is the peak resident size (VmHWM) of a fresh child
 // process that reads one map. A peer of the smaller map has the same cells over external XML
 // tile sets whose every tile is animated; the two are read in turn, to show what those cost
-// beside the plain map. Prints figures, never fails.
+// beside the plain map. The same smaller map saved as TMX (the editor's XML) is read in turn with
+// the JSON one. Prints figures, never fails.
 #include "tiled/tiled.hpp"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +35,7 @@ constexpr double kGoalSmallMs = 150.0;
 constexpr double kGoalPeerRatio = 1.3;
 constexpr double kGoalTimeRatio = 4.2;
 constexpr double kGoalPeakMb = 200.0;
+constexpr double kGoalTmxRatio = 1.5;
 constexpr const char* kPeakFlag = "--read-once";
 constexpr const char* kBareParseFlag = "--parse-once";  // the same child, with a bare simdjson parse
 constexpr int kFreshRounds = 7;
@@ -93,6 +95,12 @@ public:
         if (!std::filesystem::exists(path)) write(path, side, false);
         return path;
     }
+    // The same map saved as TMX.
+    std::filesystem::path tmxMap(int side) {
+        const auto path = dir_ / ("map" + std::to_string(side) + ".tmx");
+        if (!std::filesystem::exists(path)) writeTmx(path, side);
+        return path;
+    }
     // The same cells, with the tile sets in TSX files beside the map and every tile animated.
     std::filesystem::path mapWithAnimatedTsx(int side) {
         const auto path = dir_ / ("map" + std::to_string(side) + "-tsx.tmj");
@@ -113,6 +121,32 @@ private:
                 << "\n";
         }
         out << "</tileset>\n";
+    }
+
+    static void writeTmx(const std::filesystem::path& path, int side) {
+        std::ofstream out(path, std::ios::binary);
+        const std::string size = R"( width=")" + std::to_string(side) + R"(" height=")" + std::to_string(side) + "\"";
+        out << R"(<?xml version="1.0" encoding="UTF-8"?>)"
+            << "\n"
+            << R"(<map version="1.8" orientation="orthogonal")" << size << R"( tilewidth="16" tileheight="16")"
+            << R"( infinite="0">)"
+            << "\n";
+        for (int set = 0; set < 2; ++set) {
+            out << R"( <tileset firstgid=")" << 1 + set * kTilesPerSet << R"(" name="set)" << set
+                << R"(" tilewidth="16" tileheight="16" tilecount=")" << kTilesPerSet << R"(" columns="8">)"
+                << R"(<image source="set)" << set << R"(.png" width="128" height="128"/></tileset>)"
+                << "\n";
+        }
+        // CSV as the editor writes it: one line per row, each ending in a comma but the last.
+        out << R"( <layer id="1" name="ground")" << size << ">\n  <data encoding=\"csv\">\n";
+        const auto ground = scatteredGids(side, 1);
+        for (std::size_t i = 0; i < ground.size(); ++i) {
+            out << ground[i] << (i + 1 == ground.size() ? "\n" : (i + 1) % std::size_t(side) == 0 ? ",\n" : ",");
+        }
+        out << "</data>\n </layer>\n"
+            << R"( <layer id="2" name="detail")" << size << ">\n"
+            << R"(  <data encoding="base64" compression="zlib">)"
+            << "\n   " << zlibBase64(scatteredGids(side, 2)) << "\n  </data>\n </layer>\n</map>\n";
     }
 
     static void write(const std::filesystem::path& path, int side, bool animatedTsx) {
@@ -212,6 +246,20 @@ void BM_PlainAgainstAnimatedTsx(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainAgainstAnimatedTsx)->Arg(kSmallSide)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
+// The same map as JSON and as TMX, read in turn; each figure is the fastest of its reads.
+void BM_JsonAgainstTmx(benchmark::State& state) {
+    const auto json = workspace().map(int(state.range(0)));
+    const auto tmx = workspace().tmxMap(int(state.range(0)));
+    double jsonMs = 1e9, tmxMs = 1e9;
+    for (auto _ : state) {
+        jsonMs = std::min(jsonMs, millisecondsToRead(json));
+        tmxMs = std::min(tmxMs, millisecondsToRead(tmx));
+    }
+    state.counters["json_ms"] = jsonMs;
+    state.counters["tmx_ms"] = tmxMs;
+}
+BENCHMARK(BM_JsonAgainstTmx)->Arg(kSmallSide)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
 // This process's own peak resident size in kB ("VmHWM" counts only since the last exec).
 long ownPeakKilobytes() {
     std::ifstream status("/proc/self/status");
@@ -262,6 +310,9 @@ public:
         const std::string peers = "BM_PlainAgainstAnimatedTsx/" + std::to_string(kSmallSide) + ":";
         const double plainInTurn = milliseconds_[peers + "plain_ms"];
         const double animatedTsx = milliseconds_[peers + "tsx_ms"];
+        const std::string formats = "BM_JsonAgainstTmx/" + std::to_string(kSmallSide) + ":";
+        const double jsonInTurn = milliseconds_[formats + "json_ms"];
+        const double tmxInTurn = milliseconds_[formats + "tmx_ms"];
         const double baseline = childReading("").peakMegabytes;
         const ChildReading freshSmall = childReading(workspace().map(kSmallSide).string());
         const ChildReading freshLarge = childReading(workspace().map(kLargeSide).string());
@@ -287,6 +338,9 @@ public:
         std::printf("  %dx%d, read in turn with its peer over animated TSX tile sets: %.1f ms and %.1f ms (%+.1f%%)\n",
                     kSmallSide, kSmallSide, plainInTurn, animatedTsx,
                     plainInTurn > 0 ? 100.0 * (animatedTsx / plainInTurn - 1.0) : 0.0);
+        std::printf("  %dx%d as JSON and as TMX, read in turn: %.1f ms and %.1f ms = %.2f x  (goal: at most %.1f)\n",
+                    kSmallSide, kSmallSide, jsonInTurn, tmxInTurn, jsonInTurn > 0 ? tmxInTurn / jsonInTurn : 0.0,
+                    kGoalTmxRatio);
         std::printf("  for comparison, the bare simdjson parse: %.1f ms for %dx%d, %.2f x its %dx%d time\n", largePeer,
                     kLargeSide, kLargeSide, peer > 0 ? largePeer / peer : 0.0, kSmallSide, kSmallSide);
         std::printf("  each in a fresh process, as the game reads its level (fastest of %d rounds in turn):\n"

@@ -82,6 +82,26 @@ bool looksLikeXml(std::string_view text) {
     return first != std::string_view::npos && text[first] == '<';
 }
 
+std::string_view xmlRootName(std::string_view text) {
+    for (;;) {
+        const auto open = text.find('<');
+        if (open == std::string_view::npos) {
+            return {};
+        }
+        text.remove_prefix(open + 1);
+        // Declarations and processing instructions, comments, and the document type come first.
+        const std::string_view close = text.starts_with('?') ? "?>" : text.starts_with("!--") ? "-->" : ">";
+        if (!text.starts_with('?') && !text.starts_with('!')) {
+            return text.substr(0, std::min(text.size(), text.find_first_of(" \t\r\n/>")));
+        }
+        const auto end = text.find(close);
+        if (end == std::string_view::npos) {
+            return {};
+        }
+        text.remove_prefix(end + close.size());
+    }
+}
+
 FileText readLzmaFile(const std::filesystem::path& file) {
     FileText packed = readTextFile(file);  // the whole packed file, read as it is
     if (!packed.text) {

@@ -97,10 +97,8 @@ const Tile* Tileset::tile(std::uint32_t id) const {
 
 std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
     // The editor saves maps as XML or JSON under any name; the first character tells which.
-    if (detail::looksLikeXml(text)) {
-        if (auto map = readXmlMap(text)) {
-            return map;
-        }
+    if (detail::looksLikeXml(text) && detail::xmlRootName(text) == "map") {
+        return readXmlMap(text.data(), text.size());
     }
     return readJson(std::move(text));
 }

@@ -30,36 +30,39 @@ std::string_view trimmed(std::string_view text) {
 // The ids of CSV tile data ("1,2,0,\n3,..."), writing no more than `expected`; a surplus shows as
 // a count of expected + 1. Throws DataError for an item that is not a tile id.
 detail::GidBuffer csvGids(std::string_view text, std::size_t expected) {
+    constexpr int kMostDigits = 10;  // 4294967295
     detail::GidBuffer gids;
     gids.ids = detail::unclearedIds(expected);
     text = trimmed(text);
     const char* at = text.data();
-    const char* end = at + text.size();
+    const char* const end = at + text.size();
     std::size_t count = 0;
-    while (at != end) {
+    while (at != end && count <= expected) {
         while (at != end && isBlank(*at)) ++at;
+        const char* const digits = at;
         std::uint64_t gid = 0;
-        const char* digits = at;
-        for (; at != end && *at >= '0' && *at <= '9' && gid <= std::uint64_t(kLargestGid); ++at) {
-            gid = gid * 10 + std::uint64_t(*at - '0');
-        }
+        for (; at != end && unsigned(*at - '0') < 10u; ++at) gid = gid * 10 + unsigned(*at - '0');
         while (at != end && isBlank(*at)) ++at;
-        if (at == digits || gid > std::uint64_t(kLargestGid) || (at != end && *at != ',')) {
+        if (at == digits || at - digits > kMostDigits || gid > std::uint64_t(kLargestGid) ||
+            (at != end && *at != ',')) {
             throw detail::DataError("tile data item " + std::to_string(count) +
                                     " is not a tile id (a whole number from 0 to 4294967295)");
         }
         if (at != end) ++at;  // the comma
         if (count < expected) gids.ids[count] = std::uint32_t(gid);
-        if (++count > expected) break;
+        ++count;
     }
     gids.count = count;
     return gids;
 }
 
-// The text of base64 data without the blanks around it (and any inside it).
-std::string base64Text(std::string_view text) {
+// Base64 data without the blanks around it (the editor's indentation) and any inside it.
+std::string_view base64Text(std::string_view text, std::string& packed) {
     text = trimmed(text);
-    std::string packed(text);
+    if (std::none_of(text.begin(), text.end(), [](char c) { return isBlank(c); })) {
+        return text;
+    }
+    packed.assign(text);
     packed.erase(std::remove_if(packed.begin(), packed.end(), isBlank), packed.end());
     return packed;
 }
@@ -91,13 +94,14 @@ bool hasMapData(const pugi::xml_node& root) {
 
 }  // namespace
 
-std::unique_ptr<Map> Reader::readXmlMap(std::string_view text) {
+std::unique_ptr<Map> Reader::readXmlMap(char* text, std::size_t size) {
     auto map = std::make_unique<Map>();
     map_ = map.get();
     {
+        const XmlPlace place("Map file", mapName_, std::string_view(text, size));
+        place.countLines();  // while the text is as written: parsing it in place changes it
         pugi::xml_document document;
-        const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
-        const XmlPlace place("Map file", mapName_, text);
+        const pugi::xml_parse_result parsed = document.load_buffer_inplace(text, size);
         if (!parsed) {
             throw ReadError(ReadFailure::BadContent,
                             "ERROR: " + place.at(parsed.offset) + ": not valid XML: " + parsed.description());
@@ -266,7 +270,8 @@ Reader::CellBlock Reader::readXmlBlock(const pugi::xml_node& node, const XmlPlac
             }
             block.gids.count = count;
         } else if (format.base64) {
-            block.gids = detail::decodeGids(base64Text(node.child_value()), format.compression, expected);
+            std::string packed;
+            block.gids = detail::decodeGids(base64Text(node.child_value(), packed), format.compression, expected);
         } else {
             block.gids = csvGids(node.child_value(), expected);
         }

@@ -30,6 +30,10 @@ FileText readLzmaFile(const std::filesystem::path& file);
 // and blanks, opens a tag.
 bool looksLikeXml(std::string_view text);
 
+// The name of an XML text's first element, past any declaration, comments and document type;
+// empty when there is none. Tells a map (TMX) from other XML before the text is parsed.
+std::string_view xmlRootName(std::string_view text);
+
 // "<parser's reason> at byte <offset of the first bad byte>"; the offset is left out when the
 // text's first fault cannot be placed.
 std::string describeJsonError(std::string_view text, simdjson::error_code error);

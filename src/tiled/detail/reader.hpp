@@ -105,9 +105,9 @@ private:
     // Sets a grid tile set's image size, which its file left out, from the image itself.
     void findImageSize(Tileset& tileset, bool needed, const std::string& owner) const;
 
-    // A map written in XML (a TMX file), read into the same model (tmx_reader.cpp); null when the
-    // text's root is no <map>, which is then left to the JSON reading to refuse as it always has.
-    std::unique_ptr<Map> readXmlMap(std::string_view text);
+    // A map written in XML (a TMX file), read into the same model (tmx_reader.cpp). The text is
+    // parsed where it lies, and changed by it.
+    std::unique_ptr<Map> readXmlMap(char* text, std::size_t size);
     void readXmlMapNode(const pugi::xml_node& root, const detail::XmlPlace& place, Map& map);
     void readXmlTilesets(const pugi::xml_node& root, const detail::XmlPlace& place, Map& map);
     void readXmlLayers(const pugi::xml_node& parent, const detail::XmlPlace& place, std::vector<Layer>& into);

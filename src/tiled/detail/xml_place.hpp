@@ -22,7 +22,8 @@ namespace tiled::detail {
 class XmlPlace {
 public:
     // `kind` names the file in error texts: "Tile set file" or "Map file".
-    // `text` must outlive the place: its lines are only counted once an error text needs them.
+    // `text` must outlive the place: its lines are only counted once an error text needs them, or
+    // countLines is called.
     XmlPlace(std::string kind, const std::filesystem::path& file, std::string_view text)
         : kind_(std::move(kind)), file_(file.generic_string()), text_(text) {}
 
@@ -102,14 +103,19 @@ public:
         fail(node, "<" + std::string(node.name()) + "> \"" + name + "\" must be " + expected);
     }
 
+    // Finds the text's line breaks now, for a text that is about to change.
+    void countLines() const {
+        if (counted_) return;
+        for (std::size_t at = text_.find('\n'); at != std::string_view::npos; at = text_.find('\n', at + 1)) {
+            lineEnds_.push_back(std::ptrdiff_t(at));
+        }
+        counted_ = true;
+    }
+
 private:
     // Lines that end before `offset`, plus one; error texts for every tile of a big set stay cheap.
     int lineAt(std::ptrdiff_t offset) const {
-        if (lineEnds_.empty()) {
-            for (std::size_t at = text_.find('\n'); at != std::string_view::npos; at = text_.find('\n', at + 1)) {
-                lineEnds_.push_back(std::ptrdiff_t(at));
-            }
-        }
+        countLines();
         return 1 + int(std::lower_bound(lineEnds_.begin(), lineEnds_.end(), offset) - lineEnds_.begin());
     }
 
@@ -117,6 +123,7 @@ private:
     std::string file_;                              ///< the file as the map finds it, with forward slashes
     std::string_view text_;                         ///< the file's text
     mutable std::vector<std::ptrdiff_t> lineEnds_;  ///< offset of every line break in the text, once counted
+    mutable bool counted_ = false;                  ///< whether lineEnds_ is filled
 };
 
 }  // namespace tiled::detail
