@@ -9,9 +9,11 @@
 #include <utility>
 
 #include "engine/engine.hpp"
+#include "scenes/LevelView.hpp"
 #include "scenes/PipwickScene.hpp"
 #include "tiled/tiled.hpp"
 #include "tilemap/TileMap2D.hpp"
+#include "tilemap/map_warnings.hpp"
 
 namespace {
 
@@ -73,14 +75,31 @@ std::vector<std::filesystem::path> filesOf(const std::string& mapFile, const til
     return files;
 }
 
+// What levelFiles lists for `read`; for bad content, the map alone, until a save makes it readable again.
+std::vector<std::filesystem::path> watchedFiles(const std::string& mapFile, const tiled::ReadResult& read) {
+    try {
+        return filesOf(mapFile, read);
+    } catch (const std::exception&) {
+        return {mapFile};
+    }
+}
+
+// Where the game will show `map` otherwise than the editor, as the map checker warns of it.
+std::vector<std::string> warningsOf(const tiled::ReadResult& map) {
+    if (!map.ok()) return {};
+    return tilemap::mapWarnings(*map, levelGameView(engine::screenWidth(), engine::screenHeight()));
+}
+
+void logWarnings(const std::string& mapFile, const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) {
+        engine::logInfo("WATCH: %s: warning: %s", mapFile.c_str(), warning.c_str());
+    }
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> levelFiles(const std::string& mapFile) {
-    try {
-        return filesOf(mapFile, readLevel(mapFile));
-    } catch (const std::exception&) {
-        return {mapFile};  // bad content: the map alone, until a save makes it readable again
-    }
+    return watchedFiles(mapFile, readLevel(mapFile));
 }
 
 LevelWatch::LevelWatch(std::string mapFile) : mapFile_(std::move(mapFile)) {}
@@ -121,10 +140,12 @@ void LevelWatch::drawOver(Scene& current) {
 bool LevelWatch::reload(TileMap2DScene& level) {
     const auto started = Clock::now();
     std::vector<std::filesystem::path> files{mapFile_};
+    std::vector<std::string> warnings;
     try {
         // The map is read once, for the files to watch and for the level alike.
         tiled::ReadResult map = readLevel(mapFile_);
         files = filesOf(mapFile_, map);
+        warnings = warningsOf(map);
         // A map that loads can be drawn: loading refuses what drawing could not show (an object
         // layer). Only a loaded map replaces the old one, whose textures then go.
         level.tileMap = std::make_shared<TileMap2D>(std::move(map), mapFile_);
@@ -140,14 +161,18 @@ bool LevelWatch::reload(TileMap2DScene& level) {
     files_.watch(files, Clock::now());
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     engine::logInfo("WATCH: reloaded %s (%lld ms)", mapFile_.c_str(), static_cast<long long>(took.count()));
+    logWarnings(mapFile_, warnings);
     return true;
 }
 
 void LevelWatch::follow(TileMap2DScene& level) {
     watched_ = &level;
     failure_.clear();
-    files_.watch(levelFiles(mapFile_), Clock::now());
+    // The level has just loaded its map; it is read once more for its files and its warnings.
+    const tiled::ReadResult map = readLevel(mapFile_);
+    files_.watch(watchedFiles(mapFile_, map), Clock::now());
     engine::logInfo("WATCH: watching %zu files of %s", files_.files().size(), mapFile_.c_str());
+    logWarnings(mapFile_, warningsOf(map));
 }
 
 void LevelWatch::watchFiles(const std::vector<std::filesystem::path>& extra) {

@@ -22,3 +22,9 @@ LevelView levelViewFor(int frameWidth, int frameHeight, float worldHeight) {
     view.world = engine::visibleWorldRect(view.camera, frameWidth, frameHeight);
     return view;
 }
+
+tilemap::GameView levelGameView(int frameWidth, int frameHeight) {
+    // The level scene works its view out before its map is loaded, from a world as high as the frame.
+    const LevelView view = levelViewFor(frameWidth, frameHeight, static_cast<float>(frameHeight));
+    return {frameWidth, frameHeight, view.world, view.groundLevel};
+}

@@ -4,6 +4,7 @@
 
 #include "engine/camera.hpp"
 #include "engine/types.hpp"
+#include "tilemap/map_warnings.hpp"
 
 // The level's view of the world for one frame size.
 struct LevelView {
@@ -17,3 +18,7 @@ struct LevelView {
 // pixels high: what the level scene's getWorldSize gives before its map is loaded (the frame's
 // height, since the scene has no map then).
 LevelView levelViewFor(int frameWidth, int frameHeight, float worldHeight);
+
+// What the level shows of its map in a frame of `frameWidth` x `frameHeight` pixels, as the map's
+// warnings take it.
+tilemap::GameView levelGameView(int frameWidth, int frameHeight);

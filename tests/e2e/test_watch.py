@@ -3,11 +3,13 @@
 
 A good save changes what is on screen (another sky) and Pipwick stays where he was; a broken
 save keeps the last good map under a red banner while the game goes on; the next good save
-clears the banner; afterwards as many textures are loaded as before the first save.
+clears the banner; afterwards as many textures are loaded as before the first save. The map's
+warnings (as the map checker gives them) are logged when the level loads and on each reload.
 
 Usage: test_watch.py BINARY SOURCE_DIR CASE
 """
 import collections
+import json
 import re
 import sys
 import time
@@ -104,7 +106,40 @@ def case_reload(binary, source_dir):
         check(session.wait_exit() == 0, "Escape twice did not end the game with status 0")
 
 
-CASES = {"reload": case_reload}
+def with_layer(text, name, **fields):
+    """The map's JSON text with `fields` set on its top-level layer called `name`."""
+    level = json.loads(text)
+    layer = next(layer for layer in level["layers"] if layer["name"] == name)
+    layer.update(fields)
+    return json.dumps(level)
+
+
+def case_warnings(binary, source_dir):
+    """The map checker's warnings are logged for the map the level loads, and again on each reload."""
+    with e2e.Session(binary, source_dir) as session:
+        map_file = session.data_path("Level 1.tmj")
+        with open(map_file) as file:
+            original = file.read()
+        hidden = r"WATCH: Data/Level 1\.tmj: warning: image layer 'Clouds' is hidden in the editor, but the game draws it"
+        faded = r"WATCH: Data/Level 1\.tmj: warning: image layer 'Sky' has opacity 0\.5, but the game draws it opaque"
+        save(map_file, with_layer(original, "Clouds", visible=False))
+
+        session.start_game(args=["--watch"])
+        e2e.start_level(session)
+        session.wait_log_count(hidden, 1, "the hidden layer's warning when the level loads")
+        check(not re.search(faded, session.log_text()), "a warning for opacity the map does not have")
+
+        save(map_file, with_layer(with_layer(original, "Clouds", visible=False), "Sky", opacity=0.5))
+        wait_reloads(session, 1, "the reload after the save")
+        session.wait_log_count(hidden, 2, "the hidden layer's warning again after the reload")
+        session.wait_log_count(faded, 1, "the new opacity's warning after the reload")
+
+        e2e.back_to_menu(session)
+        session.key("Escape")
+        check(session.wait_exit() == 0, "Escape twice did not end the game with status 0")
+
+
+CASES = {"reload": case_reload, "warnings": case_warnings}
 
 if __name__ == "__main__":
     sys.exit(e2e.run_cases(CASES, sys.argv))

@@ -132,11 +132,7 @@ std::string refusalOf(const MapReport& report) {
 
 }  // namespace
 
-tilemap::GameView gameView() {
-    // The level's scene works its view out before its map is loaded, from a world as high as the frame.
-    const LevelView level = levelViewFor(kGameFrameWidth, kGameFrameHeight, float(kGameFrameHeight));
-    return {kGameFrameWidth, kGameFrameHeight, level.world, level.groundLevel};
-}
+tilemap::GameView gameView() { return levelGameView(kGameFrameWidth, kGameFrameHeight); }
 
 MapReport checkMap(const std::filesystem::path& file) {
     MapReport report;
