@@ -34,9 +34,9 @@ TEST(WhyUnreadable, GivesTheSystemsReasonForEachKindOfFile) {
         {folder / "empty.tmj", ""},
         {folder / "missing.tmj", "No such file or directory"},
         {folder / "link.tmj", "No such file or directory"},  // a link to nothing
-        {folder / "maps.tmj", "Is a directory"},
-        {folder / "pipe.tmj", "not a regular file"},  // and no wait for a writer
-        {"/dev/null", "not a regular file"},
+        {folder / "maps.tmj", "Is a directory, not a regular file"},
+        {folder / "pipe.tmj", "Is a FIFO (named pipe), not a regular file"},  // and no wait for a writer
+        {"/dev/null", "Is a character device, not a regular file"},
         {folder / "map.tmj" / "inside.tmj", "Not a directory"},
         {folder / longName, "File name too long"},
     };

@@ -226,3 +226,26 @@ TEST_F(LevelWatchTest, TheBannerGivesAnEngineErrorsReasonOnASecondLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture replaced by a FIFO is seen as a change, and the reload refuses it at once instead
+// of waiting for a writer; the banner says why. (A hang ends in ctest's timeout.)
+TEST_F(LevelWatchTest, AnImageReplacedByAFifoGivesTheBannerWithoutWaiting) {
+    PipwickScene level;
+    level.init();
+    LevelWatch watch(mapFile.string());
+    FileWatch files;
+    const Clock::time_point start{};
+    files.watch(levelFiles(mapFile.string()), start);
+    const std::filesystem::path sky = mapFile.parent_path() / "sky.png";
+    std::filesystem::remove(sky);
+    ASSERT_EQ(::mkfifo(sky.c_str(), 0644), 0);
+    EXPECT_FALSE(files.changed(start + kStep));
+    EXPECT_TRUE(files.changed(start + 2 * kStep)) << "the FIFO in the picture's place";
+    EXPECT_FALSE(watch.reload(level));
+    EXPECT_NE(watch.failure().find("sky.png\nIs a FIFO (named pipe), not a regular file"), std::string::npos)
+        << watch.failure();
+}
+
+}  // namespace

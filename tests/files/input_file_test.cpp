@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "files/input_file.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/special_files.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -70,34 +70,16 @@ TEST(InputFile, RefusesWhatIsNoRegularFileAtOnceWithItsReason) {
     ::close(socket);
 }
 
-// What opening `file` says as a user without rights of their own (nobody, when the tests run
-// as root, who may read anything).
-std::string reasonForNobody(const std::filesystem::path& file) {
-    int report[2];
-    if (::pipe(report) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        const InputFile in(file);
-        const std::string reason = in.isOpen() ? "opened" : in.failure().reason;
-        ::_exit(::write(report[1], reason.data(), reason.size()) < 0 ? 3 : 0);
-    }
-    ::close(report[1]);
-    char buffer[256] = {};
-    const ssize_t got = ::read(report[0], buffer, sizeof buffer - 1);
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return got > 0 ? std::string(buffer, std::size_t(got)) : "child exit " + std::to_string(status);
-}
-
 TEST(InputFile, NamesADeniedPermission) {
     const testing_support::ScratchDirectory scratch("pipwick-input");
     const std::filesystem::path file = scratch.path() / "locked.tmj";
     std::ofstream(file) << "{}";
     std::filesystem::permissions(scratch.path(), std::filesystem::perms::all);  // others may come in
     std::filesystem::permissions(file, std::filesystem::perms::none);
-    EXPECT_EQ(reasonForNobody(file), "Permission denied");
+    EXPECT_TRUE(testing_support::runUnprivileged([&] {
+        const InputFile in(file);
+        return !in.isOpen() && in.failure().reason == "Permission denied";
+    }));
 }
 
 }  // namespace

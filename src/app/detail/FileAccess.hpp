@@ -4,8 +4,7 @@
 #include <filesystem>
 #include <string>
 
-// Why `file` cannot be read as one of the game's files right now, in the system's words ("No
-// such file or directory", "Permission denied", "Is a directory", or "not a regular file" for a
-// FIFO, a device or a socket); empty when it can. Never blocks, and opens nothing but a regular
-// file.
+// Why `file` cannot be read as one of the game's files right now, in the words the readers use
+// ("No such file or directory", "Permission denied", "Is a directory, not a regular file", "Is a
+// FIFO (named pipe), not a regular file"); empty when it can. Never blocks.
 std::string whyUnreadable(const std::filesystem::path& file);
