@@ -399,13 +399,16 @@ def window_title(dpy, window):
 
 def top_level_window(session, title):
     """The id of a top-level window titled `title`, or None."""
-    from Xlib import display
+    from Xlib import display, error
 
     dpy = display.Display(session.xvfb.display)
     try:
         for window in dpy.screen().root.query_tree().children:
-            if window_title(dpy, window) == title:
-                return str(window.id)
+            try:
+                if window_title(dpy, window) == title:
+                    return str(window.id)
+            except error.BadWindow:
+                continue  # it closed between the listing and the question: it is not the one
         return None
     finally:
         dpy.close()
