@@ -4,7 +4,9 @@
 
 Usage: test_options.py BINARY SOURCE_DIR CASE
 """
+import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -75,11 +77,25 @@ def case_help_and_version(binary, source_dir):
           f"--version printed {result.stdout!r}")
 
 
+def tiled_command_arguments(source_dir, map_file):
+    """The arguments of each command in the shipped Tiled project, as Tiled 1.8 passes them:
+    %mapfile replaced by the map's path in quotes, then split as a command line."""
+    with open(os.path.join(source_dir, "pipwick.tiled-project")) as project:
+        commands = json.load(project)["commands"]
+    check(commands, "the Tiled project has no commands")
+    for command in commands:
+        check(command["enabled"] and command["saveBeforeExecute"], f"{command['name']}: not enabled, or runs unsaved")
+    return [shlex.split(command["arguments"].replace("%mapfile", f'"{map_file}"')) for command in commands]
+
+
 def case_start(binary, source_dir):
     """--start opens on the level, as Start Game would show it, with --watch following it;
-    Escape still leads to the menu, and from there into the level again."""
+    Escape still leads to the menu, and from there into the level again. Started as the Tiled
+    project's commands start it."""
+    arguments = tiled_command_arguments(source_dir, "Data/Level 1.tmj")
+    check(all(args == arguments[0] for args in arguments), f"the Tiled commands differ: {arguments}")
     with e2e.Session(binary, source_dir) as session:
-        session.start_game(args=["--watch", "--start", "--level", "Data/Level 1.tmj"])
+        session.start_game(args=arguments[0])
         session.wait_log_count(r"TEXTURE: loaded Data/pipwick\.png ", 1, "the level to load without a click")
         session.wait_log_count(r"WATCH: watching \d+ files of Data/Level 1\.tmj", 1, "the watch to follow the level")
         session.move_mouse(5, 5)
