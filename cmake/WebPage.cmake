@@ -70,4 +70,9 @@ function(pipwick_web_page target)
   endforeach()
   add_custom_target(${target}_compressed ALL DEPENDS ${copies})
   add_dependencies(${target}_compressed ${target})
+
+  # The page carries DejaVu Sans inside index.wasm, so the font's licence goes with it, and the
+  # game's own.
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${page_dir}/LICENSE COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE.DejaVu ${page_dir}/LICENSE.DejaVu COPYONLY)
 endfunction()
