@@ -1,6 +1,8 @@
 // Reading typed members of a JSON object, with the owner's name in every type error.
 #include "tiled/detail/json_fields.hpp"
 
+#include "tiled/detail/color_text.hpp"
+#include "tiled/detail/reader_text.hpp"
 #include "tiled/tiled.hpp"
 
 #include <cmath>
@@ -113,6 +115,43 @@ std::optional<array> Fields::arrayIfAny(std::string_view key) const {
         fail(key, "an array");
     }
     return items;
+}
+
+object asObject(element value, const std::string& what) {
+    object members;
+    if (value.get_object().get(members) != simdjson::SUCCESS) {
+        detail::fail(what + " is not a JSON object");
+    }
+    return members;
+}
+
+int requirePositive(const Fields& fields, std::string_view key) {
+    const int value = fields.integerOr(key, 0);
+    if (value <= 0) {
+        fields.fail(key, "a whole number above 0");
+    }
+    return value;
+}
+
+int requireNonNegative(const Fields& fields, std::string_view key, int fallback) {
+    const int value = fields.integerOr(key, fallback);
+    if (value < 0) {
+        fields.fail(key, "a whole number, 0 or more");
+    }
+    return value;
+}
+
+// An optional "#rrggbb" member; the empty text means no colour, as the editor reads it.
+std::optional<Rgb> colorOrNone(const Fields& fields, std::string_view key) {
+    const std::string_view text = fields.textOr(key, "");
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const auto color = detail::colorFromText(text);
+    if (!color) {
+        fields.fail(key, "a colour \"#rrggbb\"");
+    }
+    return color;
 }
 
 }  // namespace tiled::json

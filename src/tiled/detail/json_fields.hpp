@@ -3,6 +3,8 @@
 // mistyped value never loads as something it is not.
 #pragma once
 
+#include "tiled/tiled.hpp"
+
 #include <simdjson.h>
 
 #include <cstdint>
@@ -38,6 +40,14 @@ private:
     object json_;        ///< the object read; lives as long as the parsed document
     std::string owner_;  ///< names the object in error texts
 };
+
+// The members of `value`; throws "ERROR: <what> is not a JSON object" for anything else.
+object asObject(element value, const std::string& what);
+int requirePositive(const Fields& fields, std::string_view key);  ///< a whole number above 0
+int requireNonNegative(const Fields& fields, std::string_view key,
+                       int fallback);  ///< 0 or more; `fallback` when absent
+// An optional "#rrggbb" member; the empty text means no colour, as the editor reads it.
+std::optional<Rgb> colorOrNone(const Fields& fields, std::string_view key);
 
 // The value as a whole number, if it is one (an integral double counts).
 std::optional<std::int64_t> wholeNumber(element value);

@@ -1,0 +1,216 @@
+// The map reader's JSON layers: their kinds and members, and tile data as CSV arrays or base64
+// text, whole or in chunks, decoded into blocks of global tile ids.
+#include "tiled/detail/reader.hpp"
+
+#include "tiled/detail/reader_text.hpp"
+
+#include <limits>
+
+namespace tiled {
+namespace {
+
+using detail::cellText;
+using detail::fail;
+using detail::inQuotes;
+using json::asObject;
+using json::colorOrNone;
+using json::Fields;
+using json::requireNonNegative;
+using json::requirePositive;
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+// A cap that keeps a small hostile file from claiming gigabytes; far above any real level.
+constexpr std::size_t kMaxCellsPerMap = std::size_t(1) << 25;
+
+LayerType layerTypeNamed(std::string_view name) {
+    if (name == "tilelayer") return LayerType::TileLayer;
+    if (name == "objectgroup") return LayerType::ObjectGroup;
+    if (name == "imagelayer") return LayerType::ImageLayer;
+    if (name == "group") return LayerType::Group;
+    return LayerType::Undefined;
+}
+
+}  // namespace
+
+void Reader::readLayers(const Fields& owner, std::vector<Layer>& into) {
+    const auto entries = owner.arrayIfAny("layers");
+    if (!entries) {
+        return;
+    }
+    // Exactly sized, so that the pending tile layers may point into it.
+    into.reserve(entries->size());
+    for (element entry : *entries) {
+        Layer& layer = into.emplace_back();
+        readLayer(asObject(entry, "Layer " + std::to_string(into.size()) + " of " + owner.owner()), layer);
+        if (skipped(layer, *map_)) into.pop_back();
+    }
+}
+
+bool Reader::skipped(const Layer& layer, Map& map) const {
+    const bool undrawable =
+        layer.type_ == LayerType::ObjectGroup || (layer.type_ == LayerType::ImageLayer && layer.image_.empty());
+    if (!options_.skipUndrawable || !undrawable) {
+        return false;
+    }
+    map.skippedLayers_.push_back({layer.type_, layer.name_, layer.id_, groups_});
+    return true;
+}
+
+void Reader::readLayer(object json, Layer& layer) {
+    {
+        const Fields unnamed(json, "A layer");
+        layer.name_ = unnamed.textOr("name", "");
+    }
+    const Fields fields(json, "Layer " + inQuotes(layer.name_));
+    layer.type_ = layerTypeNamed(fields.textOr("type", ""));
+    layer.id_ = fields.integerOr("id", 0);
+    layer.offset_ = {float(fields.numberOr("offsetx", 0.0)), float(fields.numberOr("offsety", 0.0))};
+    layer.parallax_ = {float(fields.numberOr("parallaxx", 1.0)), float(fields.numberOr("parallaxy", 1.0))};
+    layer.visible_ = fields.booleanOr("visible", true);
+    layer.opacity_ = float(fields.numberOr("opacity", 1.0));
+    layer.tintColor_ = fields.textOr("tintcolor", "");
+    switch (layer.type_) {
+        case LayerType::TileLayer:
+            readTileData(fields, layer);
+            break;
+        case LayerType::ImageLayer:
+            layer.image_ = fields.textOr("image", "");
+            layer.repeatX_ = fields.booleanOr("repeatx", false);
+            layer.repeatY_ = fields.booleanOr("repeaty", false);
+            layer.transparentColor_ = colorOrNone(fields, "transparentcolor");
+            break;
+        case LayerType::Group:
+            groups_.push_back(layer.name_);
+            readLayers(fields, layer.layers_);
+            groups_.pop_back();
+            break;
+        default:
+            break;
+    }
+}
+
+Reader::DataFormat Reader::readDataFormat(const Fields& fields) {
+    DataFormat format;
+    const std::string_view encoding = fields.textOr("encoding", "csv");
+    const std::string_view compression = fields.textOr("compression", "");
+    if (encoding == "base64") {
+        format.base64 = true;
+    } else if (encoding != "csv") {
+        fail(fields.owner() + " uses unknown encoding " + inQuotes(encoding));
+    }
+    const auto named = detail::compressionNamed(compression);
+    if (!named) {
+        fail(fields.owner() + " uses unknown compression " + inQuotes(compression));
+    }
+    if (*named != detail::Compression::None && !format.base64) {
+        fail(fields.owner() + " uses compression " + inQuotes(compression) + " without base64 encoding");
+    }
+    format.compression = *named;
+    return format;
+}
+
+void Reader::countCells(const std::string& owner, std::size_t cells) {
+    cellsRead_ += cells;
+    if (cells > kMaxCellsPerMap || cellsRead_ > kMaxCellsPerMap) {
+        fail(owner + " brings the map to more than " + std::to_string(kMaxCellsPerMap) + " cells");
+    }
+}
+
+void Reader::readTileData(const Fields& fields, Layer& layer) {
+    const DataFormat format = readDataFormat(fields);
+    PendingLayer pending{&layer, {}};
+    if (const auto chunks = fields.arrayIfAny("chunks")) {
+        for (element entry : *chunks) {
+            const Fields chunk(asObject(entry, fields.owner() + " chunk"), fields.owner() + " chunk");
+            CellBlock block;
+            block.column = chunk.integerOr("x", 0);
+            block.row = chunk.integerOr("y", 0);
+            block.width = requireNonNegative(chunk, "width", 0);
+            block.height = requireNonNegative(chunk, "height", 0);
+            block.where = ", chunk at " + cellText(block.column, block.row);
+            const Fields located(asObject(entry, fields.owner() + " chunk"), fields.owner() + block.where);
+            if (std::int64_t(block.column) + block.width > std::numeric_limits<int>::max() ||
+                std::int64_t(block.row) + block.height > std::numeric_limits<int>::max()) {
+                fail(located.owner() + " reaches beyond the largest cell number");
+            }
+            const auto data = located.find("data");
+            if (!data) {
+                fail(located.owner() + " has no \"data\"");
+            }
+            pending.blocks.push_back(readBlock(located, *data, format, std::move(block)));
+        }
+    } else if (const auto data = fields.find("data")) {
+        CellBlock block;
+        block.width = requireNonNegative(fields, "width", 0);
+        block.height = requireNonNegative(fields, "height", 0);
+        pending.blocks.push_back(readBlock(fields, *data, format, std::move(block)));
+    } else {
+        fail(fields.owner() + " has neither \"data\" nor \"chunks\"");
+    }
+    pending_.push_back(std::move(pending));
+}
+
+Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataFormat format, CellBlock block) {
+    const std::size_t expected = std::size_t(block.width) * std::size_t(block.height);
+    countCells(fields.owner(), expected);
+    const std::string size = std::to_string(block.width) + " x " + std::to_string(block.height) + " = " +
+                             std::to_string(expected) + " cells";
+    const std::string kind = block.where.empty() ? "the layer is " : "the chunk is ";
+    std::string_view marker;
+    const bool lifted = lifted_ && data.get_string().get(marker) == simdjson::SUCCESS && lifted_->isMarker(marker);
+    if (!format.base64 && lifted) {
+        block.gids = lifted_->take(marker);
+        if (block.gids.count != expected) {
+            fail(fields.owner() + ": tile data holds " + std::to_string(block.gids.count) + " tile ids, but " + kind +
+                 size);
+        }
+        return block;
+    }
+    if (!format.base64) {
+        array items;
+        if (data.get_array().get(items) != simdjson::SUCCESS) {
+            fail(fields.owner() + ": \"data\" must be an array of tile ids (or set \"encoding\": \"base64\")");
+        }
+        if (items.size() != expected) {
+            fail(fields.owner() + ": tile data holds " + std::to_string(items.size()) + " tile ids, but " + kind +
+                 size);
+        }
+        readCsvIds(fields, items, block);
+        return block;
+    }
+    std::string_view text;
+    if (lifted || data.get_string().get(text) != simdjson::SUCCESS) {
+        fail(fields.owner() + ": \"data\" must be base64 text");
+    }
+    try {
+        block.gids = detail::decodeGids(text, format.compression, expected);
+    } catch (const detail::DataError& error) {
+        fail(fields.owner() + ": " + error.what());
+    }
+    if (block.gids.count != expected) {
+        const std::string found =
+            block.gids.count > expected ? "more than " + std::to_string(expected) : std::to_string(block.gids.count);
+        fail(fields.owner() + ": tile data holds " + found + " tile ids, but " + kind + size);
+    }
+    return block;
+}
+
+void Reader::readCsvIds(const Fields& fields, array items, CellBlock& block) {
+    block.gids.ids = detail::unclearedIds(items.size());
+    block.gids.count = items.size();
+    std::uint32_t* out = block.gids.ids.get();
+    std::size_t index = 0;
+    for (element item : items) {
+        std::int64_t gid = -1;
+        if (item.get_int64().get(gid) != simdjson::SUCCESS || gid < 0 ||
+            gid > std::int64_t(std::numeric_limits<std::uint32_t>::max())) {
+            fail(fields.owner() + ": tile data item " + std::to_string(index) +
+                 " is not a tile id (a whole number from 0 to 4294967295)");
+        }
+        out[index++] = std::uint32_t(gid);
+    }
+}
+
+}  // namespace tiled
