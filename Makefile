@@ -59,7 +59,7 @@ bench: build
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DPIPWICK_FUZZ=ON -DPIPWICK_TESTS=OFF >/dev/null
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_tiled_reader fuzz_tmx_reader fuzz_tsx_reader
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_tiled_reader fuzz_tmx_reader fuzz_tsx_reader fuzz_pictures
 	tools/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 # The browser build: its libraries come from tools/web/build-deps.sh, built once into a cache.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs the map reader's fuzz targets for a while each: tools/run-fuzz.sh BUILD_DIR SECONDS
+# Runs the fuzz targets for a while each: tools/run-fuzz.sh BUILD_DIR SECONDS
 # fuzz_tiled_reader takes map texts, fuzz_tmx_reader map texts in XML (TMX), fuzz_tsx_reader tile
-# set files in XML. Seeds come from the reader's test fixtures; the growing corpora stay in
-# BUILD_DIR/fuzz-corpus, BUILD_DIR/fuzz-corpus-tmx and BUILD_DIR/fuzz-corpus-tsx, and any crashing input lands in BUILD_DIR/fuzz-findings (keep it as
-# a test fixture in tests/tiled/fixtures/fuzz once fixed).
+# set files in XML, fuzz_pictures picture files. Seeds come from the test fixtures; the growing
+# corpora stay in BUILD_DIR/fuzz-corpus, BUILD_DIR/fuzz-corpus-tmx, BUILD_DIR/fuzz-corpus-tsx and
+# BUILD_DIR/fuzz-corpus-pictures, and any crashing input lands in BUILD_DIR/fuzz-findings (keep it
+# as a test fixture in tests/tiled/fixtures/fuzz once fixed).
 set -euo pipefail
 
 build=${1:?usage: tools/run-fuzz.sh BUILD_DIR SECONDS}
@@ -12,11 +13,12 @@ workers=${FUZZ_WORKERS:-4}
 root=$(cd "$(dirname "$0")/.." && pwd)
 fixtures="$root/tests/tiled/fixtures"
 findings="$build/fuzz-findings"
-mkdir -p "$build/fuzz-corpus" "$build/fuzz-corpus-tmx" "$build/fuzz-corpus-tsx" "$findings"
+mkdir -p "$build/fuzz-corpus" "$build/fuzz-corpus-tmx" "$build/fuzz-corpus-tsx" "$build/fuzz-corpus-pictures" "$findings"
 # Only texts of each target's own kind make useful seeds; earlier findings are seeds too.
 cp -n "$fixtures"/*.tmj "$fixtures"/tilesets/*.tsj "$fixtures"/fuzz/* "$build/fuzz-corpus"/ 2>/dev/null || true
 cp -n "$fixtures"/tmx/*.tmx "$build/fuzz-corpus-tmx"/ 2>/dev/null || true
 cp -n "$fixtures"/tsx/* "$fixtures"/tilesets/*.tsx "$build/fuzz-corpus-tsx"/ 2>/dev/null || true
+cp -n "$root"/tests/files/fixtures/*.{png,jpg,bmp} "$fixtures"/*.png "$build/fuzz-corpus-pictures"/ 2>/dev/null || true
 
 # fuzz TARGET CORPUS DICTIONARY
 fuzz() {
@@ -35,3 +37,4 @@ fuzz() {
 fuzz fuzz_tiled_reader fuzz-corpus tiled.dict
 fuzz fuzz_tmx_reader fuzz-corpus-tmx tmx.dict
 fuzz fuzz_tsx_reader fuzz-corpus-tsx tsx.dict
+fuzz fuzz_pictures fuzz-corpus-pictures pictures.dict

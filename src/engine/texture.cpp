@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "engine/detail/internal.hpp"
+#include "engine/detail/picture_file.hpp"
 #include "engine/engine.hpp"
-#include "files/input_file.hpp"
 #include "files/picture_header.hpp"
 
 namespace engine {
@@ -65,39 +65,6 @@ SDL_Surface* withColourKey(SDL_Surface* surface, Color key) {
     return pixels;
 }
 
-// The picture's decoder: only the format its header was read as is ever decoded.
-SDL_Surface* decode(SDL_RWops* stream, files::PictureFormat format) {
-    switch (format) {
-        case files::PictureFormat::Png:
-            return IMG_LoadPNG_RW(stream);
-        case files::PictureFormat::Jpeg:
-            return IMG_LoadJPG_RW(stream);
-        case files::PictureFormat::Bmp:
-            return IMG_LoadBMP_RW(stream);
-    }
-    return nullptr;
-}
-
-// The picture in `file`, decoded once its header has shown a format the game reads and a size
-// within `largest`; null, with `reason` set, when it may not be had.
-SurfacePtr decodedPicture(const std::string& file, files::PictureSize largest, std::string& reason) {
-    files::InputFile in(file);
-    std::FILE* stream = in.stream();
-    if (stream == nullptr) {
-        reason = in.failure().reason;
-        return nullptr;
-    }
-    const files::PictureCheck picture = files::checkPicture(stream, largest);
-    if (!picture.header) {
-        reason = picture.refusal;
-        return nullptr;
-    }
-    const std::unique_ptr<SDL_RWops, decltype(&SDL_RWclose)> pixels(SDL_RWFromFP(stream, SDL_FALSE), SDL_RWclose);
-    SurfacePtr surface(pixels ? decode(pixels.get(), picture.header->format) : nullptr);
-    if (!surface) reason = pixels ? IMG_GetError() : SDL_GetError();
-    return surface;
-}
-
 // The largest picture the renderer takes, within the game's own limit.
 files::PictureSize largestTexture(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
@@ -123,7 +90,7 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
     // The size is checked before decoding: a huge picture is refused at once, instead of
     // after seconds of decoding into gigabytes.
     std::string reason;
-    SurfacePtr surface = decodedPicture(file, largestTexture(renderer), reason);
+    SurfacePtr surface = detail::decodedPicture(file, largestTexture(renderer), reason);
     if (!surface) throw fail(reason);
     if (transparent) {
         surface.reset(withColourKey(surface.get(), *transparent));

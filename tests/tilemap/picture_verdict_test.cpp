@@ -1,0 +1,126 @@
+// Each picture format the game reads, and a few it refuses, at 100 x 100 and at 20000 x 20000:
+// the game's loader and the map checker give the same verdict. The huge ones would take
+// gigabytes and seconds once decoded; both refuse them from their first bytes.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/texture.hpp"
+#include "frame_capture.hpp"
+#include "support/picture_headers.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace {
+
+namespace ts = testing_support;
+
+constexpr std::uint32_t kSmall = 100;
+constexpr std::uint32_t kHuge = 20000;
+const std::string kTooLarge = "image is 20000 x 20000; at most 16384 x 16384";
+
+// A whole 100 x 100 picture, saved by SDL in the format `save` writes.
+void savePicture(const std::filesystem::path& file, const std::function<int(SDL_Surface*, const char*)>& save) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kSmall, kSmall, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr);
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 40, 160, 90, 255));
+    ASSERT_EQ(save(surface, file.c_str()), 0) << SDL_GetError();
+    SDL_FreeSurface(surface);
+}
+
+struct Format {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> small;  ///< writes a whole 100 x 100 picture, or its header
+    std::function<std::string()> huge;                        ///< a 20000 x 20000 header
+    std::string refusal;                                      ///< why it is refused at both sizes; "" when read
+};
+
+// The game's verdict: "" when the texture loads at its size, else the reason it gives.
+std::string gameVerdict(const std::filesystem::path& file, std::uint32_t side) {
+    try {
+        const engine::Texture texture(file.string());
+        return texture.width() == int(side) && texture.height() == int(side) ? "" : "loaded at another size";
+    } catch (const engine::EngineError& error) {
+        return error.reason();
+    }
+}
+
+// The checker's verdict on a map whose one image layer shows `file`: "" when it passes the
+// picture, else the reason it gives in its report.
+std::string checkerVerdict(const std::filesystem::path& folder, const std::filesystem::path& file) {
+    const std::filesystem::path map = folder / "picture.tmj";
+    std::ofstream(map, std::ios::trunc) << R"({"width":1,"height":1,"tilewidth":8,"tileheight":8,"tilesets":[],)"
+                                        << R"("layers":[{"type":"imagelayer","name":"p","image":")" << file.string()
+                                        << R"("}]})";
+    FILE* pipe = popen(("'" PIPWICK_MAPCHECK "' '" + map.string() + "'").c_str(), "r");
+    if (pipe == nullptr) return "the checker did not run";
+    std::string report;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) report.append(buffer, n);
+    const int status = pclose(pipe);
+    const std::string marker = "; refused: " + file.string() + " (";
+    const std::size_t at = report.find(marker);
+    if (at == std::string::npos) return status == 0 ? "" : "failed without refusing: " + report;
+    // The one image's refusal ends the report's first line, closing the bracket.
+    const std::size_t start = at + marker.size();
+    return report.substr(start, report.find(")\n", start) - start);
+}
+
+class PictureVerdicts : public tilemap_test::HeadlessWindowTest {};
+
+TEST_F(PictureVerdicts, TheGameAndTheCheckerAgreeOnEachFormatAtBothSizes) {
+    const auto notRead = [](const std::string& format) {
+        return format + " pictures are not read; the game reads PNG, JPEG and BMP";
+    };
+    const auto headerOf = [](auto make) {
+        return [make](const std::filesystem::path& file) { std::ofstream(file, std::ios::binary) << make(kSmall); };
+    };
+    const Format formats[] = {
+        {"PNG",
+         [](const auto& file) { savePicture(file, [](SDL_Surface* s, const char* f) { return IMG_SavePNG(s, f); }); },
+         [] { return ts::pngHeader(kHuge, kHuge); }, ""},
+        {"JPEG",
+         [](const auto& file) {
+             savePicture(file, [](SDL_Surface* s, const char* f) { return IMG_SaveJPG(s, f, 90); });
+         },
+         [] { return ts::jpegHeader(kHuge, kHuge); }, ""},
+        {"BMP",
+         [](const auto& file) { savePicture(file, [](SDL_Surface* s, const char* f) { return SDL_SaveBMP(s, f); }); },
+         [] { return ts::bmpHeader(kHuge, kHuge); }, ""},
+        {"GIF", headerOf([](auto side) { return ts::gifHeader(std::uint16_t(side), std::uint16_t(side)); }),
+         [] { return ts::gifHeader(kHuge, kHuge); }, notRead("GIF")},
+        {"TIFF", headerOf([](auto side) { return ts::tiffHeader(side, side); }),
+         [] { return ts::tiffHeader(kHuge, kHuge); }, notRead("TIFF")},
+        {"SVG", headerOf([](auto side) { return ts::svgText(side, side); }), [] { return ts::svgText(kHuge, kHuge); },
+         notRead("SVG")},
+        {"WebP", headerOf([](auto side) { return ts::webpHeader(side, side); }),
+         [] { return ts::webpHeader(kHuge, kHuge); }, notRead("WebP")},
+    };
+    const ts::ScratchDirectory scratch("pipwick-verdicts");
+    for (const Format& format : formats) {
+        for (const std::uint32_t side : {kSmall, kHuge}) {
+            SCOPED_TRACE(std::string(format.name) + " at " + std::to_string(side));
+            // Named .png whatever it holds, as in a level where a picture was saved in the wrong format.
+            const std::filesystem::path file =
+                scratch.path() / (std::string(format.name) + std::to_string(side) + ".png");
+            if (side == kSmall) {
+                format.small(file);
+            } else {
+                std::ofstream(file, std::ios::binary) << format.huge();
+            }
+            const std::string expected = !format.refusal.empty() ? format.refusal : side == kHuge ? kTooLarge : "";
+            EXPECT_EQ(gameVerdict(file, side), expected);
+            EXPECT_EQ(checkerVerdict(scratch.path(), file), expected);
+        }
+    }
+}
+
+}  // namespace
