@@ -205,6 +205,33 @@ TEST_F(LevelWatchTest, ASaveThatDoesNotLoadKeepsTheLastGoodMapUntilOneDoes) {
     }
 }
 
+// A level saved as TMX is watched and reloaded as a JSON one is; a broken save names its file and line.
+TEST_F(LevelWatchTest, ATmxLevelReloadsAndABrokenSaveNamesItsLine) {
+    const std::filesystem::path tmx = scratch.path() / "Data/level.tmx";
+    const std::string good =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<map width=\"25\" height=\"15\" tilewidth=\"64\" tileheight=\"64\">\n"
+        " <imagelayer id=\"1\" name=\"sky\" repeatx=\"1\"><image source=\"sky.png\"/></imagelayer>\n"
+        "</map>\n";
+    write(tmx, good);
+    GameFiles files = gameFiles();
+    files.levelFile = tmx.string();
+    setGameFiles(files);
+    const auto watched = levelFiles(tmx.string());
+    EXPECT_NE(std::find(watched.begin(), watched.end(), scratch.path() / "Data/sky.png"), watched.end())
+        << "the image the map names, as the loader opens it";
+
+    PipwickScene level;
+    level.init();
+    LevelWatch watch(tmx.string());
+    write(tmx, good.substr(0, good.find("</map>")));
+    EXPECT_FALSE(watch.reload(level));
+    EXPECT_EQ(watch.failure().rfind("ERROR: Map file '" + tmx.generic_string() + "' line 3: not valid XML", 0), 0u)
+        << watch.failure();
+    write(tmx, good);
+    EXPECT_TRUE(watch.reload(level)) << watch.failure();
+}
+
 // The banner shows what the error screen would: the message, and an engine error's reason below it.
 TEST_F(LevelWatchTest, TheBannerGivesAnEngineErrorsReasonOnASecondLine) {
     PipwickScene level;
