@@ -18,6 +18,7 @@
 #include "frame_capture.hpp"
 #include "support/picture_headers.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/special_files.hpp"
 
 namespace {
 
@@ -120,6 +121,17 @@ TEST_F(PictureVerdicts, TheGameAndTheCheckerAgreeOnEachFormatAtBothSizes) {
             EXPECT_EQ(gameVerdict(file, side), expected);
             EXPECT_EQ(checkerVerdict(scratch.path(), file), expected);
         }
+    }
+}
+
+// A FIFO, a directory and a device named as a picture: refused by both at once, for the same
+// reason, where the checker used to wait on the FIFO for ever. (A hang ends in ctest's timeout.)
+TEST_F(PictureVerdicts, TheGameAndTheCheckerRefuseWhatIsNoRegularFileAlike) {
+    const ts::ScratchDirectory scratch("pipwick-verdicts");
+    for (const auto& special : ts::specialFiles(scratch.path(), ".png")) {
+        SCOPED_TRACE(special.kind);
+        EXPECT_EQ(gameVerdict(special.path, kSmall), special.reason);
+        EXPECT_EQ(checkerVerdict(scratch.path(), special.path), special.reason);
     }
 }
 
