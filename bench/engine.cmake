@@ -8,3 +8,7 @@ target_link_libraries(bench_gif_encoder PRIVATE engine_internals)
 # bench_draw: textured quads per millisecond through a camera, on the headless software renderer.
 add_executable(bench_draw ${CMAKE_CURRENT_LIST_DIR}/draw_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/headless_main.cpp)
 target_link_libraries(bench_draw PRIVATE engine benchmark::benchmark)
+
+# bench_frame_scaling: the frame scaled into a window on the CPU, the engine's way beside SDL's.
+add_executable(bench_frame_scaling ${CMAKE_CURRENT_LIST_DIR}/frame_scaling.cpp)
+target_link_libraries(bench_frame_scaling PRIVATE engine_internals benchmark::benchmark)

@@ -18,6 +18,9 @@ How each figure is taken, all from outside the process:
 - Level entry: from the release of the mouse button on "Start Game" (sent with XTEST) to the
   first presented frame that no longer shows the menu's background.
 - Peak memory: VmHWM in /proc/PID/status after a few seconds in the level.
+- Window sizes: the menu, the level standing and walking (whole process) in a 1600 x 900 window,
+  where the frame is drawn in place, and in the 1321 x 743 window that fits a 1366 x 768 screen
+  under openbox, where it is scaled down; in one run, so the two compare.
 - Frame pacing: intervals between presents over several seconds in the level, as seen by an X
   client. The GL driver's and the X server's work on each present and this script's own
   scheduling add jitter of their own; the engine's bench_frame_pacing, watched the same way and
@@ -46,6 +49,9 @@ COST_SECONDS = 5.0
 PACING_SECONDS = 10.0
 FRAME_PERIOD_MS = 1000.0 / 60
 SETTLE_SECONDS = 1.0
+# The frame drawn in place, and scaled down into the window that fits a 1366 x 768 screen.
+SCALED_SCREEN = (1366, 768)
+WINDOW_SIZES = [e2e.WINDOW_SIZE, (1321, 743)]
 
 
 class FrameWatch:
@@ -182,13 +188,18 @@ def walking_figures(session, watch):
     }
 
 
-def level_figures(session, label, **env):
-    """Frame cost, peak memory and pacing in the level of the session's Data/."""
+def level_figures(session, label, window_size=None, **env):
+    """Frame cost, peak memory and pacing in the level of the session's Data/; with `window_size`,
+    once the window has that size, with "Start Game" clicked where the scaled frame shows it."""
     session.start_game(**env)
+    start_at = None
+    if window_size:
+        wait_window_size(session, *window_size)
+        start_at = start_button_in(*window_size)
     watch = FrameWatch(session.xvfb.display)
     try:
         watch.watch_window(session.window)
-        e2e.start_level(session)
+        e2e.start_level(session, at=start_at)
         time.sleep(SETTLE_SECONDS)
         watch.drain()
         figures = cost_figures(watch, session.game.pid)
@@ -286,9 +297,12 @@ def cost_figures(watch, pid):
     }
 
 
-def menu_figures(session):
-    """CPU per frame and threads alive while the menu stands still."""
+def menu_figures(session, window_size=None):
+    """CPU per frame and threads alive while the menu stands still (once the window is
+    `window_size`, when given)."""
     session.start_game()
+    if window_size:
+        wait_window_size(session, *window_size)
     watch = FrameWatch(session.xvfb.display)
     try:
         watch.watch_window(session.window)
@@ -351,6 +365,46 @@ def report_levels(binary, menu):
               f"(target under 1.5), max {max(intervals):.2f} ms")
 
 
+def scaled_session(binary, width, height):
+    """A session whose screen makes the game's window width x height inside: the frame's own size
+    on the usual screen; a smaller size on a screen with openbox, whose frame makes it fit."""
+    if (width, height) == e2e.WINDOW_SIZE:
+        return e2e.Session(binary, ROOT)
+    return e2e.Session(binary, ROOT, screen=f"{SCALED_SCREEN[0]}x{SCALED_SCREEN[1]}x24", window_manager=True)
+
+
+def start_button_in(width, height):
+    """Where "Start Game" shows in a width x height window (the frame scaled to fit, centred)."""
+    scale = min(width / e2e.WINDOW_SIZE[0], height / e2e.WINDOW_SIZE[1])
+    x, y = e2e.centre(e2e.START_BUTTON)
+    return (int((width - e2e.WINDOW_SIZE[0] * scale) / 2 + x * scale),
+            int((height - e2e.WINDOW_SIZE[1] * scale) / 2 + y * scale))
+
+
+def wait_window_size(session, width, height):
+    session.wait_log_count(rf"WINDOW: Window is {width} x {height};", 1, f"a {width} x {height} window")
+
+
+def report_window_sizes(binary):
+    """The menu, the level standing and walking at each window size, in one run: a window of the
+    frame's size draws in place, a smaller one has the frame scaled into it."""
+    rows = []
+    for width, height in WINDOW_SIZES:
+        with scaled_session(binary, width, height) as session:
+            menu = menu_figures(session, (width, height))
+        with scaled_session(binary, width, height) as session:
+            level = level_figures(session, "Level 1", (width, height))
+        rows.append((width, height, menu, level))
+    for width, height, menu, level in rows:
+        core = menu["process_ms"] * 60 / 1000
+        print(f"window {width} x {height}: menu standing still {menu['process_ms']:.2f} ms a frame ({core:.3f} of a "
+              f"core; target at most 0.06), level standing {level['process_ms']:.2f} ms "
+              f"({level['process_ms'] / menu['process_ms']:.2f} x the menu; target at most 1.5), walking "
+              f"{level['walking']['process_ms']:.2f} ms ({level['walking']['process_ms'] / menu['process_ms']:.2f} x "
+              f"the menu; target at most 2); whole process, {menu['frames']}, {level['frames']} and "
+              f"{level['walking']['frames']} frames")
+
+
 def report_observation_floor(build_dir):
     """The engine's own pacing benchmark, watched the same way: how much of the jitter above
     comes from the presenting path (GL driver, X server) and this watch rather than the loop."""
@@ -396,6 +450,7 @@ def main():
         report_startup_and_entry(binary)
         menu = report_menu(binary)
         report_levels(binary, menu)
+        report_window_sizes(binary)
         report_observation_floor(build_dir)
     except (e2e.TestFailure, OSError, ValueError, ZeroDivisionError) as problem:
         print(f"bench-game: could not finish the measurements: {problem}", file=sys.stderr)

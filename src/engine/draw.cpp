@@ -120,6 +120,7 @@ void clearBackground(Color color) {
     if (renderer == nullptr) return;
     SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
     SDL_RenderClear(renderer);
+    if (detail::Engine* engine = detail::Engine::open()) engine->presentation.noteDrawnEverywhere();
 }
 
 void beginMode2D(const Camera2D& camera) {

@@ -2,7 +2,6 @@
 #include "engine/detail/presentation.hpp"
 
 #include <algorithm>
-#include <iterator>
 
 #include "engine/detail/internal.hpp"
 #include "engine/detail/renderer_choice.hpp"
@@ -141,10 +140,6 @@ void Presentation::createFrameTarget() {
         frame_.reset();
         return;
     }
-    // Smooth scaling keeps thin lines and text steady, and costs a GPU nothing; on the CPU it
-    // would cost three times as much as the nearest texel (about 4 ms against 1 ms a frame).
-    const bool onCpu = isSoftwareRenderer();
-    SDL_SetTextureScaleMode(frame_->texture().handle(), onCpu ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     SDL_SetTextureBlendMode(frame_->texture().handle(), SDL_BLENDMODE_NONE);
 }
 
@@ -165,15 +160,21 @@ void Presentation::chooseDrawTarget() {
 void Presentation::drawFrameIntoWindow() {
     if (!frame_) return;
     SDL_SetRenderTarget(renderer_, nullptr);
-    const SDL_Rect shown = shownArea();
-    const SDL_Point output = outputSize();
-    const SDL_Rect bars[] = {{0, 0, output.x, shown.y},
-                             {0, shown.y + shown.h, output.x, output.y - shown.y - shown.h},
-                             {0, shown.y, shown.x, shown.h},
-                             {shown.x + shown.w, shown.y, output.x - shown.x - shown.w, shown.h}};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderFillRects(renderer_, bars, static_cast<int>(std::size(bars)));
-    SDL_RenderCopy(renderer_, frame_->texture().handle(), nullptr, &shown);
+    scaler_.present(renderer_, frame_->texture().handle(), shownArea(), outputSize(), lastFrameIntact_);
+}
+
+// Only drawing into the frame target is the frame's: a window of the frame's size is presented
+// as drawn, and other targets (cached pictures) reach the frame only when drawn into it.
+bool Presentation::drawingIntoFrame() const {
+    return frame_ && SDL_GetRenderTarget(renderer_) == frame_->texture().handle();
+}
+
+void Presentation::noteDrawn(const SDL_Rect& area) {
+    if (drawingIntoFrame()) scaler_.noteDrawn(area);
+}
+
+void Presentation::noteDrawnEverywhere() {
+    if (drawingIntoFrame()) scaler_.noteDrawnEverywhere();
 }
 
 // A frame target keeps its pixels on every renderer, the software renderer's window surface

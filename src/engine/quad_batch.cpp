@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/detail/engine_state.hpp"
 #include "engine/detail/internal.hpp"
 
 namespace engine::detail {
@@ -132,8 +133,26 @@ void QuadBatch::add(const Placement& placement, Rectangle local, TextureWindow w
     }
 }
 
+// The whole pixels the gathered quads may touch: a pixel is drawn only where its centre lies inside.
+SDL_Rect QuadBatch::bounds() const {
+    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const SDL_Vertex& vertex : vertices_) {
+        left = std::min(left, vertex.position.x), right = std::max(right, vertex.position.x);
+        top = std::min(top, vertex.position.y), bottom = std::max(bottom, vertex.position.y);
+    }
+    if (!(left < right && top < bottom)) return {};
+    // Far outside any frame, the corners are held where whole numbers still hold them.
+    constexpr float kFar = 1 << 24;
+    const auto whole = [&](float edge) { return static_cast<int>(std::clamp(edge, -kFar, kFar)); };
+    const int x = whole(std::floor(left));
+    const int y = whole(std::floor(top));
+    return {x, y, whole(std::ceil(right)) - x, whole(std::ceil(bottom)) - y};
+}
+
 void QuadBatch::submit(SDL_Texture* texture) {
     SDL_Renderer* renderer = sdlRenderer();
+    Engine* engine = Engine::open();
+    if (engine != nullptr && !indices_.empty()) engine->presentation.noteDrawn(bounds());
     const std::vector<SDL_Rect> rectangles =
         texture == nullptr ? opaqueRectangles(vertices_, allUpright_) : std::vector<SDL_Rect>{};
     if (renderer != nullptr && !rectangles.empty()) {

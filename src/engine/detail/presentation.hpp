@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/detail/frame_scaler.hpp"
 #include "engine/render_target.hpp"
 #include "engine/types.hpp"
 
@@ -28,6 +29,8 @@ public:
     SDL_Point frameSize() const { return frameSize_; }  ///< what the game draws, whatever the window's size
     void chooseDrawTarget();     ///< the next frame's target: the window itself, or the frame-sized one
     void drawFrameIntoWindow();  ///< bars, then the frame scaled into the rest (nothing when drawn in place)
+    void noteDrawn(const SDL_Rect& area);  ///< drawing touched these pixels of the renderer's target
+    void noteDrawnEverywhere();            ///< drawing touched all of the renderer's target
     void fitToDisplay();         ///< once the window manager's frame is known, shrinks a window that overflows
     Vector2 windowToFrame(Vector2 point) const;  ///< a window position (as SDL reports it) in frame pixels
     void toggleFullscreen();                     ///< desktop full screen on or off
@@ -43,6 +46,7 @@ private:
     bool outputIsFrameSized() const;
     SDL_Rect shownArea() const;
     SDL_Rect windowBorders() const;
+    bool drawingIntoFrame() const;
     void logFrameArea();
     void createFrameTarget();
 
@@ -50,6 +54,7 @@ private:
     SDL_Renderer* renderer_;
     SDL_Point frameSize_;
     std::optional<RenderTarget> frame_;  ///< the frame, while the window's size differs from it
+    FrameScaler scaler_;                 ///< scales frame_ into the window, where it changed
     SDL_Point loggedOutput_{};           ///< the window's size when last logged
     bool fitPending_ = true;             ///< the window manager's frame is not known yet
     bool lastFrameIntact_ = false;       ///< what was drawn last is still there to show again

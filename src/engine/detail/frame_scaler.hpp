@@ -1,0 +1,65 @@
+// The frame scaled into the window: by area averaging on the CPU, only where it changed, when the
+// renderer is SDL's software one; by the GPU's own sampling otherwise.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/detail/area_scaler.hpp"
+
+namespace engine::detail {
+
+// The part of the frame drawn over since it was last shown: one rectangle around all of it.
+class ChangedArea {
+public:
+    void add(const SDL_Rect& drawn);         ///< something was drawn there (clipped to the frame later)
+    void addAll() { all_ = true; }           ///< the whole frame may have changed
+    void clear();                            ///< the frame was shown as it is now
+    SDL_Rect within(SDL_Point frame) const;  ///< what changed, inside a frame of that size (may be empty)
+
+private:
+    SDL_Rect bounds_{};  ///< around everything added; empty when nothing was
+    bool all_ = false;   ///< addAll since the last clear
+};
+
+// Scales the frame-sized render target into its place in the window. SDL's software renderer
+// keeps the window's pixels from one frame to the next, so there the frame is scaled on the CPU
+// by area averaging, in full the first time and whenever the window's pixels may be gone, and
+// otherwise only the output pixels that the frame's changes reach: pixel for pixel the same.
+// A GPU's renderer samples the frame anew each frame: smoothly, or sharply at whole multiples.
+class FrameScaler {
+public:
+    void noteDrawn(const SDL_Rect& area) { changed_.add(area); }  ///< these frame pixels were drawn over
+    void noteDrawnEverywhere() { changed_.addAll(); }             ///< the whole frame was drawn over
+    /// Shows `frame` in `shown` of a window of `output` pixels, with black bars around it. `windowIntact`:
+    /// the window still shows what was presented last (only then is a part scaled on its own).
+    void present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,
+                 bool windowIntact);
+
+private:
+    struct TextureDeleter {
+        void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }  ///< SDL_DestroyTexture
+    };
+    void presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output);
+    bool prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown);
+    bool scalePart(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& part);
+
+    ChangedArea changed_;                                  ///< drawn over since the window last showed the frame
+    std::optional<AreaScaler> scaler_;                     ///< from the frame's size to the shown size
+    std::unique_ptr<SDL_Texture, TextureDeleter> scaled_;  ///< the scaled frame, the shown size
+    std::vector<std::uint32_t> source_;                    ///< the frame's pixels, read where needed
+    SDL_Rect shown_{};                                     ///< where the last frame was shown
+    SDL_Point frameSize_{};                                ///< the frame's size
+    Uint32 format_ = 0;                                    ///< the frame's pixel layout
+    bool scaledIntact_ = false;                            ///< the window shows all of the scaled picture
+};
+
+/// How a GPU samples a frame of `frame` pixels shown at `shown` pixels: nearest at whole multiples (each
+/// frame pixel a sharp square of window pixels), smoothly (bilinear) at any other size.
+SDL_ScaleMode gpuScaleMode(SDL_Point frame, SDL_Point shown);
+
+}  // namespace engine::detail
