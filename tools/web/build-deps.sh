@@ -18,7 +18,8 @@ log() { echo "== web deps: $*" >&2; }
 
 # One prefix per compiler version, outside the source tree.
 cache_root=${PIPWICK_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pipwick-web}
-compiler=$(emcc --version | head -1)
+# sed reads to the end: head would close the pipe early, and emcc fail writing the rest.
+compiler=$(emcc --version | sed -n 1p)
 cache_key=$(echo "$compiler" | sha256sum | cut -c1-16)
 cache=$cache_root/$cache_key
 prefix=$cache/prefix
