@@ -19,7 +19,7 @@ constexpr int kErrorScreenMargin = 20;
 constexpr int kErrorScreenLineHeight = 30;  // from the top of one line to the next
 constexpr int kErrorExitStatus = 1;
 constexpr const char* kUnknownError = "An unknown error occurred.";
-constexpr const char* kStartupFailureTitle = "Pipwick could not start";
+[[maybe_unused]] constexpr const char* kStartupFailureTitle = "Pipwick could not start";  // no box in a browser
 
 // Makes `next` current: it is set up before the old scene is let go.
 void switchTo(std::shared_ptr<Scene>& current, std::shared_ptr<Scene> next) {
