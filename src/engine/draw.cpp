@@ -118,6 +118,7 @@ Vector2 toScreen(Vector2 world) {
 void clearBackground(Color color) {
     SDL_Renderer* renderer = detail::sdlRenderer();
     if (renderer == nullptr) return;
+    detail::noteDrawing();
     SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
     SDL_RenderClear(renderer);
     if (detail::Engine* engine = detail::Engine::open()) engine->presentation.noteDrawnEverywhere();

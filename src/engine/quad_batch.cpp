@@ -155,6 +155,7 @@ void QuadBatch::submit(SDL_Texture* texture) {
     if (engine != nullptr && !indices_.empty()) engine->presentation.noteDrawn(bounds());
     const std::vector<SDL_Rect> rectangles =
         texture == nullptr ? opaqueRectangles(vertices_, allUpright_) : std::vector<SDL_Rect>{};
+    if (renderer != nullptr && !indices_.empty()) noteDrawing();
     if (renderer != nullptr && !rectangles.empty()) {
         fillRectangles(renderer, rectangles, vertices_.front().color);
     } else if (renderer != nullptr && !indices_.empty()) {

@@ -69,6 +69,10 @@ Uint32 windowPixelFormat() {
     return SDL_GetWindowPixelFormat(sdlWindow());
 }
 
+void noteDrawing() {
+    if (Engine* open = Engine::open()) open->drawing.drewThisFrame = true;
+}
+
 bool rendererTakes(Uint32 format) {
     SDL_RendererInfo info{};
     SDL_Renderer* renderer = sdlRenderer();
@@ -83,6 +87,16 @@ bool rendererTakes(Uint32 format) {
 namespace {
 
 detail::Engine* engine() { return detail::Engine::open(); }
+
+// A page's canvas goes on showing what it was given last. There, a frame that drew nothing over
+// the last one (a menu or a level standing still) is not presented again: presenting would
+// copy the whole frame into the canvas for the same picture. A desktop window is presented
+// anyway, since the window system may not keep its pixels.
+#ifdef __EMSCRIPTEN__
+constexpr bool kCanvasKeepsPixels = true;
+#else
+constexpr bool kCanvasKeepsPixels = false;
+#endif
 
 }  // namespace
 
@@ -127,13 +141,17 @@ void endDrawing() {
     detail::Engine* open = engine();
     if (open == nullptr) return;
     const bool shown = !open->presentation.hidden();
-    if (shown) {
+    const bool stillShowing =
+        kCanvasKeepsPixels && !open->drawing.drewThisFrame && open->presentation.lastFrameKeepable();
+    const bool present = shown && !stillShowing;
+    if (present) {
         open->presentation.drawFrameIntoWindow();
         SDL_RenderFlush(open->video.renderer());
     }
     open->clock.waitOutFrame(shown);
-    if (shown) SDL_RenderPresent(open->video.renderer());
+    if (present) SDL_RenderPresent(open->video.renderer());
     open->presentation.frameShown(shown);
+    open->drawing.drewThisFrame = false;
     open->clock.endFrame();
     pollEvents();
 }

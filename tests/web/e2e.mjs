@@ -99,6 +99,14 @@ async function caseMenuAndLevel(context, url) {
   const hovered = await game.screenshot();
   checkButton(hovered, QUIT_BUTTON, "hovered", "Quit (hovered)");
   checkButton(hovered, START_BUTTON, "normal", "Start Game (Quit hovered)");
+  // The page shows each change, also after frames that were only shown again.
+  const inQuit = [QUIT_BUTTON.x + 12, QUIT_BUTTON.y + 12];
+  for (const [look, at] of [["hovered", centre(QUIT_BUTTON)], ["normal", [5, 5]], ["hovered", centre(QUIT_BUTTON)]]) {
+    await game.moveMouse(...at);
+    await game.screenshot(); // a frame or more has passed
+    const shown = await game.shownPixel(...inQuit);
+    check(sameColour(shown, BASE[look]), `the page shows Quit's inside as ${shown}, want ${look} ${BASE[look]}`);
+  }
 
   // Control+F12 starts a GIF recording and stops it again; the file comes as a download.
   await game.key("Control+F12");

@@ -174,6 +174,19 @@ export class GamePage {
     return image;
   }
 
+  // What the page shows in the canvas, as the player sees it (scaled to the page), decoded.
+  async shownPicture() {
+    return decodePng(await this.page.locator("#canvas").screenshot());
+  }
+
+  // The colour the page shows at game pixel (x, y).
+  async shownPixel(x, y) {
+    const shown = await this.shownPicture();
+    const box = await this.page.locator("#canvas").boundingBox();
+    return shown.pixel(Math.floor((x + 0.5) * box.width / WINDOW_SIZE.width),
+      Math.floor((y + 0.5) * box.height / WINDOW_SIZE.height));
+  }
+
   // Waits until the game has ended (the loop stopped) and returns its exit status.
   async waitExit() {
     await this.waitPage(() => window.pipwickExitStatus !== undefined, "the game to end");

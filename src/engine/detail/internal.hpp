@@ -17,6 +17,7 @@ bool isSoftwareRenderer();    ///< the renderer is SDL's software one, drawing o
 /// (in a browser it differs from what SDL_GetWindowPixelFormat says), else the window's own.
 Uint32 windowPixelFormat();
 bool rendererTakes(Uint32 format);  ///< the renderer makes textures in this pixel layout
+void noteDrawing();                 ///< something is drawn this frame, so it has to be shown
 
 // The transform that drawing applies: identity outside beginMode2D/endMode2D.
 Vector2 toScreen(Vector2 world);     ///< applies the active camera (identity when none)
