@@ -75,18 +75,6 @@ LayerType layerTypeOf(std::string_view element) {
     return LayerType::Undefined;
 }
 
-std::optional<Rgb> transparentColorOf(const pugi::xml_node& image, const XmlPlace& place) {
-    const std::string_view text = place.text(image, "trans");
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    const auto color = detail::colorFromText(text);
-    if (!color) {
-        place.failAttribute(image, "trans", "a colour \"rrggbb\"");
-    }
-    return color;
-}
-
 bool hasMapData(const pugi::xml_node& root) {
     return root.attribute("width") && root.attribute("height") && root.attribute("tilewidth") &&
            root.attribute("tileheight");
@@ -188,7 +176,7 @@ void Reader::readXmlLayer(const pugi::xml_node& node, const XmlPlace& place, Lay
             layer.repeatY_ = place.booleanOr(node, "repeaty", false);
             if (const pugi::xml_node image = node.child("image")) {
                 layer.image_ = place.text(image, "source");
-                layer.transparentColor_ = transparentColorOf(image, place);
+                layer.transparentColor_ = place.transparentColor(image);
             }
             break;
         case LayerType::Group:

@@ -28,18 +28,6 @@ std::string_view imageSource(const pugi::xml_node& image, const XmlPlace& place)
     return source;
 }
 
-std::optional<Rgb> transparentColorOf(const pugi::xml_node& image, const XmlPlace& place) {
-    const std::string_view text = place.text(image, "trans");
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    const auto color = detail::colorFromText(text);
-    if (!color) {
-        place.failAttribute(image, "trans", "a colour \"rrggbb\"");
-    }
-    return color;
-}
-
 }  // namespace
 
 std::unique_ptr<Tileset> Reader::readXmlTileset(std::string_view text, const std::filesystem::path& source,
@@ -73,7 +61,7 @@ std::unique_ptr<Tileset> Reader::readXmlTilesetNode(const pugi::xml_node& root, 
     if (const pugi::xml_node image = root.child("image")) {
         tileset->tileSize_ = {place.positive(root, "tilewidth"), place.positive(root, "tileheight")};
         tileset->imagePath_ = imagePathIn(imageDir, imageSource(image, place));
-        tileset->transparentColor_ = transparentColorOf(image, place);
+        tileset->transparentColor_ = place.transparentColor(image);
         tileset->imageSize_ = {place.nonNegative(image, "width", 0), place.nonNegative(image, "height", 0)};
         if (!place.has(image, "width") && !place.has(image, "height")) {
             // Older files leave the size out; then the image itself tells it, as in the editor.

@@ -3,6 +3,7 @@
 // instead of a silent 0.
 #pragma once
 
+#include "tiled/detail/color_text.hpp"
 #include "tiled/tiled.hpp"
 
 #include <pugixml.hpp>
@@ -98,6 +99,18 @@ public:
         if (value == "1" || value == "true") return true;
         if (value == "0" || value == "false") return false;
         failAttribute(node, name, "1 or 0");
+    }
+    // An <image>'s "trans" colour ("rrggbb"), drawn as clear; none when absent or empty.
+    std::optional<Rgb> transparentColor(const pugi::xml_node& image) const {
+        const std::string_view value = text(image, "trans");
+        if (value.empty()) {
+            return std::nullopt;
+        }
+        const auto color = colorFromText(value);
+        if (!color) {
+            failAttribute(image, "trans", "a colour \"rrggbb\"");
+        }
+        return color;
     }
     [[noreturn]] void failAttribute(const pugi::xml_node& node, const char* name, const std::string& expected) const {
         fail(node, "<" + std::string(node.name()) + "> \"" + name + "\" must be " + expected);
