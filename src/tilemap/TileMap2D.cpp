@@ -98,16 +98,18 @@ std::string joinedImagePath(const std::string& directory, const std::string& ima
 }
 
 void addImage(std::vector<TileMap2D::Image>& images, const std::string& mapPath, const std::string& name,
-              std::optional<tiled::Rgb> transparent) {
-    images.push_back({name, TileMap2D::imageFile(mapPath, name), transparent});
+              std::optional<tiled::Rgb> transparent, std::string user) {
+    images.push_back({name, TileMap2D::imageFile(mapPath, name), transparent, std::move(user)});
 }
+
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 // The images of the image layers among `layers`, a group's where the group stands.
 void addLayerImages(std::vector<TileMap2D::Image>& images, const std::string& mapPath,
                     const std::vector<tiled::Layer>& layers) {
     for (const auto& layer : layers) {
         if (layer.type() == tiled::LayerType::ImageLayer) {
-            addImage(images, mapPath, layer.image(), layer.transparentColor());
+            addImage(images, mapPath, layer.image(), layer.transparentColor(), "image layer " + quoted(layer.name()));
         } else if (layer.type() == tiled::LayerType::Group) {
             addLayerImages(images, mapPath, layer.layers());
         }
@@ -147,12 +149,16 @@ std::vector<TileMap2D::Image> TileMap2D::imagesOf(const tiled::Map& map, const s
     addLayerImages(images, mapPath, map.layers());
     for (const auto& tileset : map.tilesets()) {
         const auto transparent = tileset->transparentColor();
+        const std::string user = "tile set " + quoted(tileset->name());
         if (!tileset->imagePath().empty()) {
-            addImage(images, mapPath, tileset->imagePath().string(), transparent);
+            addImage(images, mapPath, tileset->imagePath().string(), transparent, user);
             continue;
         }
         for (const auto& tile : tileset->tiles()) {
-            if (!tile.image().empty()) addImage(images, mapPath, tile.image().string(), transparent);
+            if (!tile.image().empty()) {
+                addImage(images, mapPath, tile.image().string(), transparent,
+                         "tile " + std::to_string(tile.id()) + " of " + user);
+            }
         }
     }
     return images;
@@ -181,7 +187,13 @@ void TileMap2D::growTileReach(const tiled::Tileset& tileset) {
 void TileMap2D::loadTexture(const Image& image) {
     const std::string key = textureKey(image.name, image.transparent);
     if (textures.contains(key)) return;
-    textures.try_emplace(key, image.file, engineColour(image.transparent));
+    try {
+        textures.try_emplace(key, image.file, engineColour(image.transparent));
+    } catch (const engine::EngineError& error) {
+        // The file alone does not say where in the map to look: the second line names its user.
+        const std::string reason = error.reason().empty() ? "" : ": " + error.reason();
+        throw engine::EngineError(error.what(), "used by " + image.user + reason);
+    }
 }
 
 void TileMap2D::resolveTileTextures() {

@@ -21,7 +21,8 @@
 class TileMap2D {
 public:
     // Reads the map at `path` (readMap) and loads every image it names; needs an open window.
-    // Throws what readMap throws, engine::EngineError when one of its images cannot be loaded.
+    // Throws what readMap throws, engine::EngineError when one of its images cannot be loaded
+    // (its reason opens with what uses the image: "used by image layer 'sky': ...").
     explicit TileMap2D(const std::string& path);
     // Takes what tiled::parse read from `path` (or the map readMap gave), refuses it as readMap
     // does and loads every image it names; needs an open window. Throws what the other one throws.
@@ -44,6 +45,7 @@ public:
         std::string name;                       ///< as the map writes it
         std::string file;                       ///< the file opened for it (imageFile)
         std::optional<tiled::Rgb> transparent;  ///< the colour drawn clear in it, if any
+        std::string user;                       ///< what uses it: "image layer 'sky'", "tile set 'props'"
     };
     // Every image that `map`, read from `mapPath`, names, in the order the game loads them: the
     // image layers (a group's where the group stands), then each tile set's one image or else its

@@ -101,13 +101,21 @@ def tileset_image(session):
     raise e2e.TestFailure("the level has no tile set with an image")
 
 
-def first_image_layer(session):
+def first_image_layer(session, part="image"):
+    """The image (or the name) of the level's first top-level image layer."""
     with open(session.data_path(LEVEL)) as level:
         data = json.load(level)
     for layer in data["layers"]:
         if layer["type"] == "imagelayer":
-            return layer["image"]
+            return layer[part]
     raise e2e.TestFailure("the level has no top-level image layer")
+
+
+def tileset_user(session):
+    """How the second line names the tile set whose image tileset_image gives."""
+    with open(session.data_path(LEVEL)) as level:
+        data = json.load(level)
+    return "tile set '" + next(t["name"] for t in data["tilesets"] if "image" in t) + "'"
 
 
 NO_FILE = "No such file or directory"
@@ -121,8 +129,9 @@ REASONS = {
     "footstep_a_broken": "Unrecognized audio format",
     "footstep_b_missing": NO_FILE,
     "footstep_b_broken": "Unrecognized audio format",
-    "tileset_image_missing": NO_FILE,
-    "image_layer_missing": NO_FILE,
+    # a map's image: the second line names what uses it
+    "tileset_image_missing": lambda s: f"used by {tileset_user(s)}: {NO_FILE}",
+    "image_layer_missing": lambda s: f"used by image layer '{first_image_layer(s, 'name')}': {NO_FILE}",
     "sprite_sheet_huge": "image is 20000 x 20000; at most 16384 x 16384",
     "footstep_a_huge": "file is 67108865 bytes; at most 67108864 (64 MiB)",
 }
@@ -216,6 +225,8 @@ def run_fault(binary, source_dir, tool, name, leave):
             message = message(session)
         breaker(session)
         reason = REASONS.get(name)
+        if callable(reason):
+            reason = reason(session)
         reference = reference_picture(session, tool, message, reason)
         session.start_game()
         session.move_mouse(5, 5)
@@ -358,13 +369,14 @@ def case_long_message(binary, source_dir, tool, box_tool=None):
         os.remove(os.path.join(session.workdir, folder, image))
         message = f"Failed to load Texture from file: ./{folder}/{image}"
         check(len(message) > 150, "the message is not long enough to need wrapping")
-        reference = reference_picture(session, tool, message, NO_FILE)
+        reason = f"used by {tileset_user(session)}: {NO_FILE}"
+        reference = reference_picture(session, tool, message, reason)
 
         session.start_game(args=["--level", f"{folder}/{LEVEL}"])
         session.move_mouse(5, 5)
         session.click(*e2e.centre(e2e.START_BUTTON))
         shot = wait_for_error_screen(session)
-        check_message(shot, reference, "exact", f"{message}\n{NO_FILE}")
+        check_message(shot, reference, "exact", f"{message}\n{reason}")
         text = e2e.red_bbox(shot)
         check(text[2] <= e2e.WINDOW_SIZE[0] - TEXT_ORIGIN[0], f"the text reaches past the right margin: {text}")
         check(text[3] > TEXT_ORIGIN[1] + 2 * LINE_HEIGHT, f"the message and its reason take under three lines: {text}")

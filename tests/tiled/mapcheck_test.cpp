@@ -56,13 +56,14 @@ TEST(Mapcheck, SoundMapGivesOneLineAndSuccess) {
 
 TEST(Mapcheck, MissingImagesAndBrokenMapsFailTheRun) {
     const CheckerRun run = mapcheck("good.tmj missing.tmj broken.tmj absent.tmj");
-    EXPECT_EQ(run.output,
-              kGoodLine +
-                  "missing.tmj: layers: 1 tile, 1 image; tile sets: 2; cells: 1; images: sky.png, terrain.png, "
-                  "props/crate.png; missing: sky.png, props/crate.png\n" +
-                  nothingInView(16, 16) +
-                  "broken.tmj: ERROR: Layer 'ground': cell (0, 0) holds tile id 5, which belongs to no tile set\n"
-                  "absent.tmj: Failed to load tile-map absent.tmj. Error: File not found: absent.tmj\n");
+    EXPECT_EQ(
+        run.output,
+        kGoodLine +
+            "missing.tmj: layers: 1 tile, 1 image; tile sets: 2; cells: 1; images: sky.png, terrain.png, "
+            "props/crate.png; missing: sky.png (image layer 'sky'), props/crate.png (tile 0 of tile set 'props')\n" +
+            nothingInView(16, 16) +
+            "broken.tmj: ERROR: Layer 'ground': cell (0, 0) holds tile id 5, which belongs to no tile set\n"
+            "absent.tmj: Failed to load tile-map absent.tmj. Error: File not found: absent.tmj\n");
     EXPECT_EQ(run.exitStatus, 1);
 }
 
@@ -211,7 +212,7 @@ TEST(Mapcheck, AbsoluteImagePathIsCheckedAsItStands) {
                        << R"({"type":"imagelayer","name":"b","image":")" << absent << R"("}],"tilesets":[]})";
     const CheckerRun run = mapcheck("'" + map + "'");
     EXPECT_EQ(run.output, map + ": layers: 2 image; tile sets: 0; cells: 0; images: " + present + ", " + absent +
-                              "; missing: " + absent + "\n" + nothingInView(8, 8));
+                              "; missing: " + absent + " (image layer 'b')\n" + nothingInView(8, 8));
     EXPECT_EQ(run.exitStatus, 1);
 }
 

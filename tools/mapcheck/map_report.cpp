@@ -8,7 +8,7 @@
 #include "tilemap/map_warnings.hpp"
 
 #include <stdexcept>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 namespace mapcheck {
@@ -30,10 +30,16 @@ void surveyLayers(MapReport& report, const std::vector<tiled::Layer>& layers) {
 // keeps this linear in the number of images.
 void surveyImages(MapReport& report) {
     std::vector<TileMap2D::Image> images = TileMap2D::imagesOf(*report.map, report.file.string());
-    std::unordered_set<std::string> listedAlready;
-    listedAlready.reserve(images.size());
+    std::unordered_map<std::string, std::size_t> listedAt;
+    listedAt.reserve(images.size());
     for (auto& image : images) {
-        if (listedAlready.insert(image.name).second) report.images.push_back(std::move(image.name));
+        const auto [at, added] = listedAt.try_emplace(image.name, report.images.size());
+        if (added) {
+            report.images.push_back(std::move(image.name));
+            report.imageUsers.push_back(std::move(image.user));
+        } else if (std::string& users = report.imageUsers[at->second]; users != image.user) {
+            users += ", " + image.user;
+        }
     }
 }
 
@@ -41,16 +47,17 @@ void surveyImages(MapReport& report) {
 // (a regular file, of a format the game reads, sized within its limit), and listed without the
 // game's "./".
 void judgeImages(MapReport& report) {
-    for (const auto& image : report.images) {
-        const std::filesystem::path path = TileMap2D::imageFile(report.file.string(), image);
+    for (std::size_t index = 0; index < report.images.size(); ++index) {
+        const std::filesystem::path path = TileMap2D::imageFile(report.file.string(), report.images[index]);
+        const std::string& users = report.imageUsers[index];
         files::InputFile in(path);
         if (!in.isOpen() && in.failure().missing()) {
-            report.missing.push_back(path.lexically_normal());
+            report.missing.push_back({path.lexically_normal(), users});
             continue;
         }
         std::FILE* stream = in.stream();
         const std::string refusal = stream ? files::checkPicture(stream).refusal : in.failure().reason;
-        if (!refusal.empty()) report.refused.push_back({path.lexically_normal(), refusal});
+        if (!refusal.empty()) report.refused.push_back({path.lexically_normal(), refusal, users});
     }
 }
 
@@ -84,11 +91,13 @@ std::string contents(const MapReport& report) {
                        "; tile sets: " + std::to_string(report.tilesets) + "; cells: " + std::to_string(report.cells) +
                        "; images: " + listed(report.images, [](const std::string& s) { return s; });
     if (!report.missing.empty()) {
-        line += "; missing: " + listed(report.missing, [](const auto& p) { return p.generic_string(); });
+        line += "; missing: " + listed(report.missing, [](const MissingImage& image) {
+                    return image.file.generic_string() + " (" + image.users + ")";
+                });
     }
     if (!report.refused.empty()) {
         line += "; refused: " + listed(report.refused, [](const RefusedImage& image) {
-                    return image.file.generic_string() + " (" + image.reason + ")";
+                    return image.file.generic_string() + " (" + image.users + ": " + image.reason + ")";
                 });
     }
     return line;

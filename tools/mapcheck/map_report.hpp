@@ -17,6 +17,13 @@ namespace mapcheck {
 struct RefusedImage {
     std::filesystem::path file;  ///< resolved as the game opens it
     std::string reason;          ///< the game's reason: not a regular file, not a picture it reads, too large
+    std::string users;           ///< what uses it: "image layer 'sky', tile set 'props'"
+};
+
+// An image the map names that is not there.
+struct MissingImage {
+    std::filesystem::path file;  ///< resolved as the game opens it
+    std::string users;           ///< what uses it: "image layer 'sky', tile set 'props'"
 };
 
 // One map's findings. `map` stays loaded so that further checks or outputs can use it.
@@ -31,7 +38,8 @@ struct MapReport {
     std::size_t tilesets = 0;                   ///< tile sets of the map
     std::size_t cells = 0;                      ///< non-empty cells over all tile layers
     std::vector<std::string> images;            ///< every image named, as written, first mention first
-    std::vector<std::filesystem::path> missing;  ///< named images that are not there, resolved
+    std::vector<std::string> imageUsers;        ///< for each of `images`, what uses it, comma-separated
+    std::vector<MissingImage> missing;          ///< named images that are not there
     std::vector<RefusedImage> refused;           ///< named images that are there, but that the game refuses
     std::vector<std::string> warnings;          ///< where the game will draw the map otherwise than the editor
 
