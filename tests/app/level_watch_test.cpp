@@ -271,7 +271,8 @@ TEST_F(LevelWatchTest, AnImageReplacedByAFifoGivesTheBannerWithoutWaiting) {
     EXPECT_FALSE(files.changed(start + kStep));
     EXPECT_TRUE(files.changed(start + 2 * kStep)) << "the FIFO in the picture's place";
     EXPECT_FALSE(watch.reload(level));
-    EXPECT_NE(watch.failure().find("sky.png\nIs a FIFO (named pipe), not a regular file"), std::string::npos)
+    EXPECT_NE(watch.failure().find("sky.png\nused by image layer 'Sky': Is a FIFO (named pipe), not a regular file"),
+              std::string::npos)
         << watch.failure();
 }
 
