@@ -67,7 +67,7 @@ std::string checkerVerdict(const std::filesystem::path& folder, const std::files
     char buffer[4096];
     while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) report.append(buffer, n);
     const int status = pclose(pipe);
-    const std::string marker = "; refused: " + file.string() + " (";
+    const std::string marker = "; refused: " + file.string() + " (image layer 'p': ";
     const std::size_t at = report.find(marker);
     if (at == std::string::npos) return status == 0 ? "" : "failed without refusing: " + report;
     // The one image's refusal ends the report's first line, closing the bracket.
