@@ -52,7 +52,7 @@ TEST_F(SpecialFiles, EachRoleRefusesAFifoADirectoryAndADeviceAtOnce) {
         const auto image = thrownError<engine::EngineError>([&] { TileMap2D map(imageMap); });
         ASSERT_TRUE(image);
         EXPECT_STREQ(image->what(), ("Failed to load Texture from file: " + path).c_str());
-        EXPECT_EQ(image->reason(), special.reason);
+        EXPECT_EQ(image->reason(), "used by image layer 'sky': " + special.reason);
 
         const auto sound = thrownError<engine::EngineError>([&] { engine::Sound step(path); });
         ASSERT_TRUE(sound);
