@@ -112,7 +112,7 @@ async function checkFallbackAndEscapes(buildDir) {
   const page = join(scratch, "page");
   try {
     mkdirSync(page);
-    for (const name of ["index.html", "index.html.br", "index.html.gz", "index.js", "index.js.br", "icon.png"]) {
+    for (const name of ["index.html", "index.html.br", "index.html.gz", "index.js", "index.js.br", "icon.png", "LICENSE"]) {
       cpSync(join(buildDir, name), join(page, name), { preserveTimestamps: true });
     }
     const later = new Date(Date.now() + 5000);
@@ -124,12 +124,15 @@ async function checkFallbackAndEscapes(buildDir) {
     try {
       check(new URL(url).hostname === "127.0.0.1", `the server listens on ${url}, not on the loopback only`);
       const cases = [["/index.html", "identity", "a stale copy"], ["/index.js", "br", "a fresh copy"],
-        ["/icon.png", "identity", "a file without copies"]];
+        ["/icon.png", "identity", "a file without copies"], ["/LICENSE", "identity", "the licence"]];
       for (const [path, coding, what] of cases) {
         const got = await fetchRaw(url, path, { "Accept-Encoding": "gzip, br" });
         check(got.status === 200 && (got.headers["content-encoding"] ?? "identity") === coding,
           `${what} (${path}): ${got.status}, sent as ${got.headers["content-encoding"]}, want ${coding}`);
       }
+      const licence = await fetchRaw(url, "/LICENSE");
+      check(licence.headers["content-type"] === "text/plain; charset=utf-8",
+        `the licence comes as ${licence.headers["content-type"]}`);
       for (const path of ["/../outside.html", "/%2e%2e/outside.html", "/..%2foutside.html", "/linked.html",
         "/CMakeCache.txt", "/index.html%00.png", "//etc/passwd"]) {
         const got = await fetchRaw(url, path);

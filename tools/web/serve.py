@@ -25,6 +25,16 @@ TYPES = {
     ".data": "application/octet-stream",
     ".png": "image/png",
 }
+# The licences that go with the page, named as they are in the sources.
+LICENCE_TYPE = "text/plain; charset=utf-8"
+
+
+def content_type(file):
+    """The file's type, or None when it is not one of the page's files."""
+    name = os.path.basename(file)
+    if name == "LICENSE" or name.startswith("LICENSE."):
+        return LICENCE_TYPE
+    return TYPES.get(os.path.splitext(name)[1])
 # The compressed copies, in the order preferred when the browser likes several equally.
 ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 
@@ -84,7 +94,7 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         if "\0" in path or any(part in ("..", ".") for part in path.split("/")):
             return None
         file = os.path.realpath(os.path.join(self.root, path.lstrip("/")))
-        if os.path.commonpath([file, self.root]) != self.root or os.path.splitext(file)[1] not in TYPES:
+        if os.path.commonpath([file, self.root]) != self.root or content_type(file) is None:
             return None
         return file if os.path.isfile(file) else None
 
@@ -104,7 +114,7 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         stat = os.stat(sent)
         etag = f'"{stat.st_mtime_ns:x}-{stat.st_size:x}-{coding}"'
         headers = {
-            "Content-Type": TYPES[os.path.splitext(file)[1]],
+            "Content-Type": content_type(file),
             "Vary": "Accept-Encoding",
             "ETag": etag,
             "Last-Modified": email.utils.formatdate(stat.st_mtime, usegmt=True),
