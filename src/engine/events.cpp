@@ -20,6 +20,14 @@ Vector2 inFrame(const detail::Presentation& presentation, int windowX, int windo
     return presentation.windowToFrame({static_cast<float>(windowX), static_cast<float>(windowY)});
 }
 
+void dispatchKey(detail::Engine& engine, const SDL_KeyboardEvent& key) {
+    if (key.type == SDL_KEYDOWN && isFullscreenToggle(key)) {
+        if (key.repeat == 0) engine.presentation.toggleFullscreen();
+        return;
+    }
+    engine.input.handleKey(key);
+}
+
 void dispatch(detail::Engine& engine, const SDL_Event& event) {
     detail::Input& input = engine.input;
     switch (event.type) {
@@ -31,14 +39,8 @@ void dispatch(detail::Engine& engine, const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.requestClose();
             break;
         case SDL_KEYDOWN:
-            if (isFullscreenToggle(event.key)) {
-                if (event.key.repeat == 0) engine.presentation.toggleFullscreen();
-                break;
-            }
-            input.handleKey(event.key);
-            break;
         case SDL_KEYUP:
-            input.handleKey(event.key);
+            dispatchKey(engine, event.key);
             break;
         case SDL_MOUSEMOTION:
             input.movePointer(inFrame(engine.presentation, event.motion.x, event.motion.y));
