@@ -85,14 +85,14 @@ std::vector<std::filesystem::path> watchedFiles(const std::string& mapFile, cons
 }
 
 // Where the game will show `map` otherwise than the editor, as the map checker warns of it.
-std::vector<std::string> warningsOf(const tiled::ReadResult& map) {
+std::vector<tilemap::MapWarning> warningsOf(const tiled::ReadResult& map) {
     if (!map.ok()) return {};
     return tilemap::mapWarnings(*map, levelGameView(engine::screenWidth(), engine::screenHeight()));
 }
 
-void logWarnings(const std::string& mapFile, const std::vector<std::string>& warnings) {
-    for (const std::string& warning : warnings) {
-        engine::logInfo("WATCH: %s: warning: %s", mapFile.c_str(), warning.c_str());
+void logWarnings(const std::string& mapFile, const std::vector<tilemap::MapWarning>& warnings) {
+    for (const tilemap::MapWarning& warning : warnings) {
+        engine::logInfo("WATCH: %s: warning: %s", mapFile.c_str(), warning.text.c_str());
     }
 }
 
@@ -140,7 +140,7 @@ void LevelWatch::drawOver(Scene& current) {
 bool LevelWatch::reload(TileMap2DScene& level) {
     const auto started = Clock::now();
     std::vector<std::filesystem::path> files{mapFile_};
-    std::vector<std::string> warnings;
+    std::vector<tilemap::MapWarning> warnings;
     try {
         // The map is read once, for the files to watch and for the level alike.
         tiled::ReadResult map = readLevel(mapFile_);

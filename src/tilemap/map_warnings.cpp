@@ -60,25 +60,29 @@ std::string opacityText(float opacity) {
     return text;
 }
 
-void layerDifferences(const std::vector<tiled::Layer>& layers, std::vector<std::string>& out) {
+void layerDifferences(const std::vector<tiled::Layer>& layers, std::vector<MapWarning>& out) {
     for (const auto& layer : layers) {
         const std::string named = kindOf(layer) + quoted(layer.name());
         const std::string reached = reach(layer);
         if (!reached.empty() && !layer.isVisible()) {
-            out.push_back(named + " is hidden in the editor, but the game draws it (" + reached +
-                          "); delete it, or show it in the editor to see what the game shows");
+            out.push_back({"hidden-layer", named + " is hidden in the editor, but the game draws it (" + reached +
+                                               "); delete it, or show it in the editor to see what the game shows"});
         }
         if (!reached.empty() && layer.opacity() < 1.0f) {
-            out.push_back(named + " has opacity " + opacityText(layer.opacity()) + ", but the game draws it opaque (" +
-                          reached + "); set its opacity to 1, or make its pictures themselves see-through");
+            out.push_back({"layer-opacity",
+                           named + " has opacity " + opacityText(layer.opacity()) + ", but the game draws it opaque (" +
+                               reached + "); set its opacity to 1, or make its pictures themselves see-through"});
         }
         if (!reached.empty() && !isNeutralTint(layer.tintColor())) {
-            out.push_back(named + " has tint colour " + layer.tintColor() + ", which the game does not apply (" +
-                          reached + "); clear the tint, or colour the pictures themselves");
+            out.push_back({"layer-tint", named + " has tint colour " + layer.tintColor() +
+                                             ", which the game does not apply (" + reached +
+                                             "); clear the tint, or colour the pictures themselves"});
         }
         if (layer.flippedCells() > 0) {
-            out.push_back(named + " has " + cellCount(layer.flippedCells()) +
-                          " flipped or rotated, which the game draws unflipped; use tiles drawn the other way round");
+            out.push_back(
+                {"flipped-cells",
+                 named + " has " + cellCount(layer.flippedCells()) +
+                     " flipped or rotated, which the game draws unflipped; use tiles drawn the other way round"});
         }
         layerDifferences(layer.layers(), out);
     }
@@ -155,48 +159,53 @@ bool holds(const WorldRect& outer, const WorldRect& inner) {
 }
 
 // The editor shows the whole map; the game only its fixed view of the world.
-void viewDifferences(const WorldRect& map, const GameView& view, std::vector<std::string>& out) {
+void viewDifferences(const WorldRect& map, const GameView& view, std::vector<MapWarning>& out) {
     const WorldRect seen = wholePixels(view.world);
     const std::string where = "the game's view shows " + rectText(seen) + " (world pixels), the map lies at " +
                               rectText(map) + ", and Pipwick stands on the line y " + std::to_string(view.groundLevel);
     if (!overlap(map, seen)) {
-        out.push_back("nothing of the map is in the game's view: " + where +
-                      "; the game shows only its background there. Make the map at least " +
-                      std::to_string(seen.bottom) + " px tall, with its ground at that line");
+        out.push_back({"view-shows-nothing", "nothing of the map is in the game's view: " + where +
+                                                 "; the game shows only its background there. Make the map at least " +
+                                                 std::to_string(seen.bottom) +
+                                                 " px tall, with its ground at that line"});
     } else if (!holds(map, seen) || !holds(seen, map)) {
-        out.push_back("only part of the map is in the game's view: " + where +
-                      "; the game never shows what lies outside the view" +
-                      (holds(map, seen) ? "" : ", and shows its background where the view reaches past the map") +
-                      ". Keep what the player should see inside the view");
+        out.push_back({"view-shows-part",
+                       "only part of the map is in the game's view: " + where +
+                           "; the game never shows what lies outside the view" +
+                           (holds(map, seen) ? "" : ", and shows its background where the view reaches past the map") +
+                           ". Keep what the player should see inside the view"});
     }
 }
 
 // The game clears the frame to its own colour, whatever the map asks for.
-void backgroundDifference(const tiled::Map& map, std::vector<std::string>& out) {
+void backgroundDifference(const tiled::Map& map, std::vector<MapWarning>& out) {
     std::string colour = map.backgroundColor();
     for (char& c : colour) c = char(std::tolower(static_cast<unsigned char>(c)));
     const bool clear = colour.size() == 9 && colour.compare(1, 2, "00") == 0;
     const bool gamesOwn = colour == "#f5f5f5" || colour == "#fff5f5f5";
     if (colour.empty() || clear || gamesOwn) return;
-    out.push_back("the map's background colour " + map.backgroundColor() +
-                  " is not drawn: the game shows its own light grey (#f5f5f5) wherever no layer covers the frame; "
-                  "cover the background with an image layer of that colour, or clear the map's background colour");
+    out.push_back(
+        {"background-colour",
+         "the map's background colour " + map.backgroundColor() +
+             " is not drawn: the game shows its own light grey (#f5f5f5) wherever no layer covers the frame; "
+             "cover the background with an image layer of that colour, or clear the map's background colour"});
 }
 
 // A repeating image layer fills, in the game, only a band one frame long from world 0; the
 // editor repeats it without end.
 void repeatDifferences(const std::vector<tiled::Layer>& layers, const WorldRect& map, const GameView& view,
-                       std::vector<std::string>& out) {
+                       std::vector<MapWarning>& out) {
     for (const auto& layer : layers) {
         repeatDifferences(layer.layers(), map, view, out);
         if (layer.type() != tiled::LayerType::ImageLayer) continue;
         const auto band = [&](const char* axis, long from, long to, long length) {
             if (from >= 0 && to <= length) return;
-            out.push_back("image layer " + quoted(layer.name()) + " repeats along " + axis +
-                          ", but the game repeats it only over " + axis + " " + spanText(0, length) +
-                          " (one frame long), and the map reaches " + axis + " " + spanText(from, to) +
-                          ": beyond the band the game shows no " + quoted(layer.name()) + ". Keep the map within " +
-                          axis + " " + spanText(0, length) + ", or draw that part with tiles");
+            out.push_back({"repeat-band", "image layer " + quoted(layer.name()) + " repeats along " + axis +
+                                              ", but the game repeats it only over " + axis + " " +
+                                              spanText(0, length) + " (one frame long), and the map reaches " + axis +
+                                              " " + spanText(from, to) + ": beyond the band the game shows no " +
+                                              quoted(layer.name()) + ". Keep the map within " + axis + " " +
+                                              spanText(0, length) + ", or draw that part with tiles"});
         };
         if (layer.hasRepeatX()) band("x", map.left, map.right, view.frameWidth);
         if (layer.hasRepeatY()) band("y", map.top, map.bottom, view.frameHeight);
@@ -205,15 +214,15 @@ void repeatDifferences(const std::vector<tiled::Layer>& layers, const WorldRect&
 
 }  // namespace
 
-std::vector<std::string> mapWarnings(const tiled::Map& map, const GameView& view) {
-    std::vector<std::string> out;
+std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view) {
+    std::vector<MapWarning> out;
     const std::optional<WorldRect> extent = mapExtent(map);
     if (extent) viewDifferences(*extent, view, out);
     backgroundDifference(map, out);
     if (extent) repeatDifferences(map.layers(), *extent, view, out);
     if (const std::size_t cells = allCells(map.layers()); map.orientation() != "orthogonal" && cells > 0) {
-        out.push_back("the map is " + map.orientation() + ", but the game draws it as orthogonal (" + cellCount(cells) +
-                      "); make it an orthogonal map");
+        out.push_back({"not-orthogonal", "the map is " + map.orientation() + ", but the game draws it as orthogonal (" +
+                                             cellCount(cells) + "); make it an orthogonal map"});
     }
     layerDifferences(map.layers(), out);
     std::map<const tiled::Tileset*, std::size_t> misanchored;
@@ -221,10 +230,11 @@ std::vector<std::string> mapWarnings(const tiled::Map& map, const GameView& view
     for (const auto& tileset : map.tilesets()) {
         const auto found = misanchored.find(tileset.get());
         if (found == misanchored.end()) continue;
-        out.push_back("tile set " + quoted(tileset->name()) + " has tiles of another height than the " +
-                      std::to_string(map.tileSize().y) + " px grid in " + cellCount(found->second) +
-                      ": the game lines them up with the top of their cell, the editor with the bottom; use tiles "
-                      "as tall as the grid, or give the tile set a tile offset");
+        out.push_back({"tile-anchor",
+                       "tile set " + quoted(tileset->name()) + " has tiles of another height than the " +
+                           std::to_string(map.tileSize().y) + " px grid in " + cellCount(found->second) +
+                           ": the game lines them up with the top of their cell, the editor with the bottom; use tiles "
+                           "as tall as the grid, or give the tile set a tile offset"});
     }
     return out;
 }

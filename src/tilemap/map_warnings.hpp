@@ -22,7 +22,16 @@ struct GameView {
     int groundLevel = 0;                  ///< world y of the line Pipwick stands on
 };
 
-// One text per difference, naming the layer or tile set and what it reaches.
-std::vector<std::string> mapWarnings(const tiled::Map& map, const GameView& view);
+// One difference: a code that stays the same from version to version (for level repositories'
+// checks), and the text for the designer.
+struct MapWarning {
+    std::string code;  ///< "view-shows-nothing", "view-shows-part", "background-colour", "repeat-band",
+                       ///< "not-orthogonal", "hidden-layer", "layer-opacity", "layer-tint", "flipped-cells",
+                       ///< "tile-anchor"
+    std::string text;  ///< what the game does and what the designer can change, naming the layer or tile set
+};
+
+// One warning per difference, naming the layer or tile set and what it reaches.
+std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view);
 
 }  // namespace tilemap

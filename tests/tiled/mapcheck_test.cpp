@@ -3,13 +3,18 @@
 
 #include "support/scratch_directory.hpp"
 
+#include <simdjson.h>
 #include <sys/wait.h>
+
+#include <set>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -216,16 +221,95 @@ TEST(Mapcheck, AbsoluteImagePathIsCheckedAsItStands) {
     EXPECT_EQ(run.exitStatus, 1);
 }
 
+// What --json promises: one document {"maps": [...]}, each map an object with these members of
+// these types, each finding with a code from the documented list, and the same findings, exit
+// status and warning texts as the plain report.
+TEST(Mapcheck, JsonReportKeepsItsSchemaAndSaysWhatThePlainReportSays) {
+    using simdjson::dom::element_type;
+    const std::set<std::string> errorCodes = {
+        "map-not-found",        "map-unreadable",    "invalid-map",  "missing-data",
+        "decompression-failed", "bad-content",       "object-layer", "image-layer-without-image",
+        "undrawable-layer",     "tile-without-image"};
+    const std::set<std::string> warningCodes = {
+        "view-shows-nothing", "view-shows-part", "background-colour", "repeat-band",   "not-orthogonal",
+        "hidden-layer",       "layer-opacity",   "layer-tint",        "flipped-cells", "tile-anchor"};
+    const std::string maps = "good.tmj missing.tmj broken.tmj absent.tmj objects.tmj blank_image.tmj editor_only.tmj";
+    const CheckerRun plain = mapcheck(maps);
+    const CheckerRun json = mapcheck("--json " + maps);
+    EXPECT_EQ(json.exitStatus, plain.exitStatus);
+
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    ASSERT_EQ(parser.parse(json.output).get(document), simdjson::SUCCESS) << json.output;
+    simdjson::dom::array reports;
+    ASSERT_EQ(document["maps"].get(reports), simdjson::SUCCESS);
+    ASSERT_EQ(reports.size(), 7u);
+    const auto typeOf = [](simdjson::dom::object object, const char* key) {
+        simdjson::dom::element value;
+        return object[key].get(value) == simdjson::SUCCESS ? value.type() : element_type::NULL_VALUE;
+    };
+    const auto code = [](auto finding) { return std::string(std::string_view(finding["code"])); };
+    std::map<std::string, std::string> errorCodeOf;
+    std::string plainWarnings;
+    for (simdjson::dom::object report : reports) {
+        const std::string file{std::string_view(report["file"])};
+        SCOPED_TRACE(file);
+        EXPECT_EQ(typeOf(report, "ok"), element_type::BOOL);
+        EXPECT_EQ(typeOf(report, "read"), element_type::BOOL);
+        EXPECT_EQ(typeOf(report, "layers"), element_type::OBJECT);
+        EXPECT_EQ(typeOf(report, "tileSets"), element_type::INT64);
+        EXPECT_EQ(typeOf(report, "cells"), element_type::INT64);
+        for (const char* list : {"undrawableLayers", "images", "missing", "refused", "warnings"}) {
+            EXPECT_EQ(typeOf(report, list), element_type::ARRAY) << list;
+        }
+        simdjson::dom::element error = report["error"];
+        if (error.is_null()) {
+            errorCodeOf[file] = "";
+        } else {
+            errorCodeOf[file] = code(error);
+            EXPECT_TRUE(errorCodes.contains(code(error))) << code(error);
+            EXPECT_EQ(plain.output.find(file + ": " + std::string(std::string_view(error["message"]))),
+                      plain.output.find(file + ": "));
+        }
+        for (simdjson::dom::object layer : report["undrawableLayers"].get_array()) {
+            EXPECT_TRUE(code(layer) == "object-layer" || code(layer) == "image-layer-without-image");
+            EXPECT_EQ(typeOf(layer, "id"), element_type::INT64);
+            EXPECT_EQ(typeOf(layer, "groups"), element_type::ARRAY);
+        }
+        for (simdjson::dom::element image : report["missing"].get_array()) EXPECT_EQ(code(image), "missing-image");
+        for (simdjson::dom::element warning : report["warnings"].get_array()) {
+            EXPECT_TRUE(warningCodes.contains(code(warning))) << code(warning);
+            plainWarnings += "  warning: " + std::string(std::string_view(warning["message"])) + "\n";
+        }
+        const bool ok = report["ok"].get_bool();
+        EXPECT_EQ(ok, error.is_null() && report["missing"].get_array().size() == 0 &&
+                          report["refused"].get_array().size() == 0);
+    }
+    EXPECT_EQ(errorCodeOf, (std::map<std::string, std::string>{{"good.tmj", ""},
+                                                               {"missing.tmj", ""},
+                                                               {"broken.tmj", "bad-content"},
+                                                               {"absent.tmj", "map-not-found"},
+                                                               {"objects.tmj", "object-layer"},
+                                                               {"blank_image.tmj", "image-layer-without-image"},
+                                                               {"editor_only.tmj", ""}}));
+    std::string warningsInPlain;
+    for (std::size_t at = plain.output.find("  warning: "); at != std::string::npos;
+         at = plain.output.find("  warning: ", at + 1)) {
+        warningsInPlain += plain.output.substr(at, plain.output.find('\n', at) + 1 - at);
+    }
+    EXPECT_EQ(plainWarnings, warningsInPlain);
+}
+
 // The usage lines a usage error ends with, and that --help opens with.
 const std::string kUsage =
-    "usage: pipwick-mapcheck MAP...\n"
-    "       pipwick-mapcheck --render OUT.png [--time MS] MAP\n"
+    "usage: pipwick-mapcheck [--json] MAP...\n"
+    "       pipwick-mapcheck [--json] --render OUT.png [--time MS] MAP\n"
     "       pipwick-mapcheck --help | --version\n";
 
 TEST(Mapcheck, HelpAndVersionAnswerWithoutCheckingAnything) {
     const CheckerRun help = mapcheck("good.tmj --help");
     EXPECT_EQ(help.output.rfind(kUsage, 0), 0u) << help.output;
-    for (const char* option : {"--render OUT.png", "--time MS", "--help", "--version"}) {
+    for (const char* option : {"--json", "--render OUT.png", "--time MS", "--help", "--version"}) {
         EXPECT_NE(help.output.find("\n  " + std::string(option)), std::string::npos) << option;
     }
     EXPECT_EQ(help.exitStatus, 0);
@@ -245,6 +329,7 @@ TEST(Mapcheck, EveryUsageErrorSaysWhatIsWrongAndExitsTwo) {
         {"--render", "--render needs a PNG file"},
         {"--render --time 5 good.tmj", "--render needs a PNG file"},
         {"--render a.png --render b.png good.tmj", "--render given twice"},
+        {"--json --json good.tmj", "--json given twice"},
         {"--render a.png good.tmj missing.tmj", "--render takes exactly one map"},
         {"--time 5 good.tmj", "--time goes with --render"},
         {"--render a.png --time -3 good.tmj", "--time needs whole milliseconds, not -3"},

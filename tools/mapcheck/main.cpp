@@ -3,7 +3,8 @@
 // warning line for each way in which the game will draw the map otherwise than the editor. Exit
 // status 1 when any map fails or lacks an image; warnings alone leave it 0. With --render (one
 // map only) the map is also drawn, as the game draws it, into OUT.png, with its tile animations
-// as they are MS milliseconds after loading (0 without --time). A usage error exits 2.
+// as they are MS milliseconds after loading (0 without --time). With --json the same report is
+// one JSON document on stdout. A usage error exits 2.
 #include "map_report.hpp"
 #include "options.hpp"
 #include "render.hpp"
@@ -32,13 +33,22 @@ bool render(mapcheck::MapReport&& report, const std::string& previewFile, std::c
     }
 }
 
+void printText(const mapcheck::MapReport& report) {
+    std::cout << mapcheck::describe(report) << '\n';
+    for (const auto& warning : report.warnings) {
+        std::cout << "  warning: " << warning.text << '\n';
+    }
+}
+
 int check(const mapcheck::CheckerOptions& options) {
     int status = kExitMapsFine;
-    for (const std::string& map : options.maps) {
-        auto report = mapcheck::checkMap(map);
-        std::cout << mapcheck::describe(report) << '\n';
-        for (const std::string& warning : report.warnings) {
-            std::cout << "  warning: " << warning << '\n';
+    if (options.json) std::cout << "{\"maps\":[";
+    for (std::size_t index = 0; index < options.maps.size(); ++index) {
+        auto report = mapcheck::checkMap(options.maps[index]);
+        if (options.json) {
+            std::cout << (index ? "," : "") << mapcheck::describeJson(report);
+        } else {
+            printText(report);
         }
         if (!report.ok()) {
             status = kExitMapProblem;
@@ -48,6 +58,7 @@ int check(const mapcheck::CheckerOptions& options) {
             status = kExitMapProblem;
         }
     }
+    if (options.json) std::cout << "]}\n";
     return status;
 }
 

@@ -7,6 +7,8 @@
 #include "tilemap/TileMap2D.hpp"
 #include "tilemap/map_warnings.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -61,13 +63,16 @@ void judgeImages(MapReport& report) {
     }
 }
 
+// Each kind of layer, as the report names it, in the report's order.
+constexpr std::pair<tiled::LayerType, const char*> kLayerKindNames[] = {{tiled::LayerType::TileLayer, "tile"},
+                                                                        {tiled::LayerType::ImageLayer, "image"},
+                                                                        {tiled::LayerType::Group, "group"},
+                                                                        {tiled::LayerType::ObjectGroup, "object"},
+                                                                        {tiled::LayerType::Undefined, "unknown"}};
+
 std::string layerSummary(const std::map<tiled::LayerType, int>& kinds) {
-    static const std::pair<tiled::LayerType, const char*> names[] = {
-        {tiled::LayerType::TileLayer, "tile"},   {tiled::LayerType::ImageLayer, "image"},
-        {tiled::LayerType::Group, "group"},      {tiled::LayerType::ObjectGroup, "object"},
-        {tiled::LayerType::Undefined, "unknown"}};
     std::string text;
-    for (const auto& [kind, name] : names) {
+    for (const auto& [kind, name] : kLayerKindNames) {
         const auto found = kinds.find(kind);
         if (found != kinds.end()) {
             text += (text.empty() ? "" : ", ") + std::to_string(found->second) + " " + name;
@@ -139,7 +144,129 @@ std::string refusalOf(const MapReport& report) {
     return "";
 }
 
+// The stable code of why the game refuses the map, from how reading it went and the refusal.
+std::string errorCodeOf(const MapReport& report, const tiled::ReadResult& read) {
+    if (const tiled::ReadError* error = read.error()) {
+        switch (error->kind()) {
+            case tiled::ReadFailure::FileNotFound:
+                return "map-not-found";
+            case tiled::ReadFailure::Unreadable:
+                return "map-unreadable";
+            case tiled::ReadFailure::InvalidJson:
+                return "invalid-map";
+            case tiled::ReadFailure::MissingData:
+                return "missing-data";
+            case tiled::ReadFailure::DecompressionFailed:
+                return "decompression-failed";
+            case tiled::ReadFailure::BadContent:
+                return "bad-content";
+        }
+    }
+    if (report.error.empty()) return "";
+    const auto isObjectLayer = [](const tiled::SkippedLayer& layer) {
+        return layer.type == tiled::LayerType::ObjectGroup;
+    };
+    if (std::any_of(report.skipped.begin(), report.skipped.end(), isObjectLayer)) return "object-layer";
+    if (!report.skipped.empty()) return "image-layer-without-image";
+    if (report.error.find("Unsupported Tileson layer type") != std::string::npos) return "undrawable-layer";
+    return "tile-without-image";
+}
+
+// `text` as a JSON string, quoted and escaped.
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// A JSON array of the items, each written by `write`.
+template <typename Items, typename Write>
+std::string jsonArray(const Items& items, Write write) {
+    std::string out = "[";
+    for (const auto& item : items) out += (out.size() > 1 ? "," : "") + write(item);
+    return out + "]";
+}
+
+std::string jsonLayerKinds(const std::map<tiled::LayerType, int>& kinds) {
+    std::string out = "{";
+    for (const auto& [kind, name] : kLayerKindNames) {
+        if (const auto found = kinds.find(kind); found != kinds.end()) {
+            out += (out.size() > 1 ? "," : "") + jsonString(name) + ":" + std::to_string(found->second);
+        }
+    }
+    return out + "}";
+}
+
+std::string jsonSkipped(const tiled::SkippedLayer& layer) {
+    const bool objects = layer.type == tiled::LayerType::ObjectGroup;
+    return std::string("{\"code\":") + (objects ? "\"object-layer\"" : "\"image-layer-without-image\"") +
+           ",\"kind\":" + (objects ? "\"object\"" : "\"image\"") + ",\"name\":" + jsonString(layer.name) +
+           ",\"id\":" + std::to_string(layer.id) + ",\"groups\":" + jsonArray(layer.groups, jsonString) +
+           ",\"message\":" + jsonString(whatToDoAbout(layer)) + "}";
+}
+
 }  // namespace
+
+std::string describeJson(const MapReport& report) {
+    std::vector<std::size_t> imageIndex(report.images.size());
+    for (std::size_t i = 0; i < imageIndex.size(); ++i) imageIndex[i] = i;
+    const std::string error = report.error.empty() ? "null"
+                                                   : "{\"code\":" + jsonString(report.errorCode) +
+                                                         ",\"message\":" + jsonString(report.error) + "}";
+    return "{\"file\":" + jsonString(report.file.generic_string()) + ",\"ok\":" + (report.ok() ? "true" : "false") +
+           ",\"read\":" + (report.map ? "true" : "false") + ",\"error\":" + error +
+           ",\"undrawableLayers\":" + jsonArray(report.skipped, jsonSkipped) +
+           ",\"layers\":" + jsonLayerKinds(report.layerKinds) + ",\"tileSets\":" + std::to_string(report.tilesets) +
+           ",\"cells\":" + std::to_string(report.cells) + ",\"images\":" +
+           jsonArray(imageIndex,
+                     [&](std::size_t i) {
+                         return "{\"name\":" + jsonString(report.images[i]) +
+                                ",\"users\":" + jsonString(report.imageUsers[i]) + "}";
+                     }) +
+           ",\"missing\":" +
+           jsonArray(report.missing,
+                     [](const MissingImage& image) {
+                         return "{\"code\":\"missing-image\",\"file\":" + jsonString(image.file.generic_string()) +
+                                ",\"users\":" + jsonString(image.users) + "}";
+                     }) +
+           ",\"refused\":" +
+           jsonArray(report.refused,
+                     [](const RefusedImage& image) {
+                         return "{\"code\":\"refused-image\",\"file\":" + jsonString(image.file.generic_string()) +
+                                ",\"users\":" + jsonString(image.users) + ",\"reason\":" + jsonString(image.reason) +
+                                "}";
+                     }) +
+           ",\"warnings\":" +
+           jsonArray(report.warnings,
+                     [](const tilemap::MapWarning& warning) {
+                         return "{\"code\":" + jsonString(warning.code) + ",\"message\":" + jsonString(warning.text) +
+                                "}";
+                     }) +
+           "}";
+}
 
 tilemap::GameView gameView() { return levelGameView(kGameFrameWidth, kGameFrameHeight); }
 
@@ -152,6 +279,7 @@ MapReport checkMap(const std::filesystem::path& file) {
         report.skipped = report.map->skippedLayers();
     }
     report.error = refusalOf(report);
+    report.errorCode = errorCodeOf(report, read);
     if (!report.map) return report;
     surveyLayers(report, report.map->layers());
     report.tilesets = report.map->tilesets().size();

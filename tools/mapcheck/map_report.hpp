@@ -30,6 +30,10 @@ struct MissingImage {
 struct MapReport {
     std::filesystem::path file;                 ///< the map file as given
     std::string error;                          ///< why the game refuses the map; empty when it takes it
+    // A stable code for `error`: "map-not-found", "map-unreadable", "invalid-map", "missing-data",
+    // "decompression-failed", "bad-content", "object-layer", "image-layer-without-image",
+    // "undrawable-layer", "tile-without-image"; empty when the game takes the map.
+    std::string errorCode;
     // The map as read, without the layers the game cannot draw (`skipped`); null when it could
     // not be read at all. Set for some refused maps too, whose report then goes on past `error`.
     std::unique_ptr<tiled::Map> map;
@@ -41,7 +45,7 @@ struct MapReport {
     std::vector<std::string> imageUsers;        ///< for each of `images`, what uses it, comma-separated
     std::vector<MissingImage> missing;          ///< named images that are not there
     std::vector<RefusedImage> refused;           ///< named images that are there, but that the game refuses
-    std::vector<std::string> warnings;          ///< where the game will draw the map otherwise than the editor
+    std::vector<tilemap::MapWarning> warnings;   ///< where the game will draw the map otherwise than the editor
 
     bool ok() const { return error.empty() && missing.empty() && refused.empty(); }  ///< loaded, every image good
     bool drawable() const { return error.empty() && map; }        ///< the game takes the map as read
@@ -60,5 +64,10 @@ MapReport checkMap(const std::filesystem::path& file);
 // for a refused map, "<file>: <why>", then for a map read all the same a line for each layer left
 // out, saying what to do about it, and an indented line with the rest of the report.
 std::string describe(const MapReport& report);
+
+// The report as one JSON object: "file", "ok", "read", "error" (null, or its "code" and
+// "message"), "undrawableLayers", "layers" (counts by kind), "tileSets", "cells", "images",
+// "missing", "refused" and "warnings", each finding with a stable "code"; see the manual page.
+std::string describeJson(const MapReport& report);
 
 }  // namespace mapcheck

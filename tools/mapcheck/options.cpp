@@ -50,6 +50,9 @@ CheckerOptions parseCheckerOptions(const std::vector<std::string>& arguments) {
             options.maps.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
+        } else if (argument == "--json") {
+            if (options.json) return usageError("--json given twice");
+            options.json = true;
         } else if (argument == "--render" || argument == "--time") {
             const bool render = argument == "--render";
             if (render ? options.renderFile.has_value() : options.time.has_value()) {
@@ -73,14 +76,15 @@ CheckerOptions parseCheckerOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string checkerUsage() {
-    return "usage: pipwick-mapcheck MAP...\n"
-           "       pipwick-mapcheck --render OUT.png [--time MS] MAP\n"
+    return "usage: pipwick-mapcheck [--json] MAP...\n"
+           "       pipwick-mapcheck [--json] --render OUT.png [--time MS] MAP\n"
            "       pipwick-mapcheck --help | --version\n";
 }
 
 std::string checkerHelp() {
     return checkerUsage() +
            "\n"
+           "  --json            print the report as one JSON document, with a stable code for each finding\n"
            "  --render OUT.png  also draw the map, whole, as the game draws it, into OUT.png\n"
            "  --time MS         draw the tile animations as they are MS milliseconds after loading\n"
            "  --help            show this text and exit\n"
