@@ -65,6 +65,7 @@ bool FrameScaler::prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_
         SDL_SetTextureBlendMode(scaled_.get(), SDL_BLENDMODE_NONE);
         scaler_.emplace(size, SDL_Point{shown.w, shown.h});
         source_.assign(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y), 0);
+        drawn_.assign(source_.size(), 0);
         frameSize_ = size;
         format_ = format;
         scaledIntact_ = false;
@@ -74,20 +75,47 @@ bool FrameScaler::prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_
     return true;
 }
 
-// Reads the frame's pixels that `part` of the output is made from, scales them into the scaled
-// picture and copies that part into the window.
-bool FrameScaler::scalePart(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& part) {
-    const SDL_Rect footprint = scaler_->sourceFootprint(part);
-    const int sourcePitch = frameSize_.x * kBytesPerPixel;
-    std::uint32_t* firstRead = source_.data() + static_cast<std::ptrdiff_t>(footprint.y) * frameSize_.x + footprint.x;
+bool FrameScaler::readFrame(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& area, std::uint32_t* into) {
+    std::uint32_t* first = into + static_cast<std::ptrdiff_t>(area.y) * frameSize_.x + area.x;
     SDL_Texture* drawingInto = SDL_GetRenderTarget(renderer);
     SDL_SetRenderTarget(renderer, frame);
-    const bool read = SDL_RenderReadPixels(renderer, &footprint, format_, firstRead, sourcePitch) == 0;
+    const bool read = SDL_RenderReadPixels(renderer, &area, format_, first, frameSize_.x * kBytesPerPixel) == 0;
     SDL_SetRenderTarget(renderer, drawingInto);
+    return read;
+}
+
+// The part of `area` where the frame read into drawn_ differs from source_, whose pixels there it
+// becomes. A scene that draws the same picture again (the error screen does, every frame) then
+// costs a comparison, not a rescale.
+SDL_Rect FrameScaler::takeChanges(const SDL_Rect& area) {
+    int left = area.x + area.w, right = area.x, top = -1, bottom = -1;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const std::size_t start =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(frameSize_.x) + static_cast<std::size_t>(area.x);
+        const std::uint32_t* now = drawn_.data() + start;
+        std::uint32_t* was = source_.data() + start;
+        if (std::equal(now, now + area.w, was)) continue;
+        const int first = static_cast<int>(std::mismatch(now, now + area.w, was).first - now);
+        int end = area.w;
+        while (now[end - 1] == was[end - 1]) --end;
+        std::copy(now + first, now + end, was + first);
+        left = std::min(left, area.x + first);
+        right = std::max(right, area.x + end);
+        if (top < 0) top = y;
+        bottom = y + 1;
+    }
+    return top < 0 ? SDL_Rect{} : SDL_Rect{left, top, right - left, bottom - top};
+}
+
+// Scales the window pixels that `changed` (frame pixels) reaches into the scaled picture and copies
+// them into the window.
+bool FrameScaler::showChanges(SDL_Renderer* renderer, const SDL_Rect& changed) {
+    const SDL_Rect part = scaler_->outputReach(changed);
+    if (isEmpty(part)) return true;
     void* pixels = nullptr;
     int pitch = 0;
-    if (!read || SDL_LockTexture(scaled_.get(), &part, &pixels, &pitch) != 0) return false;
-    scaler_->scale(source_.data(), sourcePitch, static_cast<std::uint32_t*>(pixels), pitch, part);
+    if (SDL_LockTexture(scaled_.get(), &part, &pixels, &pitch) != 0) return false;
+    scaler_->scale(source_.data(), frameSize_.x * kBytesPerPixel, static_cast<std::uint32_t*>(pixels), pitch, part);
     SDL_UnlockTexture(scaled_.get());
     const SDL_Rect into{shown_.x + part.x, shown_.y + part.y, part.w, part.h};
     return SDL_RenderCopy(renderer, scaled_.get(), &part, &into) == 0;
@@ -119,14 +147,17 @@ void FrameScaler::present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_
         changed_.clear();
         return;
     }
-    SDL_Rect part = scaler_->outputReach(changed_.within(frameSize_));
-    if (!windowIntact || !scaledIntact_) {
-        fillBars(renderer, shown, output);
-        part = {0, 0, shown.w, shown.h};
-    }
+    const SDL_Rect whole{0, 0, frameSize_.x, frameSize_.y};
+    const bool redrawAll = !windowIntact || !scaledIntact_;
+    const SDL_Rect drawn = redrawAll ? whole : changed_.within(frameSize_);
     changed_.clear();
-    if (isEmpty(part)) return;
-    scaledIntact_ = scalePart(renderer, frame, part);
+    if (isEmpty(drawn)) return;
+    if (redrawAll) {
+        fillBars(renderer, shown, output);
+        scaledIntact_ = readFrame(renderer, frame, whole, source_.data()) && showChanges(renderer, whole);
+    } else {
+        scaledIntact_ = readFrame(renderer, frame, drawn, drawn_.data()) && showChanges(renderer, takeChanges(drawn));
+    }
     if (!scaledIntact_) logInfo("WINDOW: Could not scale the frame: %s", SDL_GetError());
 }
 

@@ -137,7 +137,8 @@ TEST_F(ScalingTest, AFramePartlyRedrawnShowsWhatAFullRedrawWould) {
     }
 }
 
-// The window's own pixels are left alone by a kept frame, and by a change that does not reach them.
+// The window's own pixels are left alone by a kept frame, by a change that does not reach them, and
+// by the same picture drawn again.
 TEST_F(ScalingTest, AKeptFrameIsNotScaledAgain) {
     resizeWindow({132, 74});
     captureFrame(drawBlocks);
@@ -157,6 +158,11 @@ TEST_F(ScalingTest, AKeptFrameIsNotScaledAgain) {
         drawSprite(100.0f, 60.0f);
     });
     EXPECT_TRUE(marked()) << "a change far from the corner was scaled into it";
+    captureFrame([] {
+        drawBlocks();
+        drawSprite(100.0f, 60.0f);
+    });
+    EXPECT_TRUE(marked()) << "the same picture drawn again was scaled again";
     engine::forgetLastFrame();
     captureFrame(drawBlocks);
     EXPECT_FALSE(marked()) << "a frame drawn anew did not reach the corner";

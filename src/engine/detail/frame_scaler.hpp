@@ -29,7 +29,8 @@ private:
 // Scales the frame-sized render target into its place in the window. SDL's software renderer
 // keeps the window's pixels from one frame to the next, so there the frame is scaled on the CPU
 // by area averaging, in full the first time and whenever the window's pixels may be gone, and
-// otherwise only the output pixels that the frame's changes reach: pixel for pixel the same.
+// otherwise only the output pixels that the frame's changes reach (what was drawn over, where it
+// came out different): pixel for pixel the same.
 // A GPU's renderer samples the frame anew each frame: smoothly, or sharply at whole multiples.
 class FrameScaler {
 public:
@@ -46,12 +47,15 @@ private:
     };
     void presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output);
     bool prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown);
-    bool scalePart(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& part);
+    bool readFrame(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& area, std::uint32_t* into);
+    SDL_Rect takeChanges(const SDL_Rect& area);
+    bool showChanges(SDL_Renderer* renderer, const SDL_Rect& changed);
 
     ChangedArea changed_;                                  ///< drawn over since the window last showed the frame
     std::optional<AreaScaler> scaler_;                     ///< from the frame's size to the shown size
     std::unique_ptr<SDL_Texture, TextureDeleter> scaled_;  ///< the scaled frame, the shown size
-    std::vector<std::uint32_t> source_;                    ///< the frame's pixels, read where needed
+    std::vector<std::uint32_t> source_;                    ///< the frame's pixels as the window shows them
+    std::vector<std::uint32_t> drawn_;                     ///< the frame's pixels where drawn over, as read now
     SDL_Rect shown_{};                                     ///< where the last frame was shown
     SDL_Point frameSize_{};                                ///< the frame's size
     Uint32 format_ = 0;                                    ///< the frame's pixel layout
