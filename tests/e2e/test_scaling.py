@@ -8,6 +8,10 @@ X server, are compared with an area-average resize of the game's own F12 capture
 frame, on the channel values where a nearest-pixel resize and the area average differ by more
 than NOTICEABLE: there a nearest-pixel window is far off, a smooth one close.
 
+On SDL's software renderer (what the game picks under Xvfb) the window must also be the exact area
+average where text is; with SDL's OpenGL and OpenGL ES 2 renderers (Mesa's llvmpipe here), which
+sample the frame bilinearly, only the mean is held to.
+
 Usage: test_scaling.py BINARY SOURCE_DIR CASE
 """
 import math
@@ -75,9 +79,13 @@ def worst_off_exact_mean(window, capture, text):
                for expected, shown in zip(exact_mean(capture, window.size, x, y), window.getpixel((x, y))))
 
 
-def fitted_window(session):
-    """Starts the game and waits until its window fits the screen; the window must be WINDOW."""
-    session.start_game()
+def fitted_window(session, renderer):
+    """Starts the game (on `renderer`, SDL's name, or the game's own choice for None) and waits until
+    its window fits the screen; the window must be WINDOW."""
+    session.start_game(**({"SDL_RENDER_DRIVER": renderer} if renderer else {}))
+    # Under Xvfb there is no GPU, and the game's own choice is the software renderer.
+    session.wait_log_count(rf"WINDOW: Renderer opened: driver {renderer or 'software'},", 1,
+                           f"the game to draw with the {renderer or 'software'} renderer")
     session.wait_log_count(r"WINDOW: Fitted to the display", 1, "the window to fit the display")
     e2e.wait_for(lambda: test_window.fitted(session, *SCREEN), e2e.EVENT_TIMEOUT, "the window to fit the screen")
     geometry = test_window.settled_geometry(session, *WINDOW)
@@ -85,7 +93,7 @@ def fitted_window(session):
     return geometry
 
 
-def check_legible(session, what, text):
+def check_legible(session, what, text, exact):
     """The window's pixels against the capture, once the picture has stopped changing."""
     capture = e2e.screenshot_when_still(session, 0.2, f"the {what} to stand still")
     window = test_window.window_pixels(session)
@@ -94,31 +102,41 @@ def check_legible(session, what, text):
     print(f"{what} at {WINDOW[0]} x {WINDOW[1]}: mean difference from the area average {error:.1f} "
           f"over the {count} channel values where nearest and area-average resizes differ by more than {NOTICEABLE}")
     check(error <= LIMIT, f"the {what} is not a smooth downscale: mean difference {error:.1f} > {LIMIT}")
+    if not exact:
+        return
     worst = worst_off_exact_mean(window, capture, text)
     print(f"{what}: where the frame's {text} shows, at most {worst:.1f} off the exact mean of the frame pixels "
           f"each window pixel covers")
     check(worst <= EXACT_LIMIT, f"the {what}'s text is not an area average: {worst:.1f} off > {EXACT_LIMIT}")
 
 
-def case_menu(binary, source_dir):
-    with e2e.Session(binary, source_dir, screen=f"{SCREEN[0]}x{SCREEN[1]}x24", window_manager=True) as session:
-        fitted_window(session)
-        check_legible(session, "menu", MENU_TEXT)
+def menu(renderer):
+    def case(binary, source_dir):
+        with e2e.Session(binary, source_dir, screen=f"{SCREEN[0]}x{SCREEN[1]}x24", window_manager=True) as session:
+            fitted_window(session, renderer)
+            check_legible(session, "menu", MENU_TEXT, exact=renderer is None)
+    return case
 
 
-def case_error_screen(binary, source_dir):
-    with e2e.Session(binary, source_dir, screen=f"{SCREEN[0]}x{SCREEN[1]}x24", window_manager=True) as session:
-        test_faults.edit_level(test_faults.add_object_layer)(session)
-        geometry = fitted_window(session)
-        session.click(*test_window.frame_to_window(geometry, *e2e.centre(e2e.START_BUTTON)))
-        test_faults.wait_for_error_screen(session)
-        time.sleep(0.2)
-        check_legible(session, "error screen", ERROR_TEXT)
+def error_screen(renderer):
+    def case(binary, source_dir):
+        with e2e.Session(binary, source_dir, screen=f"{SCREEN[0]}x{SCREEN[1]}x24", window_manager=True) as session:
+            test_faults.edit_level(test_faults.add_object_layer)(session)
+            geometry = fitted_window(session, renderer)
+            session.click(*test_window.frame_to_window(geometry, *e2e.centre(e2e.START_BUTTON)))
+            test_faults.wait_for_error_screen(session)
+            time.sleep(0.2)
+            check_legible(session, "error screen", ERROR_TEXT, exact=renderer is None)
+    return case
 
 
 CASES = {
-    "menu": case_menu,
-    "error_screen": case_error_screen,
+    "menu": menu(None),
+    "error_screen": error_screen(None),
+    "menu_opengl": menu("opengl"),
+    "error_screen_opengl": error_screen("opengl"),
+    "menu_opengles2": menu("opengles2"),
+    "error_screen_opengles2": error_screen("opengles2"),
 }
 
 if __name__ == "__main__":
