@@ -304,12 +304,13 @@ TEST(Mapcheck, JsonReportKeepsItsSchemaAndSaysWhatThePlainReportSays) {
 const std::string kUsage =
     "usage: pipwick-mapcheck [--json] MAP...\n"
     "       pipwick-mapcheck [--json] --render OUT.png [--time MS] MAP\n"
+    "       pipwick-mapcheck [--json] --view OUT.png MAP\n"
     "       pipwick-mapcheck --help | --version\n";
 
 TEST(Mapcheck, HelpAndVersionAnswerWithoutCheckingAnything) {
     const CheckerRun help = mapcheck("good.tmj --help");
     EXPECT_EQ(help.output.rfind(kUsage, 0), 0u) << help.output;
-    for (const char* option : {"--json", "--render OUT.png", "--time MS", "--help", "--version"}) {
+    for (const char* option : {"--json", "--render OUT.png", "--view OUT.png", "--time MS", "--help", "--version"}) {
         EXPECT_NE(help.output.find("\n  " + std::string(option)), std::string::npos) << option;
     }
     EXPECT_EQ(help.exitStatus, 0);
@@ -330,6 +331,9 @@ TEST(Mapcheck, EveryUsageErrorSaysWhatIsWrongAndExitsTwo) {
         {"--render --time 5 good.tmj", "--render needs a PNG file"},
         {"--render a.png --render b.png good.tmj", "--render given twice"},
         {"--json --json good.tmj", "--json given twice"},
+        {"--view", "--view needs a PNG file"},
+        {"--view a.png --view b.png good.tmj", "--view given twice"},
+        {"--view a.png good.tmj missing.tmj", "--view takes exactly one map"},
         {"--render a.png good.tmj missing.tmj", "--render takes exactly one map"},
         {"--time 5 good.tmj", "--time goes with --render"},
         {"--render a.png --time -3 good.tmj", "--time needs whole milliseconds, not -3"},

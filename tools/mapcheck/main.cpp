@@ -4,13 +4,15 @@
 // status 1 when any map fails or lacks an image; warnings alone leave it 0. With --render (one
 // map only) the map is also drawn, as the game draws it, into OUT.png, with its tile animations
 // as they are MS milliseconds after loading (0 without --time). With --json the same report is
-// one JSON document on stdout. A usage error exits 2.
+// one JSON document on stdout. With --view the level's first frame, as the player sees it, is
+// drawn into a PNG. A usage error exits 2.
 #include "map_report.hpp"
 #include "options.hpp"
 #include "render.hpp"
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -26,6 +28,33 @@ constexpr int kExitUsage = 2;
 bool render(mapcheck::MapReport&& report, const std::string& previewFile, std::chrono::milliseconds time) {
     try {
         renderMapPreview(std::move(report), previewFile, time);
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << "pipwick-mapcheck: " << error.what() << '\n';
+        return false;
+    }
+}
+
+// The game's frame, as its window opens (app/GameWindow.hpp, which the checker may not use).
+constexpr int kGameFrameWidth = 1600;
+constexpr int kGameFrameHeight = 900;
+
+// Where the game's own files are (Pipwick's sprite and sounds), looked for as the game looks: a
+// "Data" folder here that holds the level, then beside this program, then where it is installed.
+std::string gameDataFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    for (const std::filesystem::path& folder : {std::filesystem::path("Data"), program.parent_path() / "Data",
+                                                program.parent_path() / PIPWICK_DATA_FROM_EXECUTABLE}) {
+        if (std::filesystem::exists(folder / "Level 1.tmj", error)) return folder.lexically_normal().string();
+    }
+    return "Data";
+}
+
+// Draws what the player sees at the level's start into `viewFile`; false (with why on stderr) when it fails.
+bool view(const std::string& map, const std::string& viewFile) {
+    try {
+        renderLevelView(map, gameDataFolder(), viewFile, kGameFrameWidth, kGameFrameHeight);
         return true;
     } catch (const std::exception& error) {
         std::cerr << "pipwick-mapcheck: " << error.what() << '\n';
@@ -51,6 +80,9 @@ int check(const mapcheck::CheckerOptions& options) {
             printText(report);
         }
         if (!report.ok()) {
+            status = kExitMapProblem;
+        }
+        if (options.viewFile && !view(options.maps[index], *options.viewFile)) {
             status = kExitMapProblem;
         }
         if (options.renderFile &&

@@ -31,6 +31,7 @@ std::string conflictIn(const CheckerOptions& options) {
     if (options.maps.empty()) return "no map given";
     if (options.time && !options.renderFile) return "--time goes with --render";
     if (options.renderFile && options.maps.size() != 1) return "--render takes exactly one map";
+    if (options.viewFile && options.maps.size() != 1) return "--view takes exactly one map";
     return "";
 }
 
@@ -53,17 +54,19 @@ CheckerOptions parseCheckerOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--json") {
             if (options.json) return usageError("--json given twice");
             options.json = true;
-        } else if (argument == "--render" || argument == "--time") {
-            const bool render = argument == "--render";
-            if (render ? options.renderFile.has_value() : options.time.has_value()) {
-                return usageError(argument + " given twice");
-            }
+        } else if (argument == "--render" || argument == "--view" || argument == "--time") {
+            const bool time = argument == "--time";
+            std::optional<std::string> picture;
+            auto& file = argument == "--render" ? options.renderFile
+                         : argument == "--view" ? options.viewFile
+                                                : picture;
+            if (time ? options.time.has_value() : file.has_value()) return usageError(argument + " given twice");
             if (index + 1 >= arguments.size() || arguments[index + 1].starts_with("--")) {
-                return usageError(argument + (render ? " needs a PNG file" : " needs a number of milliseconds"));
+                return usageError(argument + (time ? " needs a number of milliseconds" : " needs a PNG file"));
             }
             const std::string& value = arguments[++index];
-            if (render) {
-                options.renderFile = value;
+            if (!time) {
+                file = value;
             } else if (!(options.time = millisecondsIn(value))) {
                 return usageError("--time needs whole milliseconds, not " + value);
             }
@@ -78,6 +81,7 @@ CheckerOptions parseCheckerOptions(const std::vector<std::string>& arguments) {
 std::string checkerUsage() {
     return "usage: pipwick-mapcheck [--json] MAP...\n"
            "       pipwick-mapcheck [--json] --render OUT.png [--time MS] MAP\n"
+           "       pipwick-mapcheck [--json] --view OUT.png MAP\n"
            "       pipwick-mapcheck --help | --version\n";
 }
 
@@ -86,6 +90,7 @@ std::string checkerHelp() {
            "\n"
            "  --json            print the report as one JSON document, with a stable code for each finding\n"
            "  --render OUT.png  also draw the map, whole, as the game draws it, into OUT.png\n"
+           "  --view OUT.png    also draw what the player sees when the level starts, 1600 x 900, into OUT.png\n"
            "  --time MS         draw the tile animations as they are MS milliseconds after loading\n"
            "  --help            show this text and exit\n"
            "  --version         show the version and exit\n";

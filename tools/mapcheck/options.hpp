@@ -14,6 +14,7 @@ struct CheckerOptions {
     Action action = Action::Check;                  ///< what to do
     std::vector<std::string> maps;                  ///< the map files, in order
     std::optional<std::string> renderFile;          ///< --render OUT.png
+    std::optional<std::string> viewFile;            ///< --view OUT.png
     std::optional<std::chrono::milliseconds> time;  ///< --time MS
     bool json = false;                              ///< --json: the report as one JSON document
     std::string problem;                            ///< for a usage error: what is wrong, in a few words

@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/GameFiles.hpp"
 #include "engine/engine.hpp"
+#include "engine/window.hpp"
+#include "scenes/PipwickScene.hpp"
 #include "tiled/tiled.hpp"
 #include "tilemap/TileMap2D.hpp"
 
@@ -151,12 +154,39 @@ void savePng(const std::vector<std::uint8_t>& rgba, int width, int height, const
     }
 }
 
-}  // namespace
-
-void renderMapPreview(mapcheck::MapReport&& report, const std::string& pngPath, std::chrono::milliseconds time) {
-    // Always headless, so that a preview never opens a window on the designer's screen.
+// Always headless, so that a picture never opens a window on the designer's screen, nor sounds.
+void goHeadless() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+}  // namespace
+
+void renderLevelView(const std::string& mapPath, const std::string& dataFolder, const std::string& pngPath, int width,
+                     int height) {
+    goHeadless();
+    const engine::Window window(width, height, "level view");
+    const engine::AudioDevice audio;  // Pipwick's footsteps are loaded with him
+    setGameFiles({dataFolder, mapPath});
+    std::vector<std::uint8_t> rgba(std::size_t(width) * height * kBytesPerPixel);
+    bool read = false;
+    {
+        // As the game makes the level current and draws its first frame, before any step.
+        PipwickScene level;
+        level.init();
+        level.start();
+        engine::beginDrawing();
+        level.draw();
+        read = engine::readPixels(0, 0, width, height, rgba.data());
+        engine::endDrawing();
+    }
+    if (!read) throw std::runtime_error("ERROR: cannot read the drawn view back");
+    savePng(rgba, width, height, pngPath);
+}
+
+void renderMapPreview(mapcheck::MapReport&& report, const std::string& pngPath, std::chrono::milliseconds time) {
+    goHeadless();
 
     // A map that the game refuses gets a 1 x 1 window: reading it again then says why, in the game's words.
     const bool drawable = report.drawable();

@@ -17,3 +17,11 @@
 // for the game's own text of why.
 void renderMapPreview(mapcheck::MapReport&& report, const std::string& pngPath,
                       std::chrono::milliseconds time = std::chrono::milliseconds(0));
+
+// Draws what the player sees when the level starts with the map at `mapPath` into `pngPath`: a
+// frame of `width` x `height` pixels through the level's camera, the map at time 0, and Pipwick
+// standing at his start, drawn by the game's own level scene. Its sprite and sounds come from
+// `dataFolder`. Runs headless. Throws the game's own errors, or std::runtime_error when the
+// picture cannot be written.
+void renderLevelView(const std::string& mapPath, const std::string& dataFolder, const std::string& pngPath, int width,
+                     int height);
