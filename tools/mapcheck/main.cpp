@@ -35,10 +35,6 @@ bool render(mapcheck::MapReport&& report, const std::string& previewFile, std::c
     }
 }
 
-// The game's frame, as its window opens (app/GameWindow.hpp, which the checker may not use).
-constexpr int kGameFrameWidth = 1600;
-constexpr int kGameFrameHeight = 900;
-
 // Where the game's own files are (Pipwick's sprite and sounds), looked for as the game looks: a
 // "Data" folder here that holds the level, then beside this program, then where it is installed.
 std::string gameDataFolder() {
@@ -54,7 +50,7 @@ std::string gameDataFolder() {
 // Draws what the player sees at the level's start into `viewFile`; false (with why on stderr) when it fails.
 bool view(const std::string& map, const std::string& viewFile) {
     try {
-        renderLevelView(map, gameDataFolder(), viewFile, kGameFrameWidth, kGameFrameHeight);
+        renderLevelView(map, gameDataFolder(), viewFile, mapcheck::kGameFrameWidth, mapcheck::kGameFrameHeight);
         return true;
     } catch (const std::exception& error) {
         std::cerr << "pipwick-mapcheck: " << error.what() << '\n';

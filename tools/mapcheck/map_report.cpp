@@ -16,10 +16,6 @@
 namespace mapcheck {
 namespace {
 
-// The game's frame, as its window opens (app/GameWindow.hpp, which the checker may not use).
-constexpr int kGameFrameWidth = 1600;
-constexpr int kGameFrameHeight = 900;
-
 void surveyLayers(MapReport& report, const std::vector<tiled::Layer>& layers) {
     for (const auto& layer : layers) {
         ++report.layerKinds[layer.type()];

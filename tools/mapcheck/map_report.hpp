@@ -51,6 +51,10 @@ struct MapReport {
     bool drawable() const { return error.empty() && map; }        ///< the game takes the map as read
 };
 
+// The game's frame, as its window opens (app/GameWindow.hpp, which the checker may not use).
+constexpr int kGameFrameWidth = 1600;
+constexpr int kGameFrameHeight = 900;
+
 // What the game shows of a level: its frame and its view at the start.
 tilemap::GameView gameView();
 
