@@ -130,6 +130,40 @@ def error_screen(renderer):
     return case
 
 
+def window_when_still(session):
+    """The window's pixels once two readings a few frames apart are the same."""
+    previous = test_window.window_pixels(session)
+    deadline = time.monotonic() + e2e.EVENT_TIMEOUT
+    while True:
+        check(time.monotonic() < deadline, "the window's picture did not stand still")
+        time.sleep(0.2)
+        shown = test_window.window_pixels(session)
+        if e2e.images_equal(previous, shown):
+            return shown
+        previous = shown
+
+
+def case_level_walked(binary, source_dir):
+    """While Pipwick walks, only the parts of the window that its steps reach are scaled anew; once
+    it stands, the window must show what scaling the whole frame shows (after the window comes back
+    from being minimized, which redraws and rescales all of it)."""
+    with e2e.Session(binary, source_dir, screen=f"{SCREEN[0]}x{SCREEN[1]}x24", window_manager=True) as session:
+        geometry = fitted_window(session, None)
+        e2e.start_level(session, at=test_window.frame_to_window(geometry, *e2e.centre(e2e.START_BUTTON)))
+        for key in ("Right", "Left"):
+            session.key_down(key)
+            time.sleep(0.4)
+            session.key_up(key)
+        walked = window_when_still(session)
+        session.xdotool("windowminimize", "--sync", session.window)
+        session.xdotool("windowmap", "--sync", session.window)
+        session.xdotool("windowactivate", "--sync", session.window)
+        redrawn = window_when_still(session)
+        differing = e2e.difference_bbox(walked, redrawn, threshold=0)
+        check(differing is None, f"the walked frame differs from the one scaled whole in {differing}")
+        print("walked and then scaled whole: the same window pixels")
+
+
 CASES = {
     "menu": menu(None),
     "error_screen": error_screen(None),
@@ -137,6 +171,7 @@ CASES = {
     "error_screen_opengl": error_screen("opengl"),
     "menu_opengles2": menu("opengles2"),
     "error_screen_opengles2": error_screen("opengles2"),
+    "level_walked": case_level_walked,
 }
 
 if __name__ == "__main__":
