@@ -159,21 +159,26 @@ void AreaScaler::scale(const std::uint32_t* source, int sourcePitch, std::uint32
     // The sums do not overlap the source: said so, the compiler vectorises the loops over them.
     std::uint16_t* __restrict sums = sums_.data();
     for (int row = output.y; row < output.y + output.h; ++row) {
-        std::fill(sums, sums + rowValues, std::uint16_t{0});
         const std::uint16_t* down = y_.weights(row);
         for (int tap = 0; tap < y_.taps(row); ++tap) {
             const unsigned char* __restrict line = sourceBytes +
                                                    static_cast<std::ptrdiff_t>(y_.first(row) + tap) * sourcePitch +
                                                    static_cast<std::ptrdiff_t>(footprint.x) * kChannels;
             const std::uint16_t weight = down[tap];
+            // The first row weighed starts the sums, from the half that rounds them: at most
+            // 128 + 65280 in all, so the sums and the vector code stay in 16 bits.
+            if (tap == 0) {
+                for (std::size_t value = 0; value < rowValues; ++value) {
+                    sums[value] = static_cast<std::uint16_t>(kHalf + weight * line[value]);
+                }
+                continue;
+            }
             for (std::size_t value = 0; value < rowValues; ++value) {
                 sums[value] = static_cast<std::uint16_t>(sums[value] + weight * line[value]);
             }
         }
         for (std::size_t value = 0; value < rowValues; ++value) {
-            // At most 65280 + 128: the rounding stays in 16 bits, and so does the vector code.
-            const auto rounded = static_cast<std::uint16_t>(sums[value] + kHalf);
-            sums[value] = static_cast<std::uint16_t>(rounded >> AreaAxis::kWeightBits);
+            sums[value] = static_cast<std::uint16_t>(sums[value] >> AreaAxis::kWeightBits);
         }
         scaleAcross(footprint.x, output,
                     reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(target) +
