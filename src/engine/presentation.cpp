@@ -3,12 +3,38 @@
 
 #include <algorithm>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/detail/internal.hpp"
 #include "engine/detail/renderer_choice.hpp"
 #include "engine/engine.hpp"
 
 namespace engine::detail {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// Puts rows of the software renderer's window surface (RGBA bytes, alpha not kept) into the canvas,
+// through the picture that SDL's own presenting keeps for it; 0 if SDL has not presented yet.
+// clang-format off
+EM_JS(int, putSurfaceRowsIntoCanvas, (const void* pixels, int pitch, int x, int y, int w, int h), {
+    const sdl = Module["SDL2"];
+    if (!sdl || !sdl.image || !sdl.ctx || sdl.ctxCanvas !== Module["canvas"]) return 0;
+    const image = sdl.image;
+    if (x < 0 || y < 0 || x + w > image.width || y + h > image.height) return 0;
+    const canvas32 = new Uint32Array(image.data.buffer);
+    for (let row = y; row < y + h; ++row) {
+        const from = (pixels + row * pitch) / 4 + x;
+        const to = row * image.width + x;
+        canvas32.set(HEAPU32.subarray(from, from + w), to);
+        for (let i = to; i < to + w; ++i) canvas32[i] |= 0xff000000;
+    }
+    sdl.ctx.putImageData(image, 0, 0, x, y, w, h);
+    return 1;
+});
+// clang-format on
+#endif
 
 // Window managers announce their frame's size a few milliseconds after the window shows; without
 // one there is no frame, and the window keeps the size it opened with.
@@ -171,10 +197,34 @@ bool Presentation::drawingIntoFrame() const {
 
 void Presentation::noteDrawn(const SDL_Rect& area) {
     if (drawingIntoFrame()) scaler_.noteDrawn(area);
+    if (!frame_ && SDL_GetRenderTarget(renderer_) == nullptr) windowChanged_.add(area);
 }
 
 void Presentation::noteDrawnEverywhere() {
     if (drawingIntoFrame()) scaler_.noteDrawnEverywhere();
+    if (!frame_ && SDL_GetRenderTarget(renderer_) == nullptr) windowChanged_.addAll();
+}
+
+void Presentation::frameShown(bool shown) {
+    lastFrameIntact_ = shown;
+    windowChanged_.clear();
+}
+
+// SDL presents a software window in a page by copying all of it into the canvas, which then
+// has all of it drawn again: for a level where only Pipwick moves, most of a frame's time. The
+// canvas keeps the rest, so only the part drawn over since it was last shown is put there.
+bool Presentation::presentChangedPart() {
+#ifdef __EMSCRIPTEN__
+    if (!lastFrameIntact_ || frame_ || !isSoftwareRenderer()) return false;
+    const SDL_Rect part = windowChanged_.within(frameSize_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->w != frameSize_.x || surface->h != frameSize_.y) return false;
+    if (part.w == frameSize_.x && part.h == frameSize_.y) return false;
+    if (part.w <= 0 || part.h <= 0) return true;
+    return putSurfaceRowsIntoCanvas(surface->pixels, surface->pitch, part.x, part.y, part.w, part.h) != 0;
+#else
+    return false;
+#endif
 }
 
 // A frame target keeps its pixels on every renderer, the software renderer's window surface

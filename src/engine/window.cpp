@@ -149,7 +149,7 @@ void endDrawing() {
         SDL_RenderFlush(open->video.renderer());
     }
     open->clock.waitOutFrame(shown);
-    if (present) SDL_RenderPresent(open->video.renderer());
+    if (present && !open->presentation.presentChangedPart()) SDL_RenderPresent(open->video.renderer());
     open->presentation.frameShown(shown);
     open->drawing.drewThisFrame = false;
     open->clock.endFrame();

@@ -8,7 +8,7 @@ import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { GamePage, TestFailure, check, isRed, packData, sameColour, withBrowser } from "./harness.mjs";
+import { GamePage, TestFailure, WINDOW_SIZE, check, isRed, packData, sameColour, withBrowser } from "./harness.mjs";
 import { caseServedFiles } from "./served_files.mjs";
 
 const [buildDir, dataDir, packager] = process.argv.slice(2);
@@ -133,6 +133,11 @@ async function caseMenuAndLevel(context, url) {
   const moved = walked.differenceBox(background);
   check(moved && moved.left > standing.left + 20 && moved.bottom === GROUND_Y,
     `holding Right did not walk him right along the ground: from ${JSON.stringify(standing)} to ${JSON.stringify(moved)}`);
+  // The page shows the level as the game drew it: where he stood and where he walked to.
+  for (const [box, where] of [[standing, "where he stood"], [moved, "where he walked to"]]) {
+    const difference = await game.shownDifference(background, box);
+    check(difference < 12, `the page differs from the game's level ${where} by ${difference.toFixed(1)} per channel`);
+  }
   console.log(`Pipwick: feet at y ${standing.bottom}, walked ${moved.left - standing.left} px right`);
 
   // Escape goes back to the menu; Escape there ends the game, and the page offers another.
@@ -186,17 +191,37 @@ async function caseBrokenMap(context, url) {
   }
 }
 
+// A page as large as the frame: the game draws straight into the canvas, and after the first
+// frame puts there only what changed. Pipwick walks off; the page shows the level without him.
+async function caseLevelAtFrameSize(context, url) {
+  const game = await GamePage.open(context, url);
+  check(game.count(/WINDOW: Window is 1600 x 900;/) > 0, `the canvas is not the frame's size:\n${game.log.join("\n")}`);
+  await startLevel(game);
+  const start = await game.screenshot();
+  check((await game.shownDifference(start, { left: 0, top: 0, right: 1600, bottom: 900 })) < 2,
+    "the page does not show the level as the game drew it");
+  await game.page.keyboard.down("ArrowRight");
+  const background = await stillShot(game, "Pipwick did not walk off the screen");
+  await game.page.keyboard.up("ArrowRight");
+  const standing = start.differenceBox(background);
+  check(standing, "Pipwick is not in the level");
+  const difference = await game.shownDifference(background, standing);
+  check(difference < 2, `the page still shows Pipwick where he stood (${difference.toFixed(1)} per channel off)`);
+}
+
 const CASES = {
   menu_and_level: caseMenuAndLevel,
+  level_at_frame_size: [caseLevelAtFrameSize, WINDOW_SIZE],
   broken_map: caseBrokenMap,
   served_files: (context, url) => caseServedFiles(context, url, buildDir),
 };
 
 let passed = 0;
 let failed = 0;
-for (const [name, body] of Object.entries(CASES)) {
+for (const [name, entry] of Object.entries(CASES)) {
+  const [body, viewport] = Array.isArray(entry) ? entry : [entry, VIEWPORT];
   try {
-    await withBrowser(buildDir, VIEWPORT, body);
+    await withBrowser(buildDir, viewport, body);
     console.log(`passed ${name}`);
     passed += 1;
   } catch (error) {

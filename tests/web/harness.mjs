@@ -187,6 +187,24 @@ export class GamePage {
       Math.floor((y + 0.5) * box.height / WINDOW_SIZE.height));
   }
 
+  // The mean difference per channel between what the page shows in `box` (game pixels) and the
+  // game's own picture `shot` there, each page pixel compared with the game pixel it shows.
+  async shownDifference(shot, box) {
+    const shown = await this.shownPicture();
+    const scale = shown.width / WINDOW_SIZE.width;
+    let total = 0;
+    let count = 0;
+    for (let y = Math.ceil(box.top * scale); y < Math.floor(box.bottom * scale); ++y) {
+      for (let x = Math.ceil(box.left * scale); x < Math.floor(box.right * scale); ++x) {
+        const want = shot.pixel(Math.floor((x + 0.5) / scale), Math.floor((y + 0.5) / scale));
+        const got = shown.pixel(x, y);
+        total += Math.abs(got[0] - want[0]) + Math.abs(got[1] - want[1]) + Math.abs(got[2] - want[2]);
+        count += 3;
+      }
+    }
+    return count ? total / count : 0;
+  }
+
   // Waits until the game has ended (the loop stopped) and returns its exit status.
   async waitExit() {
     await this.waitPage(() => window.pipwickExitStatus !== undefined, "the game to end");

@@ -37,7 +37,8 @@ public:
     bool hidden() const;                         ///< minimized or hidden: nothing drawn now is seen
 
     bool lastFrameKeepable() const;                            ///< what was shown last is still there to show again
-    void frameShown(bool shown) { lastFrameIntact_ = shown; }  ///< a frame was presented (or not)
+    void frameShown(bool shown);                               ///< a frame was presented (or not)
+    bool presentChangedPart();  ///< in a page, shows only what changed in the window; false: present it all
     void forgetLastFrame() { lastFrameIntact_ = false; }       ///< the window's pixels may be gone
     void forgetLastFrameOn(const SDL_Event& event);            ///< after events that lose the window's pixels
 
@@ -55,6 +56,7 @@ private:
     SDL_Point frameSize_;
     std::optional<RenderTarget> frame_;  ///< the frame, while the window's size differs from it
     FrameScaler scaler_;                 ///< scales frame_ into the window, where it changed
+    ChangedArea windowChanged_;          ///< drawn straight into the window since it was last shown
     SDL_Point loggedOutput_{};           ///< the window's size when last logged
     bool fitPending_ = true;             ///< the window manager's frame is not known yet
     bool lastFrameIntact_ = false;       ///< what was drawn last is still there to show again
