@@ -191,6 +191,24 @@ void backgroundDifference(const tiled::Map& map, std::vector<MapWarning>& out) {
              "cover the background with an image layer of that colour, or clear the map's background colour"});
 }
 
+// `rect` widened on each side by as far as any tile layer's offsets (a group's included) move its
+// tiles that way: where the map's tiles may stand, with the editor's repeating layers behind them.
+WorldRect widenedByOffsets(WorldRect rect, const std::vector<tiled::Layer>& layers, double parentX, double parentY) {
+    for (const auto& layer : layers) {
+        const double x = parentX + layer.offset().x, y = parentY + layer.offset().y;
+        if (layer.type() == tiled::LayerType::Group) {
+            rect = widenedByOffsets(rect, layer.layers(), x, y);
+            continue;
+        }
+        if (layer.type() != tiled::LayerType::TileLayer) continue;
+        rect.left = std::min(rect.left, rect.left + long(std::floor(x)));
+        rect.top = std::min(rect.top, rect.top + long(std::floor(y)));
+        rect.right = std::max(rect.right, rect.right + long(std::ceil(x)));
+        rect.bottom = std::max(rect.bottom, rect.bottom + long(std::ceil(y)));
+    }
+    return rect;
+}
+
 // A repeating image layer fills, in the game, only a band one frame long from world 0; the
 // editor repeats it without end.
 void repeatDifferences(const std::vector<tiled::Layer>& layers, const WorldRect& map, const GameView& view,
@@ -219,7 +237,7 @@ std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view)
     const std::optional<WorldRect> extent = mapExtent(map);
     if (extent) viewDifferences(*extent, view, out);
     backgroundDifference(map, out);
-    if (extent) repeatDifferences(map.layers(), *extent, view, out);
+    if (extent) repeatDifferences(map.layers(), widenedByOffsets(*extent, map.layers(), 0.0, 0.0), view, out);
     if (const std::size_t cells = allCells(map.layers()); map.orientation() != "orthogonal" && cells > 0) {
         out.push_back({"not-orthogonal", "the map is " + map.orientation() + ", but the game draws it as orthogonal (" +
                                              cellCount(cells) + "); make it an orthogonal map"});
