@@ -175,7 +175,8 @@ TEST(Mapcheck, WarnsOfEachWayTheGamesPictureDiffersAndOfNothingElse) {
           "and the map reaches x 0\u20132000: beyond the band the game shows no 'sky'. Keep the map within x "
           "0\u20131600, or draw that part with tiles",
           "image layer 'sky' repeats along y, but the game repeats it only over y 0\u2013900"}},
-        {"tiles moved left of the band", mapText(40, 67, 40, "", sky + R"(,"repeatx":true},)" + empty + R"(,"offsetx":-40})"),
+        {"tiles moved left of the band",
+         mapText(40, 67, 40, "", sky + R"(,"repeatx":true},)" + empty + R"(,"offsetx":-40})"),
          {"only part of the map",
           "image layer 'sky' repeats along x, but the game repeats it only over x 0\u20131600 (one frame long), "
           "and the map reaches x -40\u20131600"}},
