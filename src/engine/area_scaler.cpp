@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace engine::detail {
 namespace {
 
@@ -79,6 +83,8 @@ void AreaAxis::padWeights() {
         evenFirst_[o] = start;
         std::copy(weights(o), weights(o) + taps(o), &even_[static_cast<std::size_t>(o * widest_ + first(o) - start)]);
     }
+    laneWeights_.reserve(even_.size() * kChannels);
+    for (const std::uint16_t weight : even_) laneWeights_.insert(laneWeights_.end(), kChannels, weight);
 }
 
 SDL_Point AreaAxis::outputsReaching(int from, int to) const {
@@ -125,8 +131,37 @@ void scaleRowAcross(const AreaAxis& axis, const std::uint16_t* column, int colum
     }
 }
 
+#ifdef __SSE2__
+// The same with SSE2, for two or three source pixels: the first two pixels' eight lanes are weighed
+// in one multiplication, a third in another, and the halves added.
+template <int kTaps>
+void scaleRowAcrossInVectors(const AreaAxis& axis, const std::uint16_t* column, int columnStart, int from, int to,
+                             std::uint32_t* out) {
+    static_assert(kTaps == 2 || kTaps == 3);
+    const __m128i half = _mm_set1_epi16(static_cast<short>(kHalf));
+    for (int o = from; o < to; ++o) {
+        const std::uint16_t* weights = axis.evenLaneWeights(o);
+        const std::uint16_t* pixel = column + static_cast<std::ptrdiff_t>(axis.evenFirst(o) - columnStart) * kChannels;
+        __m128i sum = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+        if constexpr (kTaps == 3) {
+            sum = _mm_add_epi16(
+                sum, _mm_mullo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel + 2 * kChannels)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 2 * kChannels))));
+        }
+        sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+        sum = _mm_srli_epi16(_mm_add_epi16(sum, half), AreaAxis::kWeightBits);
+        *out++ = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+    }
+}
+#endif
+
 void AreaScaler::scaleAcross(int columnStart, const SDL_Rect& output, std::uint32_t* out) const {
     const int to = output.x + output.w;
+#ifdef __SSE2__
+    if (x_.widestTaps() == 2) return scaleRowAcrossInVectors<2>(x_, sums_.data(), columnStart, output.x, to, out);
+    if (x_.widestTaps() == 3) return scaleRowAcrossInVectors<3>(x_, sums_.data(), columnStart, output.x, to, out);
+#endif
     switch (x_.widestTaps()) {
         case 1:
             return scaleRowAcross<1>(x_, sums_.data(), columnStart, output.x, to, out);

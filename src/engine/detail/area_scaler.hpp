@@ -27,6 +27,10 @@ public:
     /// source's ends allow), from source pixel evenFirst(output) on: a loop of fixed length weighs them.
     const std::uint16_t* evenWeights(int output) const { return &even_[static_cast<std::size_t>(output * widest_)]; }
     int evenFirst(int output) const { return evenFirst_[output]; }  ///< first source pixel of evenWeights
+    /// evenWeights with each weight four times over, once for each channel of a pixel.
+    const std::uint16_t* evenLaneWeights(int output) const {
+        return &laneWeights_[static_cast<std::size_t>(output * widest_ * 4)];
+    }
     /// The output pixels [first, end) whose footprint reaches into source pixels [from, to).
     SDL_Point outputsReaching(int from, int to) const;
     /// The source pixels [first, end) that output pixels [from, to) read.
@@ -42,6 +46,7 @@ private:
     int widest_ = 0;                      ///< the largest number of weights of one output pixel
     std::vector<int> evenFirst_;          ///< per output pixel, the first source pixel of its even weights
     std::vector<std::uint16_t> even_;     ///< widest_ weights per output pixel
+    std::vector<std::uint16_t> laneWeights_;  ///< even_ with every weight four times
 };
 
 // Scales pictures of 32-bit pixels with four 8-bit channels (in any order; each channel is
