@@ -146,8 +146,7 @@ void Reader::placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const Til
 void Reader::numberMapTiles(Map& map) {
     map.tilesByNumber_.assign(1, nullptr);
     for (const auto& tileset : map.tilesets_) {
-        for (Tile& tile : tileset->tiles_) {
-            tile.number_ = std::uint32_t(map.tilesByNumber_.size());
+        for (const Tile& tile : tileset->tiles()) {
             map.tilesByNumber_.push_back(&tile);
         }
     }

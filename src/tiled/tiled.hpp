@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tiled {
@@ -55,57 +56,80 @@ enum class LayerType : unsigned { Undefined = 0, TileLayer = 1, ObjectGroup = 2,
 
 class Tileset;
 
+// What the model classes are built from: plain values, finished by the reader before a class is
+// made, so that a class is whole from its construction on.
+namespace detail {
+
+struct TileParts {
+    std::uint32_t id = 0;                   ///< local id within its tile set
+    std::filesystem::path image;            ///< own image as written (collections), else empty
+    IntRect drawingRect;                    ///< where in its image the tile is
+    std::vector<AnimationFrame> animation;  ///< frames in order; empty for a still tile
+};
+
+struct TilesetParts {
+    std::uint32_t firstGid = 1;           ///< gid of its tile 0
+    std::string name;                     ///< as named in the editor
+    std::filesystem::path source;         ///< its own file, as the map names it; empty when embedded
+    std::filesystem::path imagePath;      ///< the grid image, as written; empty for collections
+    Vec2i imageSize, tileSize;            ///< "imagewidth/height", "tilewidth/height"
+    int margin = 0, spacing = 0;          ///< pixels around the grid, between cells
+    int columns = 0, tileCount = 0;       ///< cells per row of the image, number of tiles
+    std::optional<Rgb> transparentColor;  ///< image colour drawn as clear
+    Vec2i tileOffset;                     ///< "tileoffset": pixels its tiles are moved by
+};
+
+}  // namespace detail
+
 // One tile of a tile set: the cell of the set's image, or an image of its own.
 class Tile {
 public:
-    std::uint32_t id() const { return id_; }                       ///< local id within its tile set
-    const Tileset& tileset() const { return *tileset_; }           ///< the set it belongs to
-    const std::filesystem::path& image() const { return image_; }  ///< own image as written (collections), else empty
-    IntRect drawingRect() const { return drawingRect_; }           ///< where in its image the tile is
+    // A tile of `tileset`, number `number` in the map's tile list.
+    Tile(detail::TileParts parts, const Tileset& tileset, std::uint32_t number)
+        : parts_(std::move(parts)), tileset_(&tileset), number_(number) {}
+
+    std::uint32_t id() const { return parts_.id; }                       ///< local id within its tile set
+    const Tileset& tileset() const { return *tileset_; }                 ///< the set it belongs to
+    const std::filesystem::path& image() const { return parts_.image; }  ///< own image (collections), else empty
+    IntRect drawingRect() const { return parts_.drawingRect; }           ///< where in its image the tile is
     // The frames it cycles through, in order; empty for a tile that stands still.
-    const std::vector<AnimationFrame>& animation() const { return animation_; }
+    const std::vector<AnimationFrame>& animation() const { return parts_.animation; }
     // Its place in the map's tile list, from 1 (the layers' cells hold it), so that a user of the
     // map can keep something per tile in a plain array.
     std::uint32_t number() const { return number_; }
 
 private:
-    friend class Reader;
-    std::uint32_t id_ = 0;
+    detail::TileParts parts_;
     const Tileset* tileset_ = nullptr;
-    std::filesystem::path image_;
-    IntRect drawingRect_;
-    std::vector<AnimationFrame> animation_;
     std::uint32_t number_ = 0;
 };
 
 // A tile set: a grid image cut into tiles, or a collection of separate images.
 class Tileset {
 public:
-    std::uint32_t firstGid() const { return firstGid_; }                ///< gid of its tile 0
-    const std::string& name() const { return name_; }                    ///< as named in the editor
-    const std::filesystem::path& source() const { return source_; }      ///< its own file, as the map names it; empty when embedded
-    const std::filesystem::path& imagePath() const { return imagePath_; }  ///< the grid image, as written; empty for collections
-    Vec2i imageSize() const { return imageSize_; }                       ///< "imagewidth", "imageheight"
-    Vec2i tileSize() const { return tileSize_; }                         ///< "tilewidth", "tileheight"
-    int margin() const { return margin_; }                               ///< pixels around the grid
-    int spacing() const { return spacing_; }                             ///< pixels between cells
-    int columns() const { return columns_; }                             ///< cells per row of the image
-    int tileCount() const { return tileCount_; }                         ///< number of tiles
-    std::optional<Rgb> transparentColor() const { return transparentColor_; }  ///< image colour drawn as clear
-    Vec2i tileOffset() const { return tileOffset_; }                     ///< "tileoffset": pixels its tiles are moved by
-    const std::vector<Tile>& tiles() const { return tiles_; }            ///< every tile, in id order
-    const Tile* tile(std::uint32_t id) const;                            ///< the tile with that local id, or null
+    // A set of `tiles` (in id order), numbered in the map's tile list from `firstNumber` on. Its
+    // tiles point at it, so it stays where it is made.
+    Tileset(detail::TilesetParts parts, std::vector<detail::TileParts> tiles, std::uint32_t firstNumber);
+    Tileset(const Tileset&) = delete;
+    Tileset& operator=(const Tileset&) = delete;
+
+    std::uint32_t firstGid() const { return parts_.firstGid; }                   ///< gid of its tile 0
+    const std::string& name() const { return parts_.name; }                      ///< as named in the editor
+    const std::filesystem::path& source() const { return parts_.source; }        ///< own file as named, or empty
+    const std::filesystem::path& imagePath() const { return parts_.imagePath; }  ///< grid image as written, or empty
+    Vec2i imageSize() const { return parts_.imageSize; }                         ///< "imagewidth", "imageheight"
+    Vec2i tileSize() const { return parts_.tileSize; }                           ///< "tilewidth", "tileheight"
+    int margin() const { return parts_.margin; }                                 ///< pixels around the grid
+    int spacing() const { return parts_.spacing; }                               ///< pixels between cells
+    int columns() const { return parts_.columns; }                               ///< cells per row of the image
+    int tileCount() const { return parts_.tileCount; }                           ///< number of tiles
+    std::optional<Rgb> transparentColor() const { return parts_.transparentColor; }  ///< colour drawn as clear
+    Vec2i tileOffset() const { return parts_.tileOffset; }                       ///< pixels its tiles are moved by
+    const std::vector<Tile>& tiles() const { return tiles_; }                    ///< every tile, in id order
+    const Tile* tile(std::uint32_t id) const;                                    ///< the tile of that local id, or null
 
 private:
-    friend class Reader;
-    std::uint32_t firstGid_ = 1;
-    std::string name_;
-    std::filesystem::path source_;
-    std::filesystem::path imagePath_;
-    Vec2i imageSize_, tileSize_;
-    int margin_ = 0, spacing_ = 0, columns_ = 0, tileCount_ = 0;
-    std::optional<Rgb> transparentColor_;
-    Vec2i tileOffset_;
+    detail::TilesetParts parts_;
     std::vector<Tile> tiles_;
 };
 

@@ -30,15 +30,6 @@ constexpr std::size_t kMaxTilesPerMap = std::size_t(1) << 20;
 
 }  // namespace
 
-const Tile* Tileset::tile(std::uint32_t id) const {
-    if (id < tiles_.size() && tiles_[id].id() == id) {
-        return &tiles_[id];
-    }
-    auto found = std::lower_bound(tiles_.begin(), tiles_.end(), id,
-                                  [](const Tile& t, std::uint32_t wanted) { return t.id() < wanted; });
-    return found != tiles_.end() && found->id() == id ? &*found : nullptr;
-}
-
 void Reader::readTilesets(const Fields& fields, Map& map) {
     const auto entries = fields.arrayIfAny("tilesets");
     if (!entries) {
@@ -76,15 +67,12 @@ std::unique_ptr<Tileset> Reader::readTileset(element entry, std::size_t index) {
         if (source->get_string().get(sourceText) != simdjson::SUCCESS) {
             fields.fail("source", "a string");
         }
-        auto tileset = readExternalTileset(std::filesystem::path(sourceText), std::uint32_t(*firstGid));
-        tileset->source_ = sourceText;
-        return tileset;
+        return readExternalTileset(std::filesystem::path(sourceText), std::uint32_t(*firstGid));
     }
-    auto tileset = std::make_unique<Tileset>();
-    tileset->firstGid_ = std::uint32_t(*firstGid);
-    tileset->name_ = fields.textOr("name", "");
-    readTilesetBody(Fields(asObject(entry, owner), "Tile set " + inQuotes(tileset->name_)), *tileset, {});
-    return tileset;
+    TilesetDraft draft;
+    draft.parts.firstGid = std::uint32_t(*firstGid);
+    draft.parts.name = fields.textOr("name", "");
+    return readTilesetBody(Fields(asObject(entry, owner), "Tile set " + inQuotes(draft.parts.name)), draft, {});
 }
 
 std::unique_ptr<Tileset> Reader::readExternalTileset(const std::filesystem::path& source, std::uint32_t firstGid) {
@@ -106,39 +94,43 @@ std::unique_ptr<Tileset> Reader::readExternalTileset(const std::filesystem::path
     if (const auto error = parser.parse(text).get(root)) {
         fail(owner + " is not valid JSON: " + detail::describeJsonError(text, error));
     }
-    auto tileset = std::make_unique<Tileset>();
-    tileset->firstGid_ = firstGid;
+    TilesetDraft draft;
+    draft.parts.firstGid = firstGid;
+    draft.parts.source = source;
     const Fields fields(asObject(root, owner), owner);
-    tileset->name_ = fields.textOr("name", "");
-    readTilesetBody(fields, *tileset, source.parent_path());
-    return tileset;
+    draft.parts.name = fields.textOr("name", "");
+    return readTilesetBody(fields, draft, source.parent_path());
 }
 
-void Reader::readTilesetBody(const Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir) {
+std::unique_ptr<Tileset> Reader::readTilesetBody(const Fields& fields, TilesetDraft& draft,
+                                                 const std::filesystem::path& imageDir) {
     const std::string_view image = fields.textOr("image", "");
-    tileset.imageSize_ = {requireNonNegative(fields, "imagewidth", 0), requireNonNegative(fields, "imageheight", 0)};
-    tileset.margin_ = requireNonNegative(fields, "margin", 0);
-    tileset.spacing_ = requireNonNegative(fields, "spacing", 0);
-    tileset.columns_ = requireNonNegative(fields, "columns", 0);
-    tileset.tileCount_ = requireNonNegative(fields, "tilecount", 0);
-    tileset.transparentColor_ = colorOrNone(fields, "transparentcolor");
+    draft.parts.imageSize = {requireNonNegative(fields, "imagewidth", 0), requireNonNegative(fields, "imageheight", 0)};
+    draft.parts.margin = requireNonNegative(fields, "margin", 0);
+    draft.parts.spacing = requireNonNegative(fields, "spacing", 0);
+    draft.parts.columns = requireNonNegative(fields, "columns", 0);
+    draft.parts.tileCount = requireNonNegative(fields, "tilecount", 0);
+    draft.parts.transparentColor = colorOrNone(fields, "transparentcolor");
     if (const auto offset = fields.find("tileoffset")) {
         const Fields offsetFields(asObject(*offset, fields.owner() + " \"tileoffset\""),
                                   fields.owner() + " \"tileoffset\"");
-        tileset.tileOffset_ = {offsetFields.integerOr("x", 0), offsetFields.integerOr("y", 0)};
+        draft.parts.tileOffset = {offsetFields.integerOr("x", 0), offsetFields.integerOr("y", 0)};
     }
     if (image.empty()) {
-        tileset.tileSize_ = {requireNonNegative(fields, "tilewidth", 0), requireNonNegative(fields, "tileheight", 0)};
-        makeCollectionTiles(fields, tileset, imageDir);
+        draft.parts.tileSize = {requireNonNegative(fields, "tilewidth", 0),
+                                requireNonNegative(fields, "tileheight", 0)};
+        makeCollectionTiles(fields, draft, imageDir);
     } else {
-        tileset.imagePath_ = imagePathIn(imageDir, image);
-        tileset.tileSize_ = {requirePositive(fields, "tilewidth"), requirePositive(fields, "tileheight")};
+        draft.parts.imagePath = imagePathIn(imageDir, image);
+        draft.parts.tileSize = {requirePositive(fields, "tilewidth"), requirePositive(fields, "tileheight")};
         if (!fields.has("imagewidth") && !fields.has("imageheight")) {
-            findImageSize(tileset, !fields.has("columns") || !fields.has("tilecount"), fields.owner());
+            findImageSize(draft.parts, !fields.has("columns") || !fields.has("tilecount"), fields.owner());
         }
-        makeGridTiles(fields, tileset, imageDir);
+        makeGridTiles(fields, draft, imageDir);
     }
-    checkAnimations(tileset);
+    auto tileset = finished(draft);
+    checkAnimations(*tileset);
+    return tileset;
 }
 
 namespace {
@@ -185,65 +177,64 @@ std::vector<TileEntry> tileEntries(const Fields& fields, const std::string& owne
 
 }  // namespace
 
-void Reader::makeGridTiles(const Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir) {
-    const std::string owner = "Tile set " + inQuotes(tileset.name_);
-    cutGrid(tileset, fields.has("columns"), fields.has("tilecount"), owner);
+void Reader::makeGridTiles(const Fields& fields, TilesetDraft& draft, const std::filesystem::path& imageDir) {
+    const std::string owner = "Tile set " + inQuotes(draft.parts.name);
+    cutGrid(draft, fields.has("columns"), fields.has("tilecount"), owner);
     for (const TileEntry& entry : tileEntries(fields, owner)) {
-        Tile& tile = describedGridTile(tileset, entry.id, owner);
+        detail::TileParts& tile = describedGridTile(draft, entry.id, owner);
         const Fields tileFields(entry.members, owner + " tile");
         const std::string_view image = tileFields.textOr("image", "");
         if (!image.empty()) {
-            tile.image_ = imagePathIn(imageDir, image);
+            tile.image = imagePathIn(imageDir, image);
         }
         readAnimation(tileFields, tile);
     }
 }
 
-void Reader::makeCollectionTiles(const Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir) {
-    const std::string owner = "Tile set " + inQuotes(tileset.name_);
+void Reader::makeCollectionTiles(const Fields& fields, TilesetDraft& draft, const std::filesystem::path& imageDir) {
+    const std::string owner = "Tile set " + inQuotes(draft.parts.name);
     const std::vector<TileEntry> entries = tileEntries(fields, owner);
-    countTiles(tileset, entries.size());
-    tileset.tiles_.reserve(entries.size());
+    countTiles(draft.parts, entries.size());
+    draft.tiles.reserve(entries.size());
     for (const TileEntry& entry : entries) {
         const Fields tileFields(entry.members, owner + " tile");
         if (!entry.id || *entry.id < 0 || *entry.id > kLargestTileId) {
             tileFields.fail("id", "a tile id, 0 or more");
         }
-        Tile& tile = tileset.tiles_.emplace_back();
-        tile.id_ = std::uint32_t(*entry.id);
-        tile.tileset_ = &tileset;
+        detail::TileParts& tile = draft.tiles.emplace_back();
+        tile.id = std::uint32_t(*entry.id);
         if (const std::string_view image = tileFields.textOr("image", ""); !image.empty()) {
-            tile.image_ = imagePathIn(imageDir, image);
+            tile.image = imagePathIn(imageDir, image);
         }
         Vec2i imageSize{requireNonNegative(tileFields, "imagewidth", 0),
                         requireNonNegative(tileFields, "imageheight", 0)};
-        if (!tile.image_.empty() && !tileFields.has("imagewidth") && !tileFields.has("imageheight")) {
+        if (!tile.image.empty() && !tileFields.has("imagewidth") && !tileFields.has("imageheight")) {
             // An image that cannot be read is reported when the game loads it.
-            imageSize = imageSizeOnDisk(tile.image_, tileFields.owner(), false).value_or(Vec2i{});
+            imageSize = imageSizeOnDisk(tile.image, tileFields.owner(), false).value_or(Vec2i{});
         }
         // From editor 1.9 on, a tile may show only a part of its image.
-        tile.drawingRect_ = {requireNonNegative(tileFields, "x", 0), requireNonNegative(tileFields, "y", 0),
-                             requireNonNegative(tileFields, "width", imageSize.x),
-                             requireNonNegative(tileFields, "height", imageSize.y)};
+        tile.drawingRect = {requireNonNegative(tileFields, "x", 0), requireNonNegative(tileFields, "y", 0),
+                            requireNonNegative(tileFields, "width", imageSize.x),
+                            requireNonNegative(tileFields, "height", imageSize.y)};
         readAnimation(tileFields, tile);
     }
-    sortCollection(tileset, owner);
+    sortCollection(draft, owner);
 }
 
-void Reader::readAnimation(const Fields& tileFields, Tile& tile) {
+void Reader::readAnimation(const Fields& tileFields, detail::TileParts& tile) {
     const auto frames = tileFields.arrayIfAny("animation");
     if (!frames) {
         return;
     }
-    tile.animation_.reserve(frames->size());
+    tile.animation.reserve(frames->size());
     for (element entry : *frames) {
-        const std::string owner = tileFields.owner() + " " + std::to_string(tile.id_) + " animation frame";
+        const std::string owner = tileFields.owner() + " " + std::to_string(tile.id) + " animation frame";
         const Fields frame(asObject(entry, owner), owner);
         const auto tileId = frame.integer("tileid");
         if (!tileId || *tileId < 0 || *tileId > kLargestTileId) {
             frame.fail("tileid", "a tile id, 0 or more");
         }
-        tile.animation_.push_back({std::uint32_t(*tileId), requireNonNegative(frame, "duration", 0)});
+        tile.animation.push_back({std::uint32_t(*tileId), requireNonNegative(frame, "duration", 0)});
     }
 }
 
@@ -255,70 +246,78 @@ std::filesystem::path Reader::imagePathIn(const std::filesystem::path& imageDir,
 }
 
 void Reader::checkAnimations(const Tileset& tileset) {
-    for (const Tile& tile : tileset.tiles_) {
-        for (const AnimationFrame& frame : tile.animation_) {
+    for (const Tile& tile : tileset.tiles()) {
+        for (const AnimationFrame& frame : tile.animation()) {
             if (!tileset.tile(frame.tileId)) {
-                fail("Tile set " + inQuotes(tileset.name_) + " tile " + std::to_string(tile.id_) +
+                fail("Tile set " + inQuotes(tileset.name()) + " tile " + std::to_string(tile.id()) +
                      ": animation frame shows tile " + std::to_string(frame.tileId) + ", which the set lacks");
             }
         }
     }
 }
 
-void Reader::countTiles(const Tileset& tileset, std::size_t count) {
+std::unique_ptr<Tileset> Reader::finished(TilesetDraft& draft) {
+    const std::size_t count = draft.tiles.size();
+    auto tileset = std::make_unique<Tileset>(std::move(draft.parts), std::move(draft.tiles), tilesNumbered_ + 1);
+    tilesNumbered_ += std::uint32_t(count);
+    return tileset;
+}
+
+void Reader::countTiles(const detail::TilesetParts& set, std::size_t count) {
     tilesMade_ += count;
     if (count > kMaxTilesPerMap || tilesMade_ > kMaxTilesPerMap) {
-        fail("Tile set " + inQuotes(tileset.name_) + " brings the map to more than " + std::to_string(kMaxTilesPerMap) +
+        fail("Tile set " + inQuotes(set.name) + " brings the map to more than " + std::to_string(kMaxTilesPerMap) +
              " tiles");
     }
 }
 
-void Reader::cutGrid(Tileset& tileset, bool columnsGiven, bool countGiven, const std::string& owner) {
-    const std::int64_t stepX = std::int64_t(tileset.tileSize_.x) + tileset.spacing_;
-    const std::int64_t stepY = std::int64_t(tileset.tileSize_.y) + tileset.spacing_;
+void Reader::cutGrid(TilesetDraft& draft, bool columnsGiven, bool countGiven, const std::string& owner) {
+    detail::TilesetParts& set = draft.parts;
+    const std::int64_t stepX = std::int64_t(set.tileSize.x) + set.spacing;
+    const std::int64_t stepY = std::int64_t(set.tileSize.y) + set.spacing;
     // The editor's own rule for how many cells fit in the image.
     const auto fitting = [&](int imageExtent, std::int64_t step) {
-        return std::max<std::int64_t>(0, (std::int64_t(imageExtent) - 2 * tileset.margin_ + tileset.spacing_) / step);
+        return std::max<std::int64_t>(0, (std::int64_t(imageExtent) - 2 * set.margin + set.spacing) / step);
     };
     if (!columnsGiven) {
-        tileset.columns_ = int(fitting(tileset.imageSize_.x, stepX));
+        set.columns = int(fitting(set.imageSize.x, stepX));
     }
     if (!countGiven) {
-        tileset.tileCount_ = int(std::min<std::int64_t>(std::numeric_limits<int>::max(),
-                                                        tileset.columns_ * fitting(tileset.imageSize_.y, stepY)));
+        set.tileCount =
+            int(std::min<std::int64_t>(std::numeric_limits<int>::max(), set.columns * fitting(set.imageSize.y, stepY)));
     }
-    if (tileset.tileCount_ > 0 && tileset.columns_ <= 0) {
-        fail(owner + " has " + std::to_string(tileset.tileCount_) + " tiles but no columns");
+    if (set.tileCount > 0 && set.columns <= 0) {
+        fail(owner + " has " + std::to_string(set.tileCount) + " tiles but no columns");
     }
-    countTiles(tileset, std::size_t(tileset.tileCount_));
-    tileset.tiles_.resize(std::size_t(tileset.tileCount_));
-    for (int id = 0; id < tileset.tileCount_; ++id) {
-        Tile& tile = tileset.tiles_[std::size_t(id)];
-        tile.id_ = std::uint32_t(id);
-        tile.tileset_ = &tileset;
-        const std::int64_t x = tileset.margin_ + (id % tileset.columns_) * stepX;
-        const std::int64_t y = tileset.margin_ + (id / tileset.columns_) * stepY;
+    countTiles(set, std::size_t(set.tileCount));
+    draft.tiles.resize(std::size_t(set.tileCount));
+    for (int id = 0; id < set.tileCount; ++id) {
+        detail::TileParts& tile = draft.tiles[std::size_t(id)];
+        tile.id = std::uint32_t(id);
+        const std::int64_t x = set.margin + (id % set.columns) * stepX;
+        const std::int64_t y = set.margin + (id / set.columns) * stepY;
         if (x > std::numeric_limits<int>::max() || y > std::numeric_limits<int>::max()) {
             fail(owner + ": tile " + std::to_string(id) + " lies beyond any image size");
         }
-        tile.drawingRect_ = {int(x), int(y), tileset.tileSize_.x, tileset.tileSize_.y};
+        tile.drawingRect = {int(x), int(y), set.tileSize.x, set.tileSize.y};
     }
 }
 
-Tile& Reader::describedGridTile(Tileset& tileset, std::optional<std::int64_t> id, const std::string& owner) {
-    if (!id || *id < 0 || *id >= tileset.tileCount_) {
-        fail(owner + " describes a tile whose \"id\" is not one of its " + std::to_string(tileset.tileCount_) +
+detail::TileParts& Reader::describedGridTile(TilesetDraft& draft, std::optional<std::int64_t> id,
+                                             const std::string& owner) {
+    if (!id || *id < 0 || *id >= draft.parts.tileCount) {
+        fail(owner + " describes a tile whose \"id\" is not one of its " + std::to_string(draft.parts.tileCount) +
              " tiles");
     }
-    return tileset.tiles_[std::size_t(*id)];
+    return draft.tiles[std::size_t(*id)];
 }
 
-void Reader::sortCollection(Tileset& tileset, const std::string& owner) {
-    std::sort(tileset.tiles_.begin(), tileset.tiles_.end(),
-              [](const Tile& a, const Tile& b) { return a.id() < b.id(); });
-    for (std::size_t i = 1; i < tileset.tiles_.size(); ++i) {
-        if (tileset.tiles_[i].id() == tileset.tiles_[i - 1].id()) {
-            fail(owner + " lists tile " + std::to_string(tileset.tiles_[i].id()) + " twice");
+void Reader::sortCollection(TilesetDraft& draft, const std::string& owner) {
+    std::sort(draft.tiles.begin(), draft.tiles.end(),
+              [](const detail::TileParts& a, const detail::TileParts& b) { return a.id < b.id; });
+    for (std::size_t i = 1; i < draft.tiles.size(); ++i) {
+        if (draft.tiles[i].id == draft.tiles[i - 1].id) {
+            fail(owner + " lists tile " + std::to_string(draft.tiles[i].id) + " twice");
         }
     }
 }
@@ -336,9 +335,9 @@ std::optional<Vec2i> Reader::imageSizeOnDisk(const std::filesystem::path& image,
     return Vec2i{int(picture.header->size.width), int(picture.header->size.height)};
 }
 
-void Reader::findImageSize(Tileset& tileset, bool needed, const std::string& owner) const {
-    if (const auto size = imageSizeOnDisk(tileset.imagePath_, owner, needed)) {
-        tileset.imageSize_ = *size;
+void Reader::findImageSize(detail::TilesetParts& set, bool needed, const std::string& owner) const {
+    if (const auto size = imageSizeOnDisk(set.imagePath, owner, needed)) {
+        set.imageSize = *size;
     }
 }
 

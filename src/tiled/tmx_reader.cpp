@@ -130,11 +130,9 @@ void Reader::readXmlTilesets(const pugi::xml_node& root, const XmlPlace& place, 
             place.failAttribute(node, "firstgid", "a tile id from 1 up");
         }
         if (const std::string_view source = place.text(node, "source"); !source.empty()) {
-            auto tileset = readExternalTileset(std::filesystem::path(source), std::uint32_t(*firstGid));
-            tileset->source_ = source;
-            map.tilesets_.push_back(std::move(tileset));
+            map.tilesets_.push_back(readExternalTileset(std::filesystem::path(source), std::uint32_t(*firstGid)));
         } else {
-            map.tilesets_.push_back(readXmlTilesetNode(node, place, std::uint32_t(*firstGid), {}));
+            map.tilesets_.push_back(readXmlTilesetNode(node, place, std::uint32_t(*firstGid), {}, {}));
         }
     }
     checkFirstGids(map);

@@ -43,35 +43,38 @@ std::unique_ptr<Tileset> Reader::readXmlTileset(std::string_view text, const std
     if (std::string_view(root.name()) != "tileset") {
         place.fail(root, "the file holds <" + std::string(root.name()) + ">, not a <tileset>");
     }
-    return readXmlTilesetNode(root, place, firstGid, source.parent_path());
+    return readXmlTilesetNode(root, place, firstGid, source, source.parent_path());
 }
 
 std::unique_ptr<Tileset> Reader::readXmlTilesetNode(const pugi::xml_node& root, const XmlPlace& place,
-                                                    std::uint32_t firstGid, const std::filesystem::path& imageDir) {
-    auto tileset = std::make_unique<Tileset>();
-    tileset->firstGid_ = firstGid;
-    tileset->name_ = place.text(root, "name");
-    tileset->margin_ = place.nonNegative(root, "margin", 0);
-    tileset->spacing_ = place.nonNegative(root, "spacing", 0);
-    tileset->columns_ = place.nonNegative(root, "columns", 0);
-    tileset->tileCount_ = place.nonNegative(root, "tilecount", 0);
+                                                    std::uint32_t firstGid, const std::filesystem::path& source,
+                                                    const std::filesystem::path& imageDir) {
+    TilesetDraft draft;
+    draft.parts.firstGid = firstGid;
+    draft.parts.source = source;
+    draft.parts.name = place.text(root, "name");
+    draft.parts.margin = place.nonNegative(root, "margin", 0);
+    draft.parts.spacing = place.nonNegative(root, "spacing", 0);
+    draft.parts.columns = place.nonNegative(root, "columns", 0);
+    draft.parts.tileCount = place.nonNegative(root, "tilecount", 0);
     if (const pugi::xml_node offset = root.child("tileoffset")) {
-        tileset->tileOffset_ = {place.integerOr(offset, "x", 0), place.integerOr(offset, "y", 0)};
+        draft.parts.tileOffset = {place.integerOr(offset, "x", 0), place.integerOr(offset, "y", 0)};
     }
     if (const pugi::xml_node image = root.child("image")) {
-        tileset->tileSize_ = {place.positive(root, "tilewidth"), place.positive(root, "tileheight")};
-        tileset->imagePath_ = imagePathIn(imageDir, imageSource(image, place));
-        tileset->transparentColor_ = place.transparentColor(image);
-        tileset->imageSize_ = {place.nonNegative(image, "width", 0), place.nonNegative(image, "height", 0)};
+        draft.parts.tileSize = {place.positive(root, "tilewidth"), place.positive(root, "tileheight")};
+        draft.parts.imagePath = imagePathIn(imageDir, imageSource(image, place));
+        draft.parts.transparentColor = place.transparentColor(image);
+        draft.parts.imageSize = {place.nonNegative(image, "width", 0), place.nonNegative(image, "height", 0)};
         if (!place.has(image, "width") && !place.has(image, "height")) {
             // Older files leave the size out; then the image itself tells it, as in the editor.
-            findImageSize(*tileset, !place.has(root, "columns") || !place.has(root, "tilecount"), place.at(image));
+            findImageSize(draft.parts, !place.has(root, "columns") || !place.has(root, "tilecount"), place.at(image));
         }
-        readXmlGridTiles(root, place, *tileset, imageDir);
+        readXmlGridTiles(root, place, draft, imageDir);
     } else {
-        tileset->tileSize_ = {place.nonNegative(root, "tilewidth", 0), place.nonNegative(root, "tileheight", 0)};
-        readXmlCollection(root, place, *tileset, imageDir);
+        draft.parts.tileSize = {place.nonNegative(root, "tilewidth", 0), place.nonNegative(root, "tileheight", 0)};
+        readXmlCollection(root, place, draft, imageDir);
     }
+    auto tileset = finished(draft);
     checkXmlAnimations(root, place, *tileset);
     return tileset;
 }
@@ -87,57 +90,56 @@ void Reader::checkXmlAnimations(const pugi::xml_node& root, const XmlPlace& plac
     }
 }
 
-void Reader::readXmlGridTiles(const pugi::xml_node& root, const XmlPlace& place, Tileset& tileset,
+void Reader::readXmlGridTiles(const pugi::xml_node& root, const XmlPlace& place, TilesetDraft& draft,
                               const std::filesystem::path& imageDir) {
-    cutGrid(tileset, place.has(root, "columns"), place.has(root, "tilecount"), place.at(root));
+    cutGrid(draft, place.has(root, "columns"), place.has(root, "tilecount"), place.at(root));
     for (const pugi::xml_node node : root.children("tile")) {
-        Tile& tile = describedGridTile(tileset, place.integer(node, "id"), place.at(node));
+        detail::TileParts& tile = describedGridTile(draft, place.integer(node, "id"), place.at(node));
         if (const pugi::xml_node image = node.child("image")) {
-            tile.image_ = imagePathIn(imageDir, imageSource(image, place));
+            tile.image = imagePathIn(imageDir, imageSource(image, place));
         }
         readXmlAnimation(node, place, tile);
     }
 }
 
-void Reader::readXmlCollection(const pugi::xml_node& root, const XmlPlace& place, Tileset& tileset,
+void Reader::readXmlCollection(const pugi::xml_node& root, const XmlPlace& place, TilesetDraft& draft,
                                const std::filesystem::path& imageDir) {
     const auto nodes = root.children("tile");
     const auto count = std::size_t(std::distance(nodes.begin(), nodes.end()));
-    countTiles(tileset, count);
-    tileset.tiles_.reserve(count);
+    countTiles(draft.parts, count);
+    draft.tiles.reserve(count);
     for (const pugi::xml_node node : nodes) {
         const auto id = place.integer(node, "id");
         if (!id || *id < 0 || *id > kLargestTileId) {
             place.failAttribute(node, "id", "a tile id, 0 or more");
         }
-        Tile& tile = tileset.tiles_.emplace_back();
-        tile.id_ = std::uint32_t(*id);
-        tile.tileset_ = &tileset;
+        detail::TileParts& tile = draft.tiles.emplace_back();
+        tile.id = std::uint32_t(*id);
         Vec2i imageSize;
         if (const pugi::xml_node image = node.child("image")) {
-            tile.image_ = imagePathIn(imageDir, imageSource(image, place));
+            tile.image = imagePathIn(imageDir, imageSource(image, place));
             imageSize = {place.nonNegative(image, "width", 0), place.nonNegative(image, "height", 0)};
             if (!place.has(image, "width") && !place.has(image, "height")) {
                 // An image that cannot be read is reported when the game loads it.
-                imageSize = imageSizeOnDisk(tile.image_, place.at(image), false).value_or(Vec2i{});
+                imageSize = imageSizeOnDisk(tile.image, place.at(image), false).value_or(Vec2i{});
             }
         }
         // From editor 1.9 on, a tile may show only a part of its image.
-        tile.drawingRect_ = {place.nonNegative(node, "x", 0), place.nonNegative(node, "y", 0),
-                             place.nonNegative(node, "width", imageSize.x),
-                             place.nonNegative(node, "height", imageSize.y)};
+        tile.drawingRect = {place.nonNegative(node, "x", 0), place.nonNegative(node, "y", 0),
+                            place.nonNegative(node, "width", imageSize.x),
+                            place.nonNegative(node, "height", imageSize.y)};
         readXmlAnimation(node, place, tile);
     }
-    sortCollection(tileset, place.at(root));
+    sortCollection(draft, place.at(root));
 }
 
-void Reader::readXmlAnimation(const pugi::xml_node& node, const XmlPlace& place, Tile& tile) {
+void Reader::readXmlAnimation(const pugi::xml_node& node, const XmlPlace& place, detail::TileParts& tile) {
     for (const pugi::xml_node frame : node.child("animation").children("frame")) {
         const auto tileId = place.integer(frame, "tileid");
         if (!tileId || *tileId < 0 || *tileId > kLargestTileId) {
             place.failAttribute(frame, "tileid", "a tile id, 0 or more");
         }
-        tile.animation_.push_back({std::uint32_t(*tileId), place.nonNegative(frame, "duration", 0)});
+        tile.animation.push_back({std::uint32_t(*tileId), place.nonNegative(frame, "duration", 0)});
     }
 }
 

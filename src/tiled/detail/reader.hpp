@@ -67,43 +67,54 @@ private:
         std::vector<CellBlock> blocks;  ///< its data, or its chunks in file order
     };
 
+    // A tile set being read: its own values, and its tiles as described so far.
+    struct TilesetDraft {
+        detail::TilesetParts parts;
+        std::vector<detail::TileParts> tiles;  ///< in id order once described
+    };
+
     std::unique_ptr<Map> readJson(simdjson::padded_string text);
     void readMap(const json::Fields& fields, Map& map);
     void readTilesets(const json::Fields& fields, Map& map);
     std::unique_ptr<Tileset> readTileset(simdjson::dom::element entry, std::size_t index);
     std::unique_ptr<Tileset> readExternalTileset(const std::filesystem::path& source, std::uint32_t firstGid);
-    void readTilesetBody(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
-    void makeGridTiles(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
-    void makeCollectionTiles(const json::Fields& fields, Tileset& tileset, const std::filesystem::path& imageDir);
-    static void readAnimation(const json::Fields& tileFields, Tile& tile);
+    std::unique_ptr<Tileset> readTilesetBody(const json::Fields& fields, TilesetDraft& draft,
+                                             const std::filesystem::path& imageDir);
+    void makeGridTiles(const json::Fields& fields, TilesetDraft& draft, const std::filesystem::path& imageDir);
+    void makeCollectionTiles(const json::Fields& fields, TilesetDraft& draft, const std::filesystem::path& imageDir);
+    static void readAnimation(const json::Fields& tileFields, detail::TileParts& tile);
 
     // The same tile set written in XML (a TSX file), read into the same model (tsx_reader.cpp).
     std::unique_ptr<Tileset> readXmlTileset(std::string_view text, const std::filesystem::path& source,
                                             std::uint32_t firstGid);
-    // The tile set of a <tileset> node: a TSX file's root, or one embedded in a TMX map.
+    // The tile set of a <tileset> node: a TSX file's root (`source`), or one embedded in a TMX map.
     std::unique_ptr<Tileset> readXmlTilesetNode(const pugi::xml_node& root, const detail::XmlPlace& place,
-                                                std::uint32_t firstGid, const std::filesystem::path& imageDir);
-    void readXmlGridTiles(const pugi::xml_node& root, const detail::XmlPlace& place, Tileset& tileset,
+                                                std::uint32_t firstGid, const std::filesystem::path& source,
+                                                const std::filesystem::path& imageDir);
+    void readXmlGridTiles(const pugi::xml_node& root, const detail::XmlPlace& place, TilesetDraft& draft,
                           const std::filesystem::path& imageDir);
-    void readXmlCollection(const pugi::xml_node& root, const detail::XmlPlace& place, Tileset& tileset,
+    void readXmlCollection(const pugi::xml_node& root, const detail::XmlPlace& place, TilesetDraft& draft,
                            const std::filesystem::path& imageDir);
-    static void readXmlAnimation(const pugi::xml_node& node, const detail::XmlPlace& place, Tile& tile);
+    static void readXmlAnimation(const pugi::xml_node& node, const detail::XmlPlace& place, detail::TileParts& tile);
     // Like checkAnimations, with the file and line of a frame that shows a tile the set lacks.
     static void checkXmlAnimations(const pugi::xml_node& root, const detail::XmlPlace& place, const Tileset& tileset);
 
     // Steps shared by both formats, once the tile set's own fields are read.
     static std::filesystem::path imagePathIn(const std::filesystem::path& imageDir, std::string_view image);
-    void countTiles(const Tileset& tileset, std::size_t count);
-    void cutGrid(Tileset& tileset, bool columnsGiven, bool countGiven, const std::string& owner);
-    static Tile& describedGridTile(Tileset& tileset, std::optional<std::int64_t> id, const std::string& owner);
-    static void sortCollection(Tileset& tileset, const std::string& owner);
+    // The tile set made whole, its tiles numbered on from the sets before it.
+    std::unique_ptr<Tileset> finished(TilesetDraft& draft);
+    void countTiles(const detail::TilesetParts& set, std::size_t count);
+    void cutGrid(TilesetDraft& draft, bool columnsGiven, bool countGiven, const std::string& owner);
+    static detail::TileParts& describedGridTile(TilesetDraft& draft, std::optional<std::int64_t> id,
+                                                const std::string& owner);
+    static void sortCollection(TilesetDraft& draft, const std::string& owner);
     static void checkAnimations(const Tileset& tileset);
     // The size of an image that a tile set names (as the map sees it), read from the file's header;
     // when it is `needed`, an image without a readable size is an error.
     std::optional<Vec2i> imageSizeOnDisk(const std::filesystem::path& image, const std::string& owner,
                                          bool needed) const;
     // Sets a grid tile set's image size, which its file left out, from the image itself.
-    void findImageSize(Tileset& tileset, bool needed, const std::string& owner) const;
+    void findImageSize(detail::TilesetParts& set, bool needed, const std::string& owner) const;
 
     // A map written in XML (a TMX file), read into the same model (tmx_reader.cpp). The text is
     // parsed where it lies, and changed by it.
@@ -129,7 +140,7 @@ private:
     static void readCsvIds(const json::Fields& fields, simdjson::dom::array items, CellBlock& block);
 
     void placeTiles(Map& map);
-    static void numberMapTiles(Map& map);  ///< gives every tile its number in the map's tile list
+    static void numberMapTiles(Map& map);  ///< lists every tile by its number in the map's tile list
     // How many cells of a block show a tile, and how many of those carry flip flags.
     struct CellCounts {
         std::size_t filled = 0;   ///< cells that are not empty
@@ -155,6 +166,7 @@ private:
     std::vector<PendingLayer> pending_;  ///< tile layers read, in file order, awaiting placeTiles
     std::size_t cellsRead_ = 0;          ///< cells of all layers so far, against the map's cap
     std::size_t tilesMade_ = 0;          ///< tiles of all tile sets so far, against the map's cap
+    std::uint32_t tilesNumbered_ = 0;    ///< tiles of the tile sets made so far, numbered in the map's tile list
     std::optional<detail::LiftedText> lifted_;  ///< the text's CSV arrays, while its JSON is read
 };
 
