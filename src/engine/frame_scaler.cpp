@@ -158,7 +158,11 @@ void FrameScaler::present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_
     } else {
         scaledIntact_ = readFrame(renderer, frame, drawn, drawn_.data()) && showChanges(renderer, takeChanges(drawn));
     }
-    if (!scaledIntact_) logInfo("WINDOW: Could not scale the frame: %s", SDL_GetError());
+    if (scaledIntact_) return;
+    // The frame still shows, scaled by SDL; the next frame tries the whole of it again.
+    if (!failureLogged_) logInfo("WINDOW: Could not scale the frame on the CPU: %s", SDL_GetError());
+    failureLogged_ = true;
+    presentThroughSdl(renderer, frame, shown, output);
 }
 
 }  // namespace engine::detail

@@ -60,6 +60,7 @@ private:
     SDL_Point frameSize_{};                                ///< the frame's size
     Uint32 format_ = 0;                                    ///< the frame's pixel layout
     bool scaledIntact_ = false;                            ///< the window shows all of the scaled picture
+    bool failureLogged_ = false;                           ///< a failure to scale on the CPU was logged
 };
 
 /// How a GPU samples a frame of `frame` pixels shown at `shown` pixels: nearest at whole multiples (each
