@@ -68,21 +68,22 @@ Reader::CellCounts Reader::numberTiles(const Layer& layer, CellBlock& block, con
     return counts;
 }
 
-void Reader::placeBlock(Layer& layer, CellBlock& block, const TileLookup& lookup, TileCells& cells) {
+TileCells Reader::placeBlock(Layer& layer, CellBlock& block, const TileLookup& lookup, const Tile* const* tiles) {
     // The block's own ids, numbered where they lie, become the cells: its columns are runs whose
     // rows lie one block width apart.
     const CellCounts counts = numberTiles(layer, block, lookup);
-    cells.filled_ = counts.filled;
     layer.flippedCells_ = counts.flipped;
-    cells.runs_.reserve(std::size_t(block.height > 0 ? block.width : 0));
+    std::vector<detail::CellRun> runs;
+    runs.reserve(std::size_t(block.height > 0 ? block.width : 0));
     for (int column = 0; column < block.width && block.height > 0; ++column) {
-        cells.runs_.push_back({block.column + column, block.row, std::uint32_t(block.height),
-                               std::uint32_t(block.width), std::size_t(column)});
+        runs.push_back({block.column + column, block.row, std::uint32_t(block.height), std::uint32_t(block.width),
+                        std::size_t(column)});
     }
-    cells.cells_ = std::move(block.gids.ids);
+    return TileCells(std::move(runs), std::move(block.gids.ids), tiles, counts.filled);
 }
 
-void Reader::placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const TileLookup& lookup, TileCells& cells) {
+TileCells Reader::placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const TileLookup& lookup,
+                              const Tile* const* tiles) {
     for (CellBlock& block : blocks) {
         layer.flippedCells_ += numberTiles(layer, block, lookup).flipped;
     }
@@ -104,6 +105,7 @@ void Reader::placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const Til
         return a.column != b.column ? a.column < b.column : a.row < b.row;
     });
     // The runs first, then their cells in one buffer.
+    std::vector<detail::CellRun> runs;
     std::vector<std::pair<std::size_t, std::size_t>> merged;  // the pieces [first, last) of each run
     std::size_t total = 0;
     for (std::size_t first = 0; first < pieces.size();) {
@@ -114,16 +116,16 @@ void Reader::placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const Til
             bottom = std::max(bottom, std::int64_t(pieces[last].row) + pieces[last].height);
         }
         const auto length = std::size_t(bottom - pieces[first].row);
-        cells.runs_.push_back({pieces[first].column, pieces[first].row, std::uint32_t(length), 1, total});
+        runs.push_back({pieces[first].column, pieces[first].row, std::uint32_t(length), 1, total});
         merged.emplace_back(first, last);
         total += length;
         first = last;
     }
-    cells.cells_ = std::make_unique<std::uint32_t[]>(total);
+    auto cells = std::make_unique<std::uint32_t[]>(total);
     std::size_t filled = 0;
     for (std::size_t r = 0; r < merged.size(); ++r) {
-        const TileCells::Run& run = cells.runs_[r];
-        std::uint32_t* out = cells.cells_.get() + run.first;
+        const detail::CellRun& run = runs[r];
+        std::uint32_t* out = cells.get() + run.first;
         std::int64_t clash = std::int64_t(run.row) + run.length;  // first row that two chunks fill
         for (std::size_t i = merged[r].first; i < merged[r].second; ++i) {
             const Piece& piece = pieces[i];
@@ -140,7 +142,7 @@ void Reader::placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const Til
             fail("Layer " + inQuotes(layer.name_) + ": chunks overlap at cell " + cellText(run.column, clash));
         }
     }
-    cells.filled_ = filled;
+    return TileCells(std::move(runs), std::move(cells), tiles, filled);
 }
 
 void Reader::numberMapTiles(Map& map) {
@@ -157,13 +159,9 @@ void Reader::placeTiles(Map& map) {
     const TileLookup lookup(map.tilesets_);
     for (PendingLayer& pending : pending_) {
         Layer& layer = *pending.layer;
-        TileCells& cells = layer.tileObjects_;
-        cells.tiles_ = map.tilesByNumber_.data();
-        if (pending.blocks.size() == 1) {
-            placeBlock(layer, pending.blocks.front(), lookup, cells);
-        } else {
-            placeChunks(layer, pending.blocks, lookup, cells);
-        }
+        const Tile* const* tiles = map.tilesByNumber_.data();
+        layer.tileObjects_ = pending.blocks.size() == 1 ? placeBlock(layer, pending.blocks.front(), lookup, tiles)
+                                                        : placeChunks(layer, pending.blocks, lookup, tiles);
         pending.blocks.clear();
     }
     pending_.clear();

@@ -136,27 +136,47 @@ private:
 // A non-empty cell of a tile layer. Its position is (column * map tile width, row * map tile height).
 class TileObject {
 public:
+    TileObject(std::int32_t column, std::int32_t row, const Tile* tile)  ///< `tile` shown at a map-wide cell
+        : column_(column), row_(row), tile_(tile) {}
     int column() const { return column_; }                          ///< map-wide column, may be negative
     int row() const { return row_; }                                ///< map-wide row, may be negative
     const Tile& tile() const { return *tile_; }                     ///< the tile shown (flip bits dropped)
     IntRect drawingRect() const { return tile_->drawingRect(); }    ///< shorthand for tile().drawingRect()
 
 private:
-    friend class TileCells;
-    TileObject(std::int32_t column, std::int32_t row, const Tile* tile) : column_(column), row_(row), tile_(tile) {}
     std::int32_t column_ = 0;
     std::int32_t row_ = 0;
     const Tile* tile_ = nullptr;
 };
+
+namespace detail {
+
+// Consecutive rows of one column of cells: a column of a layer's grid (stored row by row), or of merged chunks.
+struct CellRun {
+    std::int32_t column = 0;   ///< map-wide column
+    std::int32_t row = 0;      ///< map-wide row of its first cell
+    std::uint32_t length = 0;  ///< rows in the run
+    std::uint32_t stride = 1;  ///< from one row's cell to the next in the cells
+    std::size_t first = 0;     ///< where its first cell is in the cells
+};
+
+}  // namespace detail
 
 // The cells of a tile layer, 4 bytes each: a cell holds the number of its tile in the map's
 // tile list, which is looked up when it is read. Each column's cells are seen as runs of rows.
 // As a sequence of TileObject, it holds the non-empty cells ordered column-major: all rows of the
 // leftmost column top to bottom, then the next column.
 class TileCells {
-    struct Run;
+    using Run = detail::CellRun;
 
 public:
+    TileCells() = default;  ///< no cells
+    // Cells in `runs` (by column, then row; never overlapping) over `cells`, which hold tile numbers
+    // (0 for an empty cell) of `tiles`, the map's tiles by number; `filled` of them are not empty.
+    TileCells(std::vector<Run> runs, std::unique_ptr<std::uint32_t[]> cells, const Tile* const* tiles,
+              std::size_t filled)
+        : runs_(std::move(runs)), cells_(std::move(cells)), tiles_(tiles), filled_(filled) {}
+
     // Walks the non-empty cells in column-major order; yields each as a TileObject value.
     class iterator {
     public:
@@ -166,14 +186,13 @@ public:
         using pointer = void;
         using reference = TileObject;
         iterator() = default;  ///< a place in no layer
+        iterator(const TileCells* cells, const Run* run) : cells_(cells), run_(run) { settle(); }  ///< at `run` or on
         TileObject operator*() const { return cells_->objectAt(*run_, step_); }  ///< the cell here
         iterator& operator++() { ++step_; settle(); return *this; }  ///< on to the next non-empty cell
         iterator operator++(int) { iterator before = *this; ++*this; return before; }  ///< on, giving the old place
         bool operator==(const iterator& other) const { return run_ == other.run_ && step_ == other.step_; }  ///< same place
 
     private:
-        friend class TileCells;
-        iterator(const TileCells* cells, const Run* run) : cells_(cells), run_(run) { settle(); }
         void settle();  ///< moves on to the first non-empty cell from here, or to the end
 
         const TileCells* cells_ = nullptr;
@@ -193,16 +212,6 @@ public:
     void forEachIn(int firstColumn, int lastColumn, int firstRow, int lastRow, Visit&& visit) const;
 
 private:
-    friend class Reader;
-    // Consecutive rows of one column: a column of a layer's grid (stored row by row), or of merged chunks.
-    struct Run {
-        std::int32_t column = 0;   ///< map-wide column
-        std::int32_t row = 0;      ///< map-wide row of its first cell
-        std::uint32_t length = 0;  ///< rows in the run
-        std::uint32_t stride = 1;  ///< from one row's cell to the next in cells_
-        std::size_t first = 0;     ///< where its first cell is in cells_
-    };
-
     std::uint32_t cellAt(const Run& run, std::uint32_t step) const { return cells_[run.first + std::size_t(step) * run.stride]; }  ///< a run's step-th cell
     TileObject objectAt(const Run& run, std::uint32_t step) const {  ///< a run's step-th cell as a tile object
         return {run.column, run.row + std::int32_t(step), tiles_[cellAt(run, step)]};

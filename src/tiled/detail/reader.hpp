@@ -148,10 +148,11 @@ private:
     };
     // Turns a block's gids into tile numbers where they lie.
     static CellCounts numberTiles(const Layer& layer, CellBlock& block, const TileLookup& lookup);
-    static void placeBlock(Layer& layer, CellBlock& block, const TileLookup& lookup,
-                           TileCells& cells);  ///< a layer's one block becomes its cells
-    static void placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const TileLookup& lookup,
-                            TileCells& cells);  ///< several blocks, merged column by column
+    // A layer's one block becomes its cells, showing `tiles` (the map's tiles by number).
+    static TileCells placeBlock(Layer& layer, CellBlock& block, const TileLookup& lookup, const Tile* const* tiles);
+    // Several blocks become a layer's cells, merged column by column.
+    static TileCells placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const TileLookup& lookup,
+                                 const Tile* const* tiles);
     [[noreturn]] static void failOnFirstBadCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup,
                                                 std::size_t numbered);  ///< the first gid of no tile set
     [[noreturn]] static void failOnCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup,
