@@ -127,13 +127,42 @@ SDL_ScaleMode gpuScaleMode(SDL_Point frame, SDL_Point shown) {
     return wholeMultiple ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
 }
 
+// Bilinear sampling reads 2 x 2 texels around each window pixel, so beyond half size it would skip
+// frame pixels: the frame is first halved (each step the mean of 2 x 2 pixels) until the window
+// is at least half its size.
+SDL_Texture* FrameScaler::halvedFor(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown) {
+    SDL_Point size{};
+    Uint32 format = 0;
+    SDL_QueryTexture(frame, &format, nullptr, &size.x, &size.y);
+    SDL_Texture* source = frame;
+    for (std::size_t step = 0; size.x >= 2 * shown.w && size.y >= 2 * shown.h; ++step) {
+        const SDL_Point half{(size.x + 1) / 2, (size.y + 1) / 2};
+        if (halves_.size() <= step) halves_.emplace_back();
+        SDL_Point made{};
+        if (!halves_[step] || SDL_QueryTexture(halves_[step].get(), nullptr, nullptr, &made.x, &made.y) != 0 ||
+            made.x != half.x || made.y != half.y) {
+            halves_[step].reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, half.x, half.y));
+            if (!halves_[step]) break;
+            SDL_SetTextureBlendMode(halves_[step].get(), SDL_BLENDMODE_NONE);
+        }
+        SDL_SetTextureScaleMode(source, SDL_ScaleModeLinear);
+        SDL_SetRenderTarget(renderer, halves_[step].get());
+        SDL_RenderCopy(renderer, source, nullptr, nullptr);
+        source = halves_[step].get();
+        size = half;
+    }
+    SDL_SetRenderTarget(renderer, nullptr);
+    return source;
+}
+
 void FrameScaler::presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown,
                                     SDL_Point output) {
+    SDL_Texture* source = halvedFor(renderer, frame, shown);
     SDL_Point size{};
-    SDL_QueryTexture(frame, nullptr, nullptr, &size.x, &size.y);
-    SDL_SetTextureScaleMode(frame, gpuScaleMode(size, {shown.w, shown.h}));
+    SDL_QueryTexture(source, nullptr, nullptr, &size.x, &size.y);
+    SDL_SetTextureScaleMode(source, gpuScaleMode(size, {shown.w, shown.h}));
     fillBars(renderer, shown, output);
-    SDL_RenderCopy(renderer, frame, nullptr, &shown);
+    SDL_RenderCopy(renderer, source, nullptr, &shown);
 }
 
 void FrameScaler::present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,

@@ -35,6 +35,9 @@ LIMIT = 16.0  # the window's mean difference from the area average on those valu
 MENU_TEXT = e2e.START_BUTTON
 ERROR_TEXT = (10, 10, 400, 60)
 EXACT_LIMIT = 2.0
+# At a quarter of the frame, PIL's box filter is the exact mean of 4 x 4 pixels, and so are the CPU's
+# area average and a GPU's halving twice: only rounding is left (bilinear sampling alone is off by 14).
+QUARTER_LIMIT = 4.0
 
 
 def legibility_error(window, capture):
@@ -93,15 +96,15 @@ def fitted_window(session, renderer):
     return geometry
 
 
-def check_legible(session, what, text, exact):
+def check_legible(session, what, text, exact, size=WINDOW, limit=LIMIT):
     """The window's pixels against the capture, once the picture has stopped changing."""
     capture = e2e.screenshot_when_still(session, 0.2, f"the {what} to stand still")
     window = test_window.window_pixels(session)
-    check(window.size == WINDOW, f"the window's pixels are {window.size}, not {WINDOW}")
+    check(window.size == size, f"the window's pixels are {window.size}, not {size}")
     error, count = legibility_error(window, capture)
-    print(f"{what} at {WINDOW[0]} x {WINDOW[1]}: mean difference from the area average {error:.1f} "
+    print(f"{what} at {size[0]} x {size[1]}: mean difference from the area average {error:.1f} "
           f"over the {count} channel values where nearest and area-average resizes differ by more than {NOTICEABLE}")
-    check(error <= LIMIT, f"the {what} is not a smooth downscale: mean difference {error:.1f} > {LIMIT}")
+    check(error <= limit, f"the {what} is not a smooth downscale: mean difference {error:.1f} > {limit}")
     if not exact:
         return
     worst = worst_off_exact_mean(window, capture, text)
@@ -164,6 +167,19 @@ def case_level_walked(binary, source_dir):
         print("walked and then scaled whole: the same window pixels")
 
 
+def small_window(renderer):
+    """A quarter of the frame's size: each window pixel covers 4 x 4 frame pixels, which bilinear
+    sampling alone would mostly skip."""
+    def case(binary, source_dir):
+        quarter = (e2e.WINDOW_SIZE[0] // 4, e2e.WINDOW_SIZE[1] // 4)
+        with e2e.Session(binary, source_dir, screen=f"{SCREEN[0]}x{SCREEN[1]}x24", window_manager=True) as session:
+            fitted_window(session, renderer)
+            session.xdotool("windowsize", "--sync", session.window, str(quarter[0]), str(quarter[1]))
+            test_window.settled_geometry(session, *quarter)
+            check_legible(session, "menu", MENU_TEXT, exact=renderer is None, size=quarter, limit=QUARTER_LIMIT)
+    return case
+
+
 CASES = {
     "menu": menu(None),
     "error_screen": error_screen(None),
@@ -172,6 +188,8 @@ CASES = {
     "menu_opengles2": menu("opengles2"),
     "error_screen_opengles2": error_screen("opengles2"),
     "level_walked": case_level_walked,
+    "small_window": small_window(None),
+    "small_window_opengl": small_window("opengl"),
 }
 
 if __name__ == "__main__":

@@ -31,7 +31,8 @@ private:
 // by area averaging, in full the first time and whenever the window's pixels may be gone, and
 // otherwise only the output pixels that the frame's changes reach (what was drawn over, where it
 // came out different): pixel for pixel the same.
-// A GPU's renderer samples the frame anew each frame: smoothly, or sharply at whole multiples.
+// A GPU's renderer samples the frame anew each frame: smoothly (halved first where the window is
+// less than half its size), or sharply at whole multiples.
 class FrameScaler {
 public:
     void noteDrawn(const SDL_Rect& area) { changed_.add(area); }  ///< these frame pixels were drawn over
@@ -45,12 +46,14 @@ private:
     struct TextureDeleter {
         void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }  ///< SDL_DestroyTexture
     };
+    SDL_Texture* halvedFor(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown);
     void presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output);
     bool prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown);
     bool readFrame(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& area, std::uint32_t* into);
     SDL_Rect takeChanges(const SDL_Rect& area);
     bool showChanges(SDL_Renderer* renderer, const SDL_Rect& changed);
 
+    std::vector<std::unique_ptr<SDL_Texture, TextureDeleter>> halves_;  ///< the frame halved, and halved again
     ChangedArea changed_;                                  ///< drawn over since the window last showed the frame
     std::optional<AreaScaler> scaler_;                     ///< from the frame's size to the shown size
     std::unique_ptr<SDL_Texture, TextureDeleter> scaled_;  ///< the scaled frame, the shown size
