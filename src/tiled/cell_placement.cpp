@@ -16,9 +16,9 @@ using detail::inQuotes;
 
 }  // namespace
 
-void Reader::failOnCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup, int column, int row,
-                        std::uint32_t gid) {
-    std::string text = "Layer " + inQuotes(layer.name_) + block.where + ": cell " +
+void Reader::failOnCell(const detail::LayerParts& layer, const CellBlock& block, const TileLookup& lookup, int column,
+                        int row, std::uint32_t gid) {
+    std::string text = "Layer " + inQuotes(layer.name) + block.where + ": cell " +
                        cellText(std::int64_t(block.column) + column, std::int64_t(block.row) + row) +
                        " holds tile id " + std::to_string(gid) + ", which belongs to no tile set";
     if (const Tileset* near = lookup.setFor(gid)) {
@@ -32,7 +32,7 @@ void Reader::failOnCell(const Layer& layer, const CellBlock& block, const TileLo
 // one met in it is the one reported. Cells before `numbered` hold tile numbers already, all good.
 constexpr std::size_t kReportingStripColumns = 128;
 
-void Reader::failOnFirstBadCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup,
+void Reader::failOnFirstBadCell(const detail::LayerParts& layer, const CellBlock& block, const TileLookup& lookup,
                                 std::size_t numbered) {
     const std::uint32_t* ids = block.gids.ids.get();
     const auto width = std::size_t(block.width);
@@ -49,10 +49,10 @@ void Reader::failOnFirstBadCell(const Layer& layer, const CellBlock& block, cons
             }
         }
     }
-    fail("Layer " + inQuotes(layer.name_) + block.where + " holds a tile id that belongs to no tile set");
+    fail("Layer " + inQuotes(layer.name) + block.where + " holds a tile id that belongs to no tile set");
 }
 
-Reader::CellCounts Reader::numberTiles(const Layer& layer, CellBlock& block, const TileLookup& lookup) {
+Reader::CellCounts Reader::numberTiles(const detail::LayerParts& layer, CellBlock& block, const TileLookup& lookup) {
     std::uint32_t* ids = block.gids.ids.get();
     CellCounts counts;
     for (std::size_t i = 0; i < block.gids.count; ++i) {
@@ -68,24 +68,25 @@ Reader::CellCounts Reader::numberTiles(const Layer& layer, CellBlock& block, con
     return counts;
 }
 
-TileCells Reader::placeBlock(Layer& layer, CellBlock& block, const TileLookup& lookup, const Tile* const* tiles) {
+Reader::PlacedCells Reader::placeBlock(const detail::LayerParts& layer, CellBlock& block, const TileLookup& lookup,
+                                       const Tile* const* tiles) {
     // The block's own ids, numbered where they lie, become the cells: its columns are runs whose
     // rows lie one block width apart.
     const CellCounts counts = numberTiles(layer, block, lookup);
-    layer.flippedCells_ = counts.flipped;
     std::vector<detail::CellRun> runs;
     runs.reserve(std::size_t(block.height > 0 ? block.width : 0));
     for (int column = 0; column < block.width && block.height > 0; ++column) {
         runs.push_back({block.column + column, block.row, std::uint32_t(block.height), std::uint32_t(block.width),
                         std::size_t(column)});
     }
-    return TileCells(std::move(runs), std::move(block.gids.ids), tiles, counts.filled);
+    return {TileCells(std::move(runs), std::move(block.gids.ids), tiles, counts.filled), counts.flipped};
 }
 
-TileCells Reader::placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const TileLookup& lookup,
-                              const Tile* const* tiles) {
+Reader::PlacedCells Reader::placeChunks(const detail::LayerParts& layer, std::vector<CellBlock>& blocks,
+                                        const TileLookup& lookup, const Tile* const* tiles) {
+    std::size_t flipped = 0;
     for (CellBlock& block : blocks) {
-        layer.flippedCells_ += numberTiles(layer, block, lookup).flipped;
+        flipped += numberTiles(layer, block, lookup).flipped;
     }
     // One piece per column of each chunk, in column-major order; pieces of a column that share
     // rows are merged into one run, and a cell filled by two chunks is an error.
@@ -139,10 +140,10 @@ TileCells Reader::placeChunks(Layer& layer, std::vector<CellBlock>& blocks, cons
             }
         }
         if (clash != std::int64_t(run.row) + run.length) {
-            fail("Layer " + inQuotes(layer.name_) + ": chunks overlap at cell " + cellText(run.column, clash));
+            fail("Layer " + inQuotes(layer.name) + ": chunks overlap at cell " + cellText(run.column, clash));
         }
     }
-    return TileCells(std::move(runs), std::move(cells), tiles, filled);
+    return {TileCells(std::move(runs), std::move(cells), tiles, filled), flipped};
 }
 
 void Reader::numberMapTiles(Map& map) {
@@ -157,14 +158,29 @@ void Reader::numberMapTiles(Map& map) {
 void Reader::placeTiles(Map& map) {
     numberMapTiles(map);
     const TileLookup lookup(map.tilesets_);
-    for (PendingLayer& pending : pending_) {
-        Layer& layer = *pending.layer;
-        const Tile* const* tiles = map.tilesByNumber_.data();
-        layer.tileObjects_ = pending.blocks.size() == 1 ? placeBlock(layer, pending.blocks.front(), lookup, tiles)
-                                                        : placeChunks(layer, pending.blocks, lookup, tiles);
-        pending.blocks.clear();
+    map.layers_ = finishedLayers(layers_, lookup, map.tilesByNumber_.data());
+    layers_.clear();
+}
+
+std::vector<Layer> Reader::finishedLayers(std::vector<LayerDraft>& drafts, const TileLookup& lookup,
+                                          const Tile* const* tiles) {
+    std::vector<Layer> layers;
+    layers.reserve(drafts.size());
+    for (LayerDraft& draft : drafts) {
+        layers.push_back(finished(draft, lookup, tiles));
     }
-    pending_.clear();
+    return layers;
+}
+
+Layer Reader::finished(LayerDraft& draft, const TileLookup& lookup, const Tile* const* tiles) {
+    std::vector<Layer> children = finishedLayers(draft.layers, lookup, tiles);
+    PlacedCells placed;
+    if (draft.parts.type == LayerType::TileLayer) {
+        placed = draft.blocks.size() == 1 ? placeBlock(draft.parts, draft.blocks.front(), lookup, tiles)
+                                          : placeChunks(draft.parts, draft.blocks, lookup, tiles);
+        draft.blocks.clear();
+    }
+    return Layer(std::move(draft.parts), std::move(children), std::move(placed.cells), placed.flipped);
 }
 
 }  // namespace tiled

@@ -34,56 +34,56 @@ LayerType layerTypeNamed(std::string_view name) {
 
 }  // namespace
 
-void Reader::readLayers(const Fields& owner, std::vector<Layer>& into) {
+void Reader::readLayers(const Fields& owner, std::vector<LayerDraft>& into) {
     const auto entries = owner.arrayIfAny("layers");
     if (!entries) {
         return;
     }
-    // Exactly sized, so that the pending tile layers may point into it.
     into.reserve(entries->size());
     for (element entry : *entries) {
-        Layer& layer = into.emplace_back();
+        LayerDraft& layer = into.emplace_back();
         readLayer(asObject(entry, "Layer " + std::to_string(into.size()) + " of " + owner.owner()), layer);
-        if (skipped(layer, *map_)) into.pop_back();
+        if (skipped(layer.parts, *map_)) into.pop_back();
     }
 }
 
-bool Reader::skipped(const Layer& layer, Map& map) const {
+bool Reader::skipped(const detail::LayerParts& layer, Map& map) const {
     const bool undrawable =
-        layer.type_ == LayerType::ObjectGroup || (layer.type_ == LayerType::ImageLayer && layer.image_.empty());
+        layer.type == LayerType::ObjectGroup || (layer.type == LayerType::ImageLayer && layer.image.empty());
     if (!options_.skipUndrawable || !undrawable) {
         return false;
     }
-    map.skippedLayers_.push_back({layer.type_, layer.name_, layer.id_, groups_});
+    map.skippedLayers_.push_back({layer.type, layer.name, layer.id, groups_});
     return true;
 }
 
-void Reader::readLayer(object json, Layer& layer) {
+void Reader::readLayer(object json, LayerDraft& draft) {
+    detail::LayerParts& layer = draft.parts;
     {
         const Fields unnamed(json, "A layer");
-        layer.name_ = unnamed.textOr("name", "");
+        layer.name = unnamed.textOr("name", "");
     }
-    const Fields fields(json, "Layer " + inQuotes(layer.name_));
-    layer.type_ = layerTypeNamed(fields.textOr("type", ""));
-    layer.id_ = fields.integerOr("id", 0);
-    layer.offset_ = {float(fields.numberOr("offsetx", 0.0)), float(fields.numberOr("offsety", 0.0))};
-    layer.parallax_ = {float(fields.numberOr("parallaxx", 1.0)), float(fields.numberOr("parallaxy", 1.0))};
-    layer.visible_ = fields.booleanOr("visible", true);
-    layer.opacity_ = float(fields.numberOr("opacity", 1.0));
-    layer.tintColor_ = fields.textOr("tintcolor", "");
-    switch (layer.type_) {
+    const Fields fields(json, "Layer " + inQuotes(layer.name));
+    layer.type = layerTypeNamed(fields.textOr("type", ""));
+    layer.id = fields.integerOr("id", 0);
+    layer.offset = {float(fields.numberOr("offsetx", 0.0)), float(fields.numberOr("offsety", 0.0))};
+    layer.parallax = {float(fields.numberOr("parallaxx", 1.0)), float(fields.numberOr("parallaxy", 1.0))};
+    layer.visible = fields.booleanOr("visible", true);
+    layer.opacity = float(fields.numberOr("opacity", 1.0));
+    layer.tintColor = fields.textOr("tintcolor", "");
+    switch (layer.type) {
         case LayerType::TileLayer:
-            readTileData(fields, layer);
+            readTileData(fields, draft);
             break;
         case LayerType::ImageLayer:
-            layer.image_ = fields.textOr("image", "");
-            layer.repeatX_ = fields.booleanOr("repeatx", false);
-            layer.repeatY_ = fields.booleanOr("repeaty", false);
-            layer.transparentColor_ = colorOrNone(fields, "transparentcolor");
+            layer.image = fields.textOr("image", "");
+            layer.repeatX = fields.booleanOr("repeatx", false);
+            layer.repeatY = fields.booleanOr("repeaty", false);
+            layer.transparentColor = colorOrNone(fields, "transparentcolor");
             break;
         case LayerType::Group:
-            groups_.push_back(layer.name_);
-            readLayers(fields, layer.layers_);
+            groups_.push_back(layer.name);
+            readLayers(fields, draft.layers);
             groups_.pop_back();
             break;
         default:
@@ -118,9 +118,8 @@ void Reader::countCells(const std::string& owner, std::size_t cells) {
     }
 }
 
-void Reader::readTileData(const Fields& fields, Layer& layer) {
+void Reader::readTileData(const Fields& fields, LayerDraft& layer) {
     const DataFormat format = readDataFormat(fields);
-    PendingLayer pending{&layer, {}};
     if (const auto chunks = fields.arrayIfAny("chunks")) {
         for (element entry : *chunks) {
             const Fields chunk(asObject(entry, fields.owner() + " chunk"), fields.owner() + " chunk");
@@ -139,17 +138,16 @@ void Reader::readTileData(const Fields& fields, Layer& layer) {
             if (!data) {
                 fail(located.owner() + " has no \"data\"");
             }
-            pending.blocks.push_back(readBlock(located, *data, format, std::move(block)));
+            layer.blocks.push_back(readBlock(located, *data, format, std::move(block)));
         }
     } else if (const auto data = fields.find("data")) {
         CellBlock block;
         block.width = requireNonNegative(fields, "width", 0);
         block.height = requireNonNegative(fields, "height", 0);
-        pending.blocks.push_back(readBlock(fields, *data, format, std::move(block)));
+        layer.blocks.push_back(readBlock(fields, *data, format, std::move(block)));
     } else {
         fail(fields.owner() + " has neither \"data\" nor \"chunks\"");
     }
-    pending_.push_back(std::move(pending));
 }
 
 Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataFormat format, CellBlock block) {

@@ -74,7 +74,7 @@ void Reader::readMap(const Fields& fields, Map& map) {
     map.parallaxOrigin_ = {float(fields.numberOr("parallaxoriginx", 0.0)),
                            float(fields.numberOr("parallaxoriginy", 0.0))};
     readTilesets(fields, map);
-    readLayers(fields, map.layers_);
+    readLayers(fields, layers_);
 }
 
 // ---- entry points -----------------------------------------------------------------------------

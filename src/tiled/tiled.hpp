@@ -238,42 +238,57 @@ void TileCells::forEachIn(int firstColumn, int lastColumn, int firstRow, int las
     }
 }
 
+namespace detail {
+
+struct LayerParts {
+    LayerType type = LayerType::Undefined;  ///< kind from "type"
+    std::string name;                       ///< "name"
+    int id = 0;                             ///< "id"; 0 when absent (numbered in old TMX files)
+    Vec2f offset;                           ///< "offsetx", "offsety"
+    Vec2f parallax{1.0f, 1.0f};             ///< "parallaxx", "parallaxy"
+    std::string image;                      ///< an image layer's "image", as written
+    bool repeatX = false, repeatY = false;  ///< image layer "repeatx", "repeaty"
+    std::optional<Rgb> transparentColor;    ///< image layer colour drawn as clear
+    bool visible = true;                    ///< "visible"
+    float opacity = 1.0f;                   ///< "opacity"
+    std::string tintColor;                  ///< "tintcolor" as written
+};
+
+}  // namespace detail
+
 // A layer: tiles, an image, objects, or a group of further layers.
 class Layer {
 public:
-    LayerType type() const { return type_; }                    ///< kind from "type"
-    const std::string& name() const { return name_; }           ///< "name"
-    int id() const { return id_; }                              ///< "id"; 0 when absent (numbered in old TMX files)
-    Vec2f offset() const { return offset_; }                    ///< "offsetx", "offsety"
-    Vec2f parallax() const { return parallax_; }                ///< "parallaxx", "parallaxy"; (1, 1) when absent
+    // A layer with a group's children `layers`, or a tile layer's `cells`, `flippedCells` of
+    // which carry flip flags.
+    Layer(detail::LayerParts parts, std::vector<Layer> layers, TileCells cells, std::size_t flippedCells)
+        : parts_(std::move(parts)),
+          layers_(std::move(layers)),
+          tileObjects_(std::move(cells)),
+          flippedCells_(flippedCells) {}
+
+    LayerType type() const { return parts_.type; }                ///< kind from "type"
+    const std::string& name() const { return parts_.name; }       ///< "name"
+    int id() const { return parts_.id; }                          ///< "id"; 0 when absent (numbered in old TMX files)
+    Vec2f offset() const { return parts_.offset; }                ///< "offsetx", "offsety"
+    Vec2f parallax() const { return parts_.parallax; }            ///< "parallaxx", "parallaxy"; (1, 1) when absent
     const std::vector<Layer>& layers() const { return layers_; }  ///< a group's children, in order
-    const std::string& image() const { return image_; }         ///< an image layer's "image", as written
-    bool hasRepeatX() const { return repeatX_; }                ///< image layer "repeatx"
-    bool hasRepeatY() const { return repeatY_; }                ///< image layer "repeaty"
-    std::optional<Rgb> transparentColor() const { return transparentColor_; }  ///< image layer colour drawn as clear
+    const std::string& image() const { return parts_.image; }     ///< an image layer's "image", as written
+    bool hasRepeatX() const { return parts_.repeatX; }            ///< image layer "repeatx"
+    bool hasRepeatY() const { return parts_.repeatY; }            ///< image layer "repeaty"
+    std::optional<Rgb> transparentColor() const { return parts_.transparentColor; }  ///< image layer's clear colour
     const TileCells& tileObjects() const { return tileObjects_; }  ///< a tile layer's cells, column by column
     // How the editor shows the layer. The game draws every layer whole and opaque, untinted, and
     // every cell unflipped; these are read so that the map checker can say where that differs.
-    bool isVisible() const { return visible_; }                     ///< "visible"; true when absent
-    float opacity() const { return opacity_; }                      ///< "opacity"; 1 when absent
-    const std::string& tintColor() const { return tintColor_; }     ///< "tintcolor" as written; empty when none
-    std::size_t flippedCells() const { return flippedCells_; }      ///< cells whose tile id carries flip flags
+    bool isVisible() const { return parts_.visible; }                  ///< "visible"; true when absent
+    float opacity() const { return parts_.opacity; }                   ///< "opacity"; 1 when absent
+    const std::string& tintColor() const { return parts_.tintColor; }  ///< "tintcolor" as written; empty when none
+    std::size_t flippedCells() const { return flippedCells_; }         ///< cells whose tile id carries flip flags
 
 private:
-    friend class Reader;
-    LayerType type_ = LayerType::Undefined;
-    std::string name_;
-    int id_ = 0;
-    Vec2f offset_;
-    Vec2f parallax_{1.0f, 1.0f};
+    detail::LayerParts parts_;
     std::vector<Layer> layers_;
-    std::string image_;
-    bool repeatX_ = false, repeatY_ = false;
-    std::optional<Rgb> transparentColor_;
     TileCells tileObjects_;
-    bool visible_ = true;
-    float opacity_ = 1.0f;
-    std::string tintColor_;
     std::size_t flippedCells_ = 0;
 };
 

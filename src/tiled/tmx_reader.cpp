@@ -120,7 +120,7 @@ void Reader::readXmlMapNode(const pugi::xml_node& root, const XmlPlace& place, M
     map.parallaxOrigin_ = {float(place.numberOr(root, "parallaxoriginx", 0.0)),
                            float(place.numberOr(root, "parallaxoriginy", 0.0))};
     readXmlTilesets(root, place, map);
-    readXmlLayers(root, place, map.layers_);
+    readXmlLayers(root, place, layers_);
 }
 
 void Reader::readXmlTilesets(const pugi::xml_node& root, const XmlPlace& place, Map& map) {
@@ -138,48 +138,48 @@ void Reader::readXmlTilesets(const pugi::xml_node& root, const XmlPlace& place, 
     checkFirstGids(map);
 }
 
-void Reader::readXmlLayers(const pugi::xml_node& parent, const XmlPlace& place, std::vector<Layer>& into) {
+void Reader::readXmlLayers(const pugi::xml_node& parent, const XmlPlace& place, std::vector<LayerDraft>& into) {
     std::size_t count = 0;
     for (const pugi::xml_node node : parent.children()) {
         count += node.type() == pugi::node_element && layerTypeOf(node.name()) != LayerType::Undefined;
     }
-    // Exactly sized, so that the pending tile layers may point into it.
     into.reserve(count);
     for (const pugi::xml_node node : parent.children()) {
         if (node.type() != pugi::node_element || layerTypeOf(node.name()) == LayerType::Undefined) {
             continue;  // the map's own tile sets, properties, editor settings
         }
-        Layer& layer = into.emplace_back();
+        LayerDraft& layer = into.emplace_back();
         readXmlLayer(node, place, layer);
-        if (skipped(layer, *map_)) into.pop_back();
+        if (skipped(layer.parts, *map_)) into.pop_back();
     }
 }
 
-void Reader::readXmlLayer(const pugi::xml_node& node, const XmlPlace& place, Layer& layer) {
-    layer.type_ = layerTypeOf(node.name());
-    layer.name_ = place.text(node, "name");
+void Reader::readXmlLayer(const pugi::xml_node& node, const XmlPlace& place, LayerDraft& draft) {
+    detail::LayerParts& layer = draft.parts;
+    layer.type = layerTypeOf(node.name());
+    layer.name = place.text(node, "name");
     // Files from before the editor numbered layers have no ids; it numbers them as it loads them.
-    layer.id_ = place.has(node, "id") ? place.integerOr(node, "id", 0) : nextLayerId_++;
-    layer.offset_ = {float(place.numberOr(node, "offsetx", 0.0)), float(place.numberOr(node, "offsety", 0.0))};
-    layer.parallax_ = {float(place.numberOr(node, "parallaxx", 1.0)), float(place.numberOr(node, "parallaxy", 1.0))};
-    layer.visible_ = place.booleanOr(node, "visible", true);
-    layer.opacity_ = float(place.numberOr(node, "opacity", 1.0));
-    layer.tintColor_ = place.text(node, "tintcolor");
-    switch (layer.type_) {
+    layer.id = place.has(node, "id") ? place.integerOr(node, "id", 0) : nextLayerId_++;
+    layer.offset = {float(place.numberOr(node, "offsetx", 0.0)), float(place.numberOr(node, "offsety", 0.0))};
+    layer.parallax = {float(place.numberOr(node, "parallaxx", 1.0)), float(place.numberOr(node, "parallaxy", 1.0))};
+    layer.visible = place.booleanOr(node, "visible", true);
+    layer.opacity = float(place.numberOr(node, "opacity", 1.0));
+    layer.tintColor = place.text(node, "tintcolor");
+    switch (layer.type) {
         case LayerType::TileLayer:
-            readXmlTileData(node, place, layer);
+            readXmlTileData(node, place, draft);
             break;
         case LayerType::ImageLayer:
-            layer.repeatX_ = place.booleanOr(node, "repeatx", false);
-            layer.repeatY_ = place.booleanOr(node, "repeaty", false);
+            layer.repeatX = place.booleanOr(node, "repeatx", false);
+            layer.repeatY = place.booleanOr(node, "repeaty", false);
             if (const pugi::xml_node image = node.child("image")) {
-                layer.image_ = place.text(image, "source");
-                layer.transparentColor_ = place.transparentColor(image);
+                layer.image = place.text(image, "source");
+                layer.transparentColor = place.transparentColor(image);
             }
             break;
         case LayerType::Group:
-            groups_.push_back(layer.name_);
-            readXmlLayers(node, place, layer.layers_);
+            groups_.push_back(layer.name);
+            readXmlLayers(node, place, draft.layers);
             groups_.pop_back();
             break;
         default:
@@ -187,9 +187,9 @@ void Reader::readXmlLayer(const pugi::xml_node& node, const XmlPlace& place, Lay
     }
 }
 
-void Reader::readXmlTileData(const pugi::xml_node& node, const XmlPlace& place, Layer& layer) {
+void Reader::readXmlTileData(const pugi::xml_node& node, const XmlPlace& place, LayerDraft& layer) {
     const pugi::xml_node data = node.child("data");
-    const std::string owner = place.at(node) + ": Layer " + inQuotes(layer.name_);
+    const std::string owner = place.at(node) + ": Layer " + inQuotes(layer.parts.name);
     CellBlock whole;
     whole.width = place.nonNegative(node, "width", 0);
     whole.height = place.nonNegative(node, "height", 0);
@@ -215,7 +215,6 @@ void Reader::readXmlTileData(const pugi::xml_node& node, const XmlPlace& place, 
     }
     format.compression = *named;
 
-    PendingLayer pending{&layer, {}};
     if (data.child("chunk")) {
         for (const pugi::xml_node chunk : data.children("chunk")) {
             CellBlock block;
@@ -226,16 +225,15 @@ void Reader::readXmlTileData(const pugi::xml_node& node, const XmlPlace& place, 
             block.where = ", chunk at " + detail::cellText(block.column, block.row);
             if (std::int64_t(block.column) + block.width > std::numeric_limits<int>::max() ||
                 std::int64_t(block.row) + block.height > std::numeric_limits<int>::max()) {
-                fail(place.at(chunk) + ": Layer " + inQuotes(layer.name_) + block.where +
+                fail(place.at(chunk) + ": Layer " + inQuotes(layer.parts.name) + block.where +
                      " reaches beyond the largest cell number");
             }
-            const std::string chunkOwner = place.at(chunk) + ": Layer " + inQuotes(layer.name_) + block.where;
-            pending.blocks.push_back(readXmlBlock(chunk, place, format, chunkOwner, std::move(block)));
+            const std::string chunkOwner = place.at(chunk) + ": Layer " + inQuotes(layer.parts.name) + block.where;
+            layer.blocks.push_back(readXmlBlock(chunk, place, format, chunkOwner, std::move(block)));
         }
     } else {
-        pending.blocks.push_back(readXmlBlock(data, place, format, owner, std::move(whole)));
+        layer.blocks.push_back(readXmlBlock(data, place, format, owner, std::move(whole)));
     }
-    pending_.push_back(std::move(pending));
 }
 
 Reader::CellBlock Reader::readXmlBlock(const pugi::xml_node& node, const XmlPlace& place, DataFormat format,

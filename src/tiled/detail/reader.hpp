@@ -61,10 +61,16 @@ private:
         detail::Compression compression = detail::Compression::None;  ///< under the base64 text
         bool xmlTiles = false;                                        ///< TMX data as <tile gid="..."> elements
     };
-    // A tile layer whose tile objects are still to be made.
-    struct PendingLayer {
-        Layer* layer = nullptr;          ///< the layer the objects go into
-        std::vector<CellBlock> blocks;  ///< its data, or its chunks in file order
+    // A layer as read, made whole once the tile sets are known and the document is gone.
+    struct LayerDraft {
+        detail::LayerParts parts;
+        std::vector<LayerDraft> layers;  ///< a group's children, in order
+        std::vector<CellBlock> blocks;   ///< a tile layer's data, or its chunks in file order
+    };
+    // A tile layer's cells, placed.
+    struct PlacedCells {
+        TileCells cells;
+        std::size_t flipped = 0;  ///< cells whose gid has flip flags
     };
 
     // A tile set being read: its own values, and its tiles as described so far.
@@ -121,25 +127,29 @@ private:
     std::unique_ptr<Map> readXmlMap(char* text, std::size_t size);
     void readXmlMapNode(const pugi::xml_node& root, const detail::XmlPlace& place, Map& map);
     void readXmlTilesets(const pugi::xml_node& root, const detail::XmlPlace& place, Map& map);
-    void readXmlLayers(const pugi::xml_node& parent, const detail::XmlPlace& place, std::vector<Layer>& into);
-    void readXmlLayer(const pugi::xml_node& node, const detail::XmlPlace& place, Layer& layer);
-    void readXmlTileData(const pugi::xml_node& node, const detail::XmlPlace& place, Layer& layer);
+    void readXmlLayers(const pugi::xml_node& parent, const detail::XmlPlace& place, std::vector<LayerDraft>& into);
+    void readXmlLayer(const pugi::xml_node& node, const detail::XmlPlace& place, LayerDraft& layer);
+    void readXmlTileData(const pugi::xml_node& node, const detail::XmlPlace& place, LayerDraft& layer);
     CellBlock readXmlBlock(const pugi::xml_node& node, const detail::XmlPlace& place, DataFormat format,
                            const std::string& owner, CellBlock block);
 
     static void checkFirstGids(const Map& map);                    ///< no two tile sets share a first gid
     void countCells(const std::string& owner, std::size_t cells);  ///< adds cells against the map's cap
     // Whether `layer`, just read, goes into the map's skipped layers instead of its layers.
-    bool skipped(const Layer& layer, Map& map) const;
+    bool skipped(const detail::LayerParts& layer, Map& map) const;
 
-    void readLayers(const json::Fields& owner, std::vector<Layer>& into);
-    void readLayer(simdjson::dom::object json, Layer& layer);
-    void readTileData(const json::Fields& fields, Layer& layer);
+    void readLayers(const json::Fields& owner, std::vector<LayerDraft>& into);
+    void readLayer(simdjson::dom::object json, LayerDraft& layer);
+    void readTileData(const json::Fields& fields, LayerDraft& layer);
     static DataFormat readDataFormat(const json::Fields& fields);
     CellBlock readBlock(const json::Fields& fields, simdjson::dom::element data, DataFormat format, CellBlock block);
     static void readCsvIds(const json::Fields& fields, simdjson::dom::array items, CellBlock& block);
 
     void placeTiles(Map& map);
+    // The layers made whole, in order, their tile layers' cells placed; `tiles` is the map's tiles by number.
+    static std::vector<Layer> finishedLayers(std::vector<LayerDraft>& drafts, const TileLookup& lookup,
+                                             const Tile* const* tiles);
+    static Layer finished(LayerDraft& draft, const TileLookup& lookup, const Tile* const* tiles);
     static void numberMapTiles(Map& map);  ///< lists every tile by its number in the map's tile list
     // How many cells of a block show a tile, and how many of those carry flip flags.
     struct CellCounts {
@@ -147,16 +157,18 @@ private:
         std::size_t flipped = 0;  ///< of those, cells whose gid has flip flags
     };
     // Turns a block's gids into tile numbers where they lie.
-    static CellCounts numberTiles(const Layer& layer, CellBlock& block, const TileLookup& lookup);
+    static CellCounts numberTiles(const detail::LayerParts& layer, CellBlock& block, const TileLookup& lookup);
     // A layer's one block becomes its cells, showing `tiles` (the map's tiles by number).
-    static TileCells placeBlock(Layer& layer, CellBlock& block, const TileLookup& lookup, const Tile* const* tiles);
+    static PlacedCells placeBlock(const detail::LayerParts& layer, CellBlock& block, const TileLookup& lookup,
+                                  const Tile* const* tiles);
     // Several blocks become a layer's cells, merged column by column.
-    static TileCells placeChunks(Layer& layer, std::vector<CellBlock>& blocks, const TileLookup& lookup,
-                                 const Tile* const* tiles);
-    [[noreturn]] static void failOnFirstBadCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup,
+    static PlacedCells placeChunks(const detail::LayerParts& layer, std::vector<CellBlock>& blocks,
+                                   const TileLookup& lookup, const Tile* const* tiles);
+    [[noreturn]] static void failOnFirstBadCell(const detail::LayerParts& layer, const CellBlock& block,
+                                                const TileLookup& lookup,
                                                 std::size_t numbered);  ///< the first gid of no tile set
-    [[noreturn]] static void failOnCell(const Layer& layer, const CellBlock& block, const TileLookup& lookup,
-                                        int column, int row, std::uint32_t gid);
+    [[noreturn]] static void failOnCell(const detail::LayerParts& layer, const CellBlock& block,
+                                        const TileLookup& lookup, int column, int row, std::uint32_t gid);
 
     std::filesystem::path baseDir_;      ///< where external tile set files are looked up
     std::string mapName_;                ///< the map's file, for error texts of an XML map
@@ -164,7 +176,7 @@ private:
     Map* map_ = nullptr;                 ///< the map being read
     std::vector<std::string> groups_;    ///< names of the groups around the layer being read, outermost first
     int nextLayerId_ = 1;                ///< the id a TMX layer without one gets, as the editor gives it
-    std::vector<PendingLayer> pending_;  ///< tile layers read, in file order, awaiting placeTiles
+    std::vector<LayerDraft> layers_;     ///< the map's layers read, awaiting placeTiles
     std::size_t cellsRead_ = 0;          ///< cells of all layers so far, against the map's cap
     std::size_t tilesMade_ = 0;          ///< tiles of all tile sets so far, against the map's cap
     std::uint32_t tilesNumbered_ = 0;    ///< tiles of the tile sets made so far, numbered in the map's tile list
