@@ -146,20 +146,22 @@ Reader::PlacedCells Reader::placeChunks(const detail::LayerParts& layer, std::ve
     return {TileCells(std::move(runs), std::move(cells), tiles, filled), flipped};
 }
 
-void Reader::numberMapTiles(Map& map) {
-    map.tilesByNumber_.assign(1, nullptr);
-    for (const auto& tileset : map.tilesets_) {
+void Reader::numberMapTiles(detail::MapParts& map) {
+    map.tilesByNumber.assign(1, nullptr);
+    for (const auto& tileset : map.tilesets) {
         for (const Tile& tile : tileset->tiles()) {
-            map.tilesByNumber_.push_back(&tile);
+            map.tilesByNumber.push_back(&tile);
         }
     }
 }
 
-void Reader::placeTiles(Map& map) {
-    numberMapTiles(map);
-    const TileLookup lookup(map.tilesets_);
-    map.layers_ = finishedLayers(layers_, lookup, map.tilesByNumber_.data());
+std::unique_ptr<Map> Reader::finishedMap() {
+    numberMapTiles(map_);
+    const TileLookup lookup(map_.tilesets);
+    map_.layers = finishedLayers(layers_, lookup, map_.tilesByNumber.data());
     layers_.clear();
+    // The cells point into the tile list, whose storage moves into the map with it.
+    return std::make_unique<Map>(std::move(map_));
 }
 
 std::vector<Layer> Reader::finishedLayers(std::vector<LayerDraft>& drafts, const TileLookup& lookup,

@@ -43,17 +43,17 @@ void Reader::readLayers(const Fields& owner, std::vector<LayerDraft>& into) {
     for (element entry : *entries) {
         LayerDraft& layer = into.emplace_back();
         readLayer(asObject(entry, "Layer " + std::to_string(into.size()) + " of " + owner.owner()), layer);
-        if (skipped(layer.parts, *map_)) into.pop_back();
+        if (skipped(layer.parts)) into.pop_back();
     }
 }
 
-bool Reader::skipped(const detail::LayerParts& layer, Map& map) const {
+bool Reader::skipped(const detail::LayerParts& layer) {
     const bool undrawable =
         layer.type == LayerType::ObjectGroup || (layer.type == LayerType::ImageLayer && layer.image.empty());
     if (!options_.skipUndrawable || !undrawable) {
         return false;
     }
-    map.skippedLayers_.push_back({layer.type, layer.name, layer.id, groups_});
+    map_.skippedLayers.push_back({layer.type, layer.name, layer.id, groups_});
     return true;
 }
 

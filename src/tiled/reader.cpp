@@ -33,8 +33,6 @@ std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
 }
 
 std::unique_ptr<Map> Reader::readJson(simdjson::padded_string text) {
-    auto map = std::make_unique<Map>();
-    map_ = map.get();
     {
         lifted_.emplace(text);
         simdjson::dom::parser parser;
@@ -56,23 +54,22 @@ std::unique_ptr<Map> Reader::readJson(simdjson::padded_string text) {
         if (root.get_object().get(members) != simdjson::SUCCESS || !hasMapData(members)) {
             throw ReadError(ReadFailure::MissingData, "Missing map data...");
         }
-        readMap(Fields(members, "Map"), *map);
+        readMap(Fields(members, "Map"), map_);
     }
     // The parsed JSON and the text are gone; the decoded ids are all that is left of them.
     text = simdjson::padded_string();
     lifted_.reset();
-    placeTiles(*map);
-    return map;
+    return finishedMap();
 }
 
-void Reader::readMap(const Fields& fields, Map& map) {
-    map.size_ = {requireNonNegative(fields, "width", 0), requireNonNegative(fields, "height", 0)};
-    map.tileSize_ = {requireNonNegative(fields, "tilewidth", 0), requireNonNegative(fields, "tileheight", 0)};
-    map.infinite_ = fields.booleanOr("infinite", false);
-    map.orientation_ = fields.textOr("orientation", "orthogonal");
-    map.backgroundColor_ = fields.textOr("backgroundcolor", "");
-    map.parallaxOrigin_ = {float(fields.numberOr("parallaxoriginx", 0.0)),
-                           float(fields.numberOr("parallaxoriginy", 0.0))};
+void Reader::readMap(const Fields& fields, detail::MapParts& map) {
+    map.size = {requireNonNegative(fields, "width", 0), requireNonNegative(fields, "height", 0)};
+    map.tileSize = {requireNonNegative(fields, "tilewidth", 0), requireNonNegative(fields, "tileheight", 0)};
+    map.infinite = fields.booleanOr("infinite", false);
+    map.orientation = fields.textOr("orientation", "orthogonal");
+    map.backgroundColor = fields.textOr("backgroundcolor", "");
+    map.parallaxOrigin = {float(fields.numberOr("parallaxoriginx", 0.0)),
+                          float(fields.numberOr("parallaxoriginy", 0.0))};
     readTilesets(fields, map);
     readLayers(fields, layers_);
 }

@@ -301,35 +301,44 @@ struct SkippedLayer {
     std::vector<std::string> groups;        ///< names of the groups it sits in, outermost first; empty at the top
 };
 
+namespace detail {
+
+struct MapParts {
+    Vec2i size, tileSize;                            ///< "width", "height" in tiles; "tilewidth", "tileheight"
+    bool infinite = false;                           ///< "infinite"
+    Vec2f parallaxOrigin;                            ///< "parallaxoriginx/y"
+    std::string orientation = "orthogonal";          ///< "orientation"
+    std::string backgroundColor;                     ///< "backgroundcolor" as written
+    std::vector<Layer> layers;                       ///< top-level layers, in file order
+    std::vector<std::unique_ptr<Tileset>> tilesets;  ///< in file order
+    std::vector<const Tile*> tilesByNumber;          ///< every tile by its number (0: the empty cell); cells point here
+    std::vector<SkippedLayer> skippedLayers;         ///< left out of the layers, in file order
+};
+
+}  // namespace detail
+
 // A whole map, read.
 class Map {
 public:
-    Vec2i size() const { return size_; }                                ///< "width", "height", in tiles
-    Vec2i tileSize() const { return tileSize_; }                        ///< "tilewidth", "tileheight"
-    bool isInfinite() const { return infinite_; }                       ///< "infinite"
-    Vec2f parallaxOrigin() const { return parallaxOrigin_; }            ///< "parallaxoriginx/y"; (0, 0) when absent
+    explicit Map(detail::MapParts parts) : parts_(std::move(parts)) {}  ///< a map of finished parts
+
+    Vec2i size() const { return parts_.size; }                      ///< "width", "height", in tiles
+    Vec2i tileSize() const { return parts_.tileSize; }              ///< "tilewidth", "tileheight"
+    bool isInfinite() const { return parts_.infinite; }             ///< "infinite"
+    Vec2f parallaxOrigin() const { return parts_.parallaxOrigin; }  ///< "parallaxoriginx/y"; (0, 0) when absent
     // "orientation"; "orthogonal" when absent. The game draws every map as orthogonal.
-    const std::string& orientation() const { return orientation_; }
+    const std::string& orientation() const { return parts_.orientation; }
     // "backgroundcolor" as written ("#rrggbb" or "#aarrggbb"); empty when none. The game does not draw it.
-    const std::string& backgroundColor() const { return backgroundColor_; }
-    const std::vector<Layer>& layers() const { return layers_; }        ///< top-level layers, in file order
+    const std::string& backgroundColor() const { return parts_.backgroundColor; }
+    const std::vector<Layer>& layers() const { return parts_.layers; }  ///< top-level layers, in file order
     // Tile sets in file order. Held by pointer so that tiles can point at their set.
-    const std::vector<std::unique_ptr<Tileset>>& tilesets() const { return tilesets_; }
+    const std::vector<std::unique_ptr<Tileset>>& tilesets() const { return parts_.tilesets; }
     // The layers left out of layers(), in file order (depth first); empty unless the map was read
     // with ReadOptions::skipUndrawable.
-    const std::vector<SkippedLayer>& skippedLayers() const { return skippedLayers_; }
+    const std::vector<SkippedLayer>& skippedLayers() const { return parts_.skippedLayers; }
 
 private:
-    friend class Reader;
-    Vec2i size_, tileSize_;
-    bool infinite_ = false;
-    Vec2f parallaxOrigin_;
-    std::string orientation_ = "orthogonal";
-    std::string backgroundColor_;
-    std::vector<Layer> layers_;
-    std::vector<std::unique_ptr<Tileset>> tilesets_;
-    std::vector<const Tile*> tilesByNumber_;  ///< every tile by its number; number 0 is the empty cell
-    std::vector<SkippedLayer> skippedLayers_;
+    detail::MapParts parts_;
 };
 
 // What reading a map gives: the map, or the error that stopped it. Reading itself never throws

@@ -30,20 +30,20 @@ constexpr std::size_t kMaxTilesPerMap = std::size_t(1) << 20;
 
 }  // namespace
 
-void Reader::readTilesets(const Fields& fields, Map& map) {
+void Reader::readTilesets(const Fields& fields, detail::MapParts& map) {
     const auto entries = fields.arrayIfAny("tilesets");
     if (!entries) {
         return;
     }
     for (element entry : *entries) {
-        map.tilesets_.push_back(readTileset(entry, map.tilesets_.size()));
+        map.tilesets.push_back(readTileset(entry, map.tilesets.size()));
     }
-    checkFirstGids(map);
+    checkFirstGids(map.tilesets);
 }
 
-void Reader::checkFirstGids(const Map& map) {
+void Reader::checkFirstGids(const std::vector<std::unique_ptr<Tileset>>& tilesets) {
     std::vector<const Tileset*> byGid;
-    for (const auto& tileset : map.tilesets_) {
+    for (const auto& tileset : tilesets) {
         byGid.push_back(tileset.get());
     }
     std::sort(byGid.begin(), byGid.end(), [](auto* a, auto* b) { return a->firstGid() < b->firstGid(); });

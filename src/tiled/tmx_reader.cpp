@@ -83,8 +83,6 @@ bool hasMapData(const pugi::xml_node& root) {
 }  // namespace
 
 std::unique_ptr<Map> Reader::readXmlMap(char* text, std::size_t size) {
-    auto map = std::make_unique<Map>();
-    map_ = map.get();
     {
         const XmlPlace place("Map file", mapName_, std::string_view(text, size));
         place.countLines();  // while the text is as written: parsing it in place changes it
@@ -101,41 +99,40 @@ std::unique_ptr<Map> Reader::readXmlMap(char* text, std::size_t size) {
         if (!hasMapData(root)) {
             throw ReadError(ReadFailure::MissingData, "Missing map data...");
         }
-        readXmlMapNode(root, place, *map);
+        readXmlMapNode(root, place, map_);
     }
     // The document is gone; the decoded ids are all that is left of it.
-    placeTiles(*map);
-    return map;
+    return finishedMap();
 }
 
-void Reader::readXmlMapNode(const pugi::xml_node& root, const XmlPlace& place, Map& map) {
-    map.size_ = {place.nonNegative(root, "width", 0), place.nonNegative(root, "height", 0)};
-    map.tileSize_ = {place.nonNegative(root, "tilewidth", 0), place.nonNegative(root, "tileheight", 0)};
-    map.infinite_ = place.booleanOr(root, "infinite", false);
+void Reader::readXmlMapNode(const pugi::xml_node& root, const XmlPlace& place, detail::MapParts& map) {
+    map.size = {place.nonNegative(root, "width", 0), place.nonNegative(root, "height", 0)};
+    map.tileSize = {place.nonNegative(root, "tilewidth", 0), place.nonNegative(root, "tileheight", 0)};
+    map.infinite = place.booleanOr(root, "infinite", false);
     if (const std::string_view orientation = place.text(root, "orientation"); !orientation.empty()) {
-        map.orientation_ = orientation;
+        map.orientation = orientation;
     }
-    map.backgroundColor_ = place.text(root, "backgroundcolor");
+    map.backgroundColor = place.text(root, "backgroundcolor");
     nextLayerId_ = place.integerOr(root, "nextlayerid", 1);
-    map.parallaxOrigin_ = {float(place.numberOr(root, "parallaxoriginx", 0.0)),
-                           float(place.numberOr(root, "parallaxoriginy", 0.0))};
+    map.parallaxOrigin = {float(place.numberOr(root, "parallaxoriginx", 0.0)),
+                          float(place.numberOr(root, "parallaxoriginy", 0.0))};
     readXmlTilesets(root, place, map);
     readXmlLayers(root, place, layers_);
 }
 
-void Reader::readXmlTilesets(const pugi::xml_node& root, const XmlPlace& place, Map& map) {
+void Reader::readXmlTilesets(const pugi::xml_node& root, const XmlPlace& place, detail::MapParts& map) {
     for (const pugi::xml_node node : root.children("tileset")) {
         const auto firstGid = place.integer(node, "firstgid");
         if (!firstGid || *firstGid < 1 || *firstGid > kLargestTileId) {
             place.failAttribute(node, "firstgid", "a tile id from 1 up");
         }
         if (const std::string_view source = place.text(node, "source"); !source.empty()) {
-            map.tilesets_.push_back(readExternalTileset(std::filesystem::path(source), std::uint32_t(*firstGid)));
+            map.tilesets.push_back(readExternalTileset(std::filesystem::path(source), std::uint32_t(*firstGid)));
         } else {
-            map.tilesets_.push_back(readXmlTilesetNode(node, place, std::uint32_t(*firstGid), {}, {}));
+            map.tilesets.push_back(readXmlTilesetNode(node, place, std::uint32_t(*firstGid), {}, {}));
         }
     }
-    checkFirstGids(map);
+    checkFirstGids(map.tilesets);
 }
 
 void Reader::readXmlLayers(const pugi::xml_node& parent, const XmlPlace& place, std::vector<LayerDraft>& into) {
@@ -150,7 +147,7 @@ void Reader::readXmlLayers(const pugi::xml_node& parent, const XmlPlace& place, 
         }
         LayerDraft& layer = into.emplace_back();
         readXmlLayer(node, place, layer);
-        if (skipped(layer.parts, *map_)) into.pop_back();
+        if (skipped(layer.parts)) into.pop_back();
     }
 }
 

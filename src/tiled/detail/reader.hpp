@@ -80,8 +80,8 @@ private:
     };
 
     std::unique_ptr<Map> readJson(simdjson::padded_string text);
-    void readMap(const json::Fields& fields, Map& map);
-    void readTilesets(const json::Fields& fields, Map& map);
+    void readMap(const json::Fields& fields, detail::MapParts& map);
+    void readTilesets(const json::Fields& fields, detail::MapParts& map);
     std::unique_ptr<Tileset> readTileset(simdjson::dom::element entry, std::size_t index);
     std::unique_ptr<Tileset> readExternalTileset(const std::filesystem::path& source, std::uint32_t firstGid);
     std::unique_ptr<Tileset> readTilesetBody(const json::Fields& fields, TilesetDraft& draft,
@@ -125,18 +125,18 @@ private:
     // A map written in XML (a TMX file), read into the same model (tmx_reader.cpp). The text is
     // parsed where it lies, and changed by it.
     std::unique_ptr<Map> readXmlMap(char* text, std::size_t size);
-    void readXmlMapNode(const pugi::xml_node& root, const detail::XmlPlace& place, Map& map);
-    void readXmlTilesets(const pugi::xml_node& root, const detail::XmlPlace& place, Map& map);
+    void readXmlMapNode(const pugi::xml_node& root, const detail::XmlPlace& place, detail::MapParts& map);
+    void readXmlTilesets(const pugi::xml_node& root, const detail::XmlPlace& place, detail::MapParts& map);
     void readXmlLayers(const pugi::xml_node& parent, const detail::XmlPlace& place, std::vector<LayerDraft>& into);
     void readXmlLayer(const pugi::xml_node& node, const detail::XmlPlace& place, LayerDraft& layer);
     void readXmlTileData(const pugi::xml_node& node, const detail::XmlPlace& place, LayerDraft& layer);
     CellBlock readXmlBlock(const pugi::xml_node& node, const detail::XmlPlace& place, DataFormat format,
                            const std::string& owner, CellBlock block);
 
-    static void checkFirstGids(const Map& map);                    ///< no two tile sets share a first gid
+    static void checkFirstGids(const std::vector<std::unique_ptr<Tileset>>& tilesets);  ///< no two share a first gid
     void countCells(const std::string& owner, std::size_t cells);  ///< adds cells against the map's cap
     // Whether `layer`, just read, goes into the map's skipped layers instead of its layers.
-    bool skipped(const detail::LayerParts& layer, Map& map) const;
+    bool skipped(const detail::LayerParts& layer);
 
     void readLayers(const json::Fields& owner, std::vector<LayerDraft>& into);
     void readLayer(simdjson::dom::object json, LayerDraft& layer);
@@ -145,12 +145,13 @@ private:
     CellBlock readBlock(const json::Fields& fields, simdjson::dom::element data, DataFormat format, CellBlock block);
     static void readCsvIds(const json::Fields& fields, simdjson::dom::array items, CellBlock& block);
 
-    void placeTiles(Map& map);
+    // The map made whole: its tiles listed by number, its layers' cells placed.
+    std::unique_ptr<Map> finishedMap();
     // The layers made whole, in order, their tile layers' cells placed; `tiles` is the map's tiles by number.
     static std::vector<Layer> finishedLayers(std::vector<LayerDraft>& drafts, const TileLookup& lookup,
                                              const Tile* const* tiles);
     static Layer finished(LayerDraft& draft, const TileLookup& lookup, const Tile* const* tiles);
-    static void numberMapTiles(Map& map);  ///< lists every tile by its number in the map's tile list
+    static void numberMapTiles(detail::MapParts& map);  ///< lists every tile by its number in the map's tile list
     // How many cells of a block show a tile, and how many of those carry flip flags.
     struct CellCounts {
         std::size_t filled = 0;   ///< cells that are not empty
@@ -173,10 +174,10 @@ private:
     std::filesystem::path baseDir_;      ///< where external tile set files are looked up
     std::string mapName_;                ///< the map's file, for error texts of an XML map
     ReadOptions options_;                ///< how to read
-    Map* map_ = nullptr;                 ///< the map being read
+    detail::MapParts map_;               ///< the map being read, but for its layers
     std::vector<std::string> groups_;    ///< names of the groups around the layer being read, outermost first
     int nextLayerId_ = 1;                ///< the id a TMX layer without one gets, as the editor gives it
-    std::vector<LayerDraft> layers_;     ///< the map's layers read, awaiting placeTiles
+    std::vector<LayerDraft> layers_;     ///< the map's layers read, awaiting finishedMap
     std::size_t cellsRead_ = 0;          ///< cells of all layers so far, against the map's cap
     std::size_t tilesMade_ = 0;          ///< tiles of all tile sets so far, against the map's cap
     std::uint32_t tilesNumbered_ = 0;    ///< tiles of the tile sets made so far, numbered in the map's tile list
