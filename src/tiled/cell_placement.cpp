@@ -161,7 +161,8 @@ std::unique_ptr<Map> Reader::finishedMap() {
     map_.layers = finishedLayers(layers_, lookup, map_.tilesByNumber.data());
     layers_.clear();
     // The cells point into the tile list, whose storage moves into the map with it.
-    return std::make_unique<Map>(std::move(map_));
+    *result_ = Map(std::move(map_));
+    return std::move(result_);
 }
 
 std::vector<Layer> Reader::finishedLayers(std::vector<LayerDraft>& drafts, const TileLookup& lookup,

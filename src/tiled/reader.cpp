@@ -25,6 +25,7 @@ bool hasMapData(object root) {
 }  // namespace
 
 std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
+    result_ = std::make_unique<Map>(detail::MapParts{});
     // The editor saves maps as XML or JSON under any name; the first character tells which.
     if (detail::looksLikeXml(text) && detail::xmlRootName(text) == "map") {
         return readXmlMap(text.data(), text.size());

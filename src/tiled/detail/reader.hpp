@@ -3,7 +3,8 @@
 // (TSX); tsx_reader.cpp reads the latter. It
 // reads the document (map members, tile sets, layers, encoded tile data) while the parsed JSON
 // is alive, lets the JSON go, and only then makes the tile objects, so the two biggest things
-// never sit in memory at once.
+// never sit in memory at once. Each model class is made once its values are finished: a tile set
+// when it is read, the layers (read as drafts) when their cells are placed, the map last.
 #pragma once
 
 #include "tiled/detail/csv_lifting.hpp"
@@ -174,6 +175,10 @@ private:
     std::filesystem::path baseDir_;      ///< where external tile set files are looked up
     std::string mapName_;                ///< the map's file, for error texts of an XML map
     ReadOptions options_;                ///< how to read
+    // Where the finished map goes, allocated before anything else: a map allocated after the
+    // document's big buffers keeps the allocator from reusing their pages in the next read,
+    // which doubles the page faults of reading maps one after another.
+    std::unique_ptr<Map> result_;
     detail::MapParts map_;               ///< the map being read, but for its layers
     std::vector<std::string> groups_;    ///< names of the groups around the layer being read, outermost first
     int nextLayerId_ = 1;                ///< the id a TMX layer without one gets, as the editor gives it
