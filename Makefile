@@ -71,7 +71,8 @@ WEB_PORT ?= 8080
 WEB_BIND ?= 127.0.0.1
 web:
 	@prefix=$$(JOBS=$(JOBS) tools/web/build-deps.sh) && settings="$$prefix $(CMAKE_FLAGS)" && \
-	if [ ! -f $(WEB_BUILD)/CMakeCache.txt ] || [ "$$(cat $(WEB_BUILD)/configured-with 2>/dev/null)" != "$$settings" ]; then \
+	if [ ! -f $(WEB_BUILD)/CMakeCache.txt ] || \
+	   [ "$$(cat $(WEB_BUILD)/configured-with 2>/dev/null)" != "$$settings" ]; then \
 	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DPIPWICK_WEB_PREFIX=$$prefix -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node $(CMAKE_FLAGS) >/dev/null && \
 	  echo "$$settings" >$(WEB_BUILD)/configured-with; \

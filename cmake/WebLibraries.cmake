@@ -15,7 +15,8 @@ function(web_library target)
   add_library(${target} INTERFACE IMPORTED GLOBAL)
   set_target_properties(${target} PROPERTIES
     INTERFACE_LINK_LIBRARIES "${ARGN}"
-    INTERFACE_INCLUDE_DIRECTORIES "${PIPWICK_WEB_PREFIX}/include;${PIPWICK_WEB_PREFIX}/include/SDL2;${PIPWICK_WEB_PREFIX}/include/stb")
+    INTERFACE_INCLUDE_DIRECTORIES
+      "${PIPWICK_WEB_PREFIX}/include;${PIPWICK_WEB_PREFIX}/include/SDL2;${PIPWICK_WEB_PREFIX}/include/stb")
 endfunction()
 
 web_library(PkgConfig::SDL2 libSDL2_ttf.a libSDL2_mixer.a libSDL2_image.a libSDL2.a

@@ -45,7 +45,8 @@ function(pipwick_web_page target)
     COMMAND ${CMAKE_COMMAND} -E copy ${icon_dir}/64x64/apps/pipwick.png ${page_dir}/icon.png
     DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_icon.py ${PROJECT_SOURCE_DIR}/Data/pipwick.png
     COMMENT "Drawing the page's icon from the sprite sheet")
-  add_custom_target(${target}_data ALL DEPENDS ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js ${page_dir}/icon.png)
+  add_custom_target(${target}_data ALL
+    DEPENDS ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js ${page_dir}/icon.png)
   add_dependencies(${target} ${target}_data)
 
   # The highest brotli quality takes about ten seconds for the program, and runs only when it

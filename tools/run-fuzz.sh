@@ -13,7 +13,8 @@ workers=${FUZZ_WORKERS:-4}
 root=$(cd "$(dirname "$0")/.." && pwd)
 fixtures="$root/tests/tiled/fixtures"
 findings="$build/fuzz-findings"
-mkdir -p "$build/fuzz-corpus" "$build/fuzz-corpus-tmx" "$build/fuzz-corpus-tsx" "$build/fuzz-corpus-pictures" "$findings"
+mkdir -p "$build/fuzz-corpus" "$build/fuzz-corpus-tmx" "$build/fuzz-corpus-tsx" "$build/fuzz-corpus-pictures" \
+         "$findings"
 # Only texts of each target's own kind make useful seeds; earlier findings are seeds too.
 cp -n "$fixtures"/*.tmj "$fixtures"/tilesets/*.tsj "$fixtures"/fuzz/* "$build/fuzz-corpus"/ 2>/dev/null || true
 cp -n "$fixtures"/tmx/*.tmx "$build/fuzz-corpus-tmx"/ 2>/dev/null || true

@@ -130,7 +130,8 @@ await withBrowser(buildDir, { width: 1600, height: 900 }, async (context, url) =
   const game = new GamePage(context.pages()[0] || (await context.newPage()));
   const loads = [];
   for (let i = 0; i < LOADS; ++i) loads.push(await game.load(url));
-  console.log(`first menu frame after ${loads[0].toFixed(0)} ms on a first visit, ${median(loads.slice(1)).toFixed(0)} ms ` +
+  console.log(`first menu frame after ${loads[0].toFixed(0)} ms on a first visit, ` +
+    `${median(loads.slice(1)).toFixed(0)} ms ` +
     `revisiting (median of ${LOADS - 1}; all: ${loads.map((t) => t.toFixed(0)).join(", ")})   (limit: 1500 ms)`);
 
   await game.moveMouse(5, 5);

@@ -56,7 +56,8 @@ def main():
     with open("game.log", "wb") as log:
         game = subprocess.Popen([GAME], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     try:
-        window = wait_for("the game's window", lambda: xdotool("search", "--onlyvisible", "--pid", str(game.pid)).split(), game)[0]
+        window = wait_for("the game's window",
+                          lambda: xdotool("search", "--onlyvisible", "--pid", str(game.pid)).split(), game)[0]
         wait_for("the audio device", lambda: b"AUDIO: Device opened" in open("game.log", "rb").read(), game)
         xdotool("windowfocus", "--sync", window)
         xdotool("mousemove", "5", "5")

@@ -30,7 +30,7 @@ constexpr double kEarlyMarginMilliseconds = 4.0;
 double lastFrameAt = -kFrameMilliseconds;
 bool firstFrameShown = false;
 
-void tellPageOfFirstFrame() {
+void announceFirstFrame() {
     firstFrameShown = true;
     EM_ASM(if (Module.firstFrameShown) Module.firstFrameShown(););
 }
@@ -40,7 +40,7 @@ void runBrowserFrame() {
     if (now - lastFrameAt < kFrameMilliseconds - kEarlyMarginMilliseconds) return;
     lastFrameAt = now;
     const bool playing = game->loop.runFrame();
-    if (!firstFrameShown) tellPageOfFirstFrame();
+    if (!firstFrameShown) announceFirstFrame();
     if (playing) return;
     // The loop stops, the window and the audio device close, and then the page's onExit takes
     // over with the status: main() returned long ago, so only exit() can hand it to the page.

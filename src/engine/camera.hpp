@@ -15,6 +15,6 @@ struct Camera2D {
 
 Vector2 worldToScreen(Vector2 world, const Camera2D& camera);   ///< where a world point appears
 Vector2 screenToWorld(Vector2 screen, const Camera2D& camera);  ///< inverse; identity-safe for zoom 0
-Rectangle visibleWorldRect(const Camera2D& camera, int screenWidth, int screenHeight);  ///< bounding box of the view in world pixels
+Rectangle visibleWorldRect(const Camera2D& camera, int screenWidth, int screenHeight);  ///< the view, in world pixels
 
 }  // namespace engine

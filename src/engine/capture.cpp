@@ -186,7 +186,7 @@ public:
     GifRecording& operator=(const GifRecording&) = delete;
 
     bool frameDue(float frameSeconds);  ///< counts a frame's time; true when a picture is to be written
-    void addCurrentFrame();             ///< reads the frame back and queues it with the time gathered so far (unless the encoder is behind)
+    void addCurrentFrame();             ///< reads the frame back, queues it with the time so far (unless encoding lags)
     bool failed() const;                ///< writing has failed; the recording is to be ended
     void finish();                      ///< writes the rest, puts the file in place and logs the outcome
     const std::string& name() const { return name_; }

@@ -22,18 +22,19 @@ bool isWindowShown();          ///< open, and neither minimized nor hidden: fram
 void setExitKey(int key);      ///< key that requests closing; 0 means none, 256 is Escape
 void setTargetFps(int fps);    ///< frame rate that endDrawing paces to; 0 means unpaced
 float frameTime();             ///< duration of the last whole frame, in seconds
-int screenWidth();             ///< width of the frame drawn, in pixels, as the window was opened (it is scaled to the window)
+int screenWidth();             ///< width of the frame drawn, in pixels, as opened (it is scaled to the window)
 int screenHeight();            ///< height of the frame drawn, in pixels
 void beginDrawing();           ///< starts a frame
-bool keepLastFrame();          ///< instead of drawing anything: this frame shows the last one again; false when that cannot be done (then draw it)
+bool keepLastFrame();          ///< instead of drawing: shows the last frame again; false when it cannot (then draw)
 void forgetLastFrame();        ///< the next keepLastFrame says no: something drawn over the scene changes this frame
-void endDrawing();             ///< scales the frame into the window, waits out the frame, presents (unless hidden), then polls events
+void endDrawing();             ///< scales the frame into the window, paces, presents (unless hidden), then polls events
 
 // ---- Events (events.cpp) ---------------------------------------------------------------
 void pollEvents();             ///< reads SDL's event queue into the input state (endDrawing calls it)
 
 // ---- Captures (capture.cpp) ------------------------------------------------------------
-void captureFrame();           ///< F12: screenshot of the frame drawn so far; Control+F12: starts/stops a GIF, which takes this frame; call before endDrawing; never throws
+/// F12: screenshot of the frame so far; Control+F12: starts/stops a GIF from it; call before endDrawing; never throws
+void captureFrame();
 
 // ---- Audio (audio.cpp) ------------------------------------------------------------------
 bool isAudioDeviceReady();     ///< an AudioDevice is open
@@ -73,7 +74,8 @@ void beginMode2D(const Camera2D& camera);         ///< everything drawn until en
 void endMode2D();                                 ///< back to screen coordinates
 void drawRectangle(Rectangle rect, Color color);  ///< filled rectangle (through the camera when active)
 void drawRectangleLines(Rectangle rect, float thickness, Color color);  ///< outline drawn inside rect
-void drawTextureRec(const Texture& texture, Rectangle source, Vector2 position, Color tint);  ///< part of a texture; negative source width mirrors
+void drawTextureRec(const Texture& texture, Rectangle source, Vector2 position,
+                    Color tint);  ///< part of a texture; negative source width mirrors
 void drawTextureV(const Texture& texture, Vector2 position, Color tint);  ///< whole texture at its top-left corner
 void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, Vector2 origin,
                       float rotation, float scale, Color tint);  ///< fills dest, repeating the texture from source
@@ -86,15 +88,18 @@ struct Font {
     unsigned long size = 0;               ///< byte count
 };
 Font defaultFont();                                                                  ///< DejaVu Sans (default_font.cpp)
-Vector2 measureText(Font font, const std::string& text, float size, float spacing);  ///< height = size; width = advances + spacing between glyphs
+Vector2 measureText(Font font, const std::string& text, float size,
+                    float spacing);  ///< height = size; width = advances + spacing between glyphs
 void drawText(const std::string& text, int x, int y, int size, Color color);         ///< default font, spacing size/10
-void drawTextEx(Font font, const std::string& text, Vector2 position, float size, float spacing, Color color);  ///< top-left at position
+void drawTextEx(Font font, const std::string& text, Vector2 position, float size, float spacing,
+                Color color);  ///< top-left at position
 void drawTextPro(Font font, const std::string& text, Vector2 position, Vector2 origin, float rotation,
-                 float size, float spacing, Color color);  ///< origin within the text lands on position, turned about it
+                 float size, float spacing, Color color);  ///< origin of the text lands on position, turned about it
 
 // ---- Helpers (format.cpp) --------------------------------------------------------------
-std::string textFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));  ///< printf, cut at 1023 characters
-std::string directoryPath(const std::string& path);  ///< "Data/Level 1.tmj" -> "./Data", "map.tmj" -> "./", "/a/b/c" -> "/a/b"
+std::string textFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));  ///< printf, at most 1023 chars
+/// the folder a file is in: "Data/Level 1.tmj" -> "./Data", "map.tmj" -> "./", "/a/b/c" -> "/a/b"
+std::string directoryPath(const std::string& path);
 
 // ---- Log (log.cpp) ----------------------------------------------------------------------
 void logInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));  ///< "INFO: ..." line on stderr

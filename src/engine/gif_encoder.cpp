@@ -101,7 +101,8 @@ using Palette = GifEncoder::Palette;
 template <typename Visit>
 bool eachPixel(const RgbFrame& frame, int left, int top, int width, int height, Visit visit) {
     for (int y = top; y < top + height; ++y) {
-        const std::uint8_t* pixel = frame.pixels.data() + (static_cast<std::size_t>(y) * frame.width + left) * kBytesPerPixel;
+        const std::uint8_t* pixel =
+            frame.pixels.data() + (static_cast<std::size_t>(y) * frame.width + left) * kBytesPerPixel;
         for (int x = 0; x < width; ++x, pixel += kBytesPerPixel) {
             if (!visit(rgbAt(pixel))) return false;
         }
@@ -220,7 +221,8 @@ constexpr int kMostNeutralSpread = 4;
 constexpr int kMostGreyLevels = 48;
 
 int spreadOf(std::uint32_t rgb) {
-    const int r = static_cast<int>(rgb >> 16), g = static_cast<int>((rgb >> 8) & 0xff), b = static_cast<int>(rgb & 0xff);
+    const int r = static_cast<int>(rgb >> 16), g = static_cast<int>((rgb >> 8) & 0xff),
+              b = static_cast<int>(rgb & 0xff);
     return std::max({r, g, b}) - std::min({r, g, b});
 }
 
@@ -411,11 +413,13 @@ bool GifEncoder::writeImage(const RgbFrame& frame, Area area) {
         GifFreeMapObject(gif_->Image.ColorMap);
         gif_->Image.ColorMap = nullptr;
     }
-    bool written = EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) == GIF_OK &&
-                   EGifPutImageDesc(gif_.get(), area.left, area.top, area.width, area.height, false, ownPalette) == GIF_OK;
+    bool written =
+        EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) == GIF_OK &&
+        EGifPutImageDesc(gif_.get(), area.left, area.top, area.width, area.height, false, ownPalette) == GIF_OK;
     GifFreeMapObject(ownPalette);
     for (int y = 0; written && y < area.height; ++y) {
-        written = EGifPutLine(gif_.get(), indices_.data() + static_cast<std::size_t>(y) * area.width, area.width) == GIF_OK;
+        written =
+            EGifPutLine(gif_.get(), indices_.data() + static_cast<std::size_t>(y) * area.width, area.width) == GIF_OK;
     }
     return written || giflibFailed(gif_->Error);
 }

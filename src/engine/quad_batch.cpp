@@ -78,7 +78,8 @@ std::vector<SDL_Rect> opaqueRectangles(const std::vector<SDL_Vertex>& vertices, 
         const SDL_FPoint topLeft = vertices[first].position;
         const SDL_FPoint bottomRight = vertices[first + 2].position;
         rectangles.push_back({static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
-                              static_cast<int>(bottomRight.x - topLeft.x), static_cast<int>(bottomRight.y - topLeft.y)});
+                              static_cast<int>(bottomRight.x - topLeft.x),
+                              static_cast<int>(bottomRight.y - topLeft.y)});
     }
     return rectangles;
 }

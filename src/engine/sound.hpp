@@ -11,7 +11,8 @@ namespace engine {
 // A decoded sound (MP3, OGG or WAV). Playing it again while it plays restarts it.
 class Sound {
 public:
-    explicit Sound(const std::string& file);  ///< decodes the file; throws EngineError "Failed to load Sound from file: %s"
+    /// decodes the file; throws EngineError "Failed to load Sound from file: %s"
+    explicit Sound(const std::string& file);
     ~Sound();                                  ///< stops it and frees its samples
     Sound(Sound&& other) noexcept;             ///< takes over the other's samples
     Sound& operator=(Sound&& other) noexcept;  ///< frees own samples, takes the other's

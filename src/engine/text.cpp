@@ -208,7 +208,8 @@ Uint32 nextCodepoint(const std::string& text, std::size_t& at) {
         unsigned char mask, tag, payload;
         int continuations;
     };
-    constexpr Lead kLeads[] = {{0x80, 0x00, 0x7F, 0}, {0xE0, 0xC0, 0x1F, 1}, {0xF0, 0xE0, 0x0F, 2}, {0xF8, 0xF0, 0x07, 3}};
+    constexpr Lead kLeads[] = {
+        {0x80, 0x00, 0x7F, 0}, {0xE0, 0xC0, 0x1F, 1}, {0xF0, 0xE0, 0x0F, 2}, {0xF8, 0xF0, 0x07, 3}};
     constexpr unsigned char kContinuationMask = 0xC0, kContinuationTag = 0x80, kContinuationPayload = 0x3F;
     constexpr int kBitsPerContinuation = 6;
 

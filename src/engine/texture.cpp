@@ -58,7 +58,8 @@ SDL_Surface* withColourKey(SDL_Surface* surface, Color key) {
         auto* row = static_cast<Uint8*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch;
         for (int x = 0; x < pixels->w; ++x) {
             Uint8* p = row + kBytesPerPixel * x;
-            if (p[0] == key.r && p[1] == key.g && p[2] == key.b && p[3] == SDL_ALPHA_OPAQUE) p[3] = SDL_ALPHA_TRANSPARENT;
+            if (p[0] == key.r && p[1] == key.g && p[2] == key.b && p[3] == SDL_ALPHA_OPAQUE)
+                p[3] = SDL_ALPHA_TRANSPARENT;
         }
     }
     SDL_UnlockSurface(pixels);

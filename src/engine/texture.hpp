@@ -13,11 +13,12 @@ namespace engine {
 // An image file uploaded to the renderer. Movable, not copyable; released when destroyed.
 class Texture {
 public:
-    explicit Texture(const std::string& file);  ///< loads PNG/JPEG; throws EngineError "Failed to load Texture from file: %s"
+    /// loads PNG/JPEG; throws EngineError "Failed to load Texture from file: %s"
+    explicit Texture(const std::string& file);
     // Loads the file with every opaque pixel of exactly `transparent`'s red, green and blue made
     // fully transparent (the colour key of older tile sets); the key's alpha is not looked at.
     Texture(const std::string& file, std::optional<Color> transparent);
-    Texture(SDL_Texture* opaqueHandle, int width, int height, std::string name);  ///< adopts an opaque texture the renderer made
+    Texture(SDL_Texture* opaqueHandle, int width, int height, std::string name);  ///< adopts one the renderer made
     ~Texture();                                  ///< releases the GPU texture
     Texture(Texture&& other) noexcept;           ///< takes over the other's texture
     Texture& operator=(Texture&& other) noexcept;  ///< releases own texture, takes the other's

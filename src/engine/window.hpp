@@ -15,7 +15,8 @@ class Engine;
 // screen (F11, Alt+Enter), and the frame is scaled into it, keeping its shape, with bars.
 class Window {
 public:
-    Window(int width, int height, const std::string& title);  ///< opens it; throws EngineError "Failed to create Window", with the reason
+    /// opens it; throws EngineError "Failed to create Window", with the reason
+    Window(int width, int height, const std::string& title);
     ~Window();                                                  ///< closes the window and the renderer
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

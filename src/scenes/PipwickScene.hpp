@@ -1,4 +1,5 @@
-// The playable level: the level map ("Data/Level 1.tmj" unless chosen otherwise) under a fixed camera, with Pipwick on the ground line.
+// The playable level: the level map ("Data/Level 1.tmj" unless chosen otherwise) under a fixed camera,
+// with Pipwick on the ground line.
 #pragma once
 
 #include "scenes/TileMap2DScene.hpp"

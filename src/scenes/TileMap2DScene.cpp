@@ -39,7 +39,8 @@ void TileMap2DScene::draw() {
         // With the map's picture as it was and every actor's look known now and then, the last
         // frame is shown again, with only the actors that changed drawn anew over it.
         if (known(looks) && known(drawnLooks) && looks.size() == drawnLooks.size() &&
-            tileMap->backdropIsCurrent(view, camera.get(), engine::WHITE, engine::RAYWHITE) && engine::keepLastFrame()) {
+            tileMap->backdropIsCurrent(view, camera.get(), engine::WHITE, engine::RAYWHITE) &&
+            engine::keepLastFrame()) {
             if (looks != drawnLooks) redrawChangedActors(looks);
             drawnLooks = std::move(looks);
             return;
@@ -96,7 +97,8 @@ void TileMap2DScene::redrawChangedActors(const std::vector<std::optional<Actor::
         grown = false;
         for (std::size_t i = 0; i < looks.size(); ++i) {
             const engine::Rectangle& box = boxes[i];
-            if (redrawn[i] || std::none_of(cleared.begin(), cleared.end(), [&](const auto& c) { return overlap(c, box); })) {
+            if (redrawn[i] ||
+                std::none_of(cleared.begin(), cleared.end(), [&](const auto& c) { return overlap(c, box); })) {
                 continue;
             }
             redrawn[i] = grown = true;

@@ -19,7 +19,7 @@ public:
 
     engine::Vector2 getWorldSize() override;  ///< the map's size in tiles, or the screen size without a map
     std::shared_ptr<Scene> update() override;  ///< gives the map its frame, then the scene's physics step
-    void draw() override;                     ///< background, map, then actors, through the camera; or the last frame again
+    void draw() override;                      ///< background, map, actors, through the camera; or the last frame again
 
 private:
     std::vector<std::optional<Actor::Look>> drawnLooks;  ///< the actors' looks in the last frame drawn

@@ -44,8 +44,9 @@ std::optional<std::uint32_t> readId(const char*& at) {
     std::memcpy(&chunk, at, sizeof chunk);
     const std::uint64_t values = chunk ^ kZeros;  // a digit's byte becomes its value 0..9
     // A byte is no digit when its high nibble is set, or its low nibble is 10 or more.
-    const std::uint64_t nonDigits = (values & 0xF0F0F0F0F0F0F0F0ull) |
-                                    (((values & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0x1010101010101010ull);
+    const std::uint64_t nonDigits =
+        (values & 0xF0F0F0F0F0F0F0F0ull) |
+        (((values & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0x1010101010101010ull);
     const char* start = at;
     std::uint64_t value = 0;
     // The text's first byte is the lowest of the eight only on a little-endian machine.
@@ -135,7 +136,9 @@ LiftedText::LiftedText(const simdjson::padded_string& padded) : prefix_(freshPre
     }
     if (cuts.empty()) return;
     // Each marker is a JSON string, its control character written as an escape.
-    const auto marker = [&](std::size_t index) { return "\"\\u0001" + prefix_.substr(1) + std::to_string(index) + "\""; };
+    const auto marker = [&](std::size_t index) {
+        return "\"\\u0001" + prefix_.substr(1) + std::to_string(index) + "\"";
+    };
     std::size_t size = text.size();
     for (std::size_t i = 0; i < cuts.size(); ++i) size += marker(i).size() - (cuts[i].close + 1 - cuts[i].open);
     skeleton_ = simdjson::padded_string(size);

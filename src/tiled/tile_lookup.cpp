@@ -21,7 +21,8 @@ TileLookup::TileLookup(const std::vector<std::unique_ptr<Tileset>>& tilesets) {
     for (const auto& tileset : tilesets) {
         sets_.push_back(tileset.get());
     }
-    std::sort(sets_.begin(), sets_.end(), [](const Tileset* a, const Tileset* b) { return a->firstGid() < b->firstGid(); });
+    std::sort(sets_.begin(), sets_.end(),
+              [](const Tileset* a, const Tileset* b) { return a->firstGid() < b->firstGid(); });
     std::uint64_t end = 0;
     for (const Tileset* set : sets_) {
         end = std::max(end, endOf(*set));

@@ -190,7 +190,8 @@ public:
         TileObject operator*() const { return cells_->objectAt(*run_, step_); }  ///< the cell here
         iterator& operator++() { ++step_; settle(); return *this; }  ///< on to the next non-empty cell
         iterator operator++(int) { iterator before = *this; ++*this; return before; }  ///< on, giving the old place
-        bool operator==(const iterator& other) const { return run_ == other.run_ && step_ == other.step_; }  ///< same place
+        /// same place
+        bool operator==(const iterator& other) const { return run_ == other.run_ && step_ == other.step_; }
 
     private:
         void settle();  ///< moves on to the first non-empty cell from here, or to the end
@@ -212,7 +213,9 @@ public:
     void forEachIn(int firstColumn, int lastColumn, int firstRow, int lastRow, Visit&& visit) const;
 
 private:
-    std::uint32_t cellAt(const Run& run, std::uint32_t step) const { return cells_[run.first + std::size_t(step) * run.stride]; }  ///< a run's step-th cell
+    std::uint32_t cellAt(const Run& run, std::uint32_t step) const {  ///< a run's step-th cell
+        return cells_[run.first + std::size_t(step) * run.stride];
+    }
     TileObject objectAt(const Run& run, std::uint32_t step) const {  ///< a run's step-th cell as a tile object
         return {run.column, run.row + std::int32_t(step), tiles_[cellAt(run, step)]};
     }

@@ -71,7 +71,8 @@ void TileAnimations::advance(std::chrono::microseconds step) {
 const tiled::Tile& TileAnimations::shown(const tiled::Tile& tile) const {
     if (tile.animation().empty()) return tile;
     for (const SetFrames& set : sets_) {
-        if (set.tileset == &tile.tileset()) return *set.shown[static_cast<std::size_t>(&tile - set.tileset->tiles().data())];
+        if (set.tileset == &tile.tileset())
+            return *set.shown[static_cast<std::size_t>(&tile - set.tileset->tiles().data())];
     }
     return tile;
 }

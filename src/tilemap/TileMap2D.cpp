@@ -50,7 +50,7 @@ std::optional<engine::Color> engineColour(std::optional<tiled::Rgb> colour) {
 }
 
 // Whether some collection tile has no image, so that a cell showing it could not be drawn.
-bool someTileLacksAnImage(const tiled::Map& map) {
+bool hasTileWithoutImage(const tiled::Map& map) {
     return std::any_of(map.tilesets().begin(), map.tilesets().end(), [](const auto& tileset) {
         return tileset->imagePath().empty() &&
                std::any_of(tileset->tiles().begin(), tileset->tiles().end(),
@@ -123,7 +123,7 @@ std::unique_ptr<tiled::Map> drawableMap(tiled::ReadResult read, const std::strin
             engine::textFormat("Failed to load tile-map %s. Error: %s", path.c_str(), error->what()));
     }
     std::unique_ptr<tiled::Map> map = std::move(read).take();
-    requireDrawable(map->layers(), someTileLacksAnImage(*map));
+    requireDrawable(map->layers(), hasTileWithoutImage(*map));
     return map;
 }
 
@@ -138,7 +138,7 @@ int gridIndex(double cells) {
 
 std::unique_ptr<tiled::Map> TileMap2D::readMap(const std::string& path) { return drawableMap(loadMap(path), path); }
 
-void TileMap2D::requireDrawable(const tiled::Map& map) { ::requireDrawable(map.layers(), someTileLacksAnImage(map)); }
+void TileMap2D::requireDrawable(const tiled::Map& map) { ::requireDrawable(map.layers(), hasTileWithoutImage(map)); }
 
 std::string TileMap2D::imageFile(const std::string& mapPath, const std::string& image) {
     return joinedImagePath(engine::directoryPath(mapPath), image);

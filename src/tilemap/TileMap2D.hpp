@@ -115,5 +115,6 @@ private:
                    engine::Color tint) const;  ///< works out the layer's offset, draws by kind
     void drawTileLayer(const tiled::Layer& layer, engine::Vector2 offset, const engine::Rectangle& view,
                        engine::Color tint) const;  ///< tiles that can touch `view`, column by column
-    void drawImageLayer(const tiled::Layer& layer, engine::Vector2 offset, engine::Color tint) const;  ///< once or repeated
+    void drawImageLayer(const tiled::Layer& layer, engine::Vector2 offset,
+                        engine::Color tint) const;  ///< once or repeated
 };

@@ -110,9 +110,11 @@ def case_data_folder_choice(binary, source_dir, cmake):
         data = os.path.join(prefix, "share", "pipwick")
         installed = os.path.join(prefix, "bin", "pipwick")
         os.mkdir(os.path.join(work, "Data"))
+        def touch(name):
+            return lambda: open(os.path.join(work, "Data", name), "w").close()
         for what, make in (("an empty Data/", lambda: None),
-                           ("another program's Data/", lambda: open(os.path.join(work, "Data", "notes.txt"), "w").close()),
-                           ("a Data/ holding the level", lambda: open(os.path.join(work, "Data", "Level 1.tmj"), "w").close())):
+                           ("another program's Data/", touch("notes.txt")),
+                           ("a Data/ holding the level", touch("Level 1.tmj"))):
             make()
             expected = "Data" if "level" in what else data
             stderr = start_up(installed, work)

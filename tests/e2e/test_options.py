@@ -122,7 +122,8 @@ def case_level_unreadable(binary, source_dir):
     env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     with e2e.Session(binary, source_dir) as session:
         os.mkdir(os.path.join(session.workdir, "maps.tmj"))
-        for name, reason in (("gone.tmj", "No such file or directory"), ("maps.tmj", "Is a directory, not a regular file")):
+        for name, reason in (("gone.tmj", "No such file or directory"),
+                             ("maps.tmj", "Is a directory, not a regular file")):
             for args in (["--level", name], ["--watch", f"--level={name}", "--start"]):
                 result = subprocess.run([binary, *args], capture_output=True, text=True, cwd=session.workdir,
                                         env=env, stdin=subprocess.DEVNULL, timeout=e2e.EVENT_TIMEOUT)

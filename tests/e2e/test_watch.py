@@ -120,7 +120,8 @@ def case_warnings(binary, source_dir):
         map_file = session.data_path("Level 1.tmj")
         with open(map_file) as file:
             original = file.read()
-        hidden = r"WATCH: Data/Level 1\.tmj: warning: image layer 'Clouds' is hidden in the editor, but the game draws it"
+        hidden = (r"WATCH: Data/Level 1\.tmj: warning: image layer 'Clouds' is hidden in the editor, "
+                  r"but the game draws it")
         faded = r"WATCH: Data/Level 1\.tmj: warning: image layer 'Sky' has opacity 0\.5, but the game draws it opaque"
         save(map_file, with_layer(original, "Clouds", visible=False))
 

@@ -31,13 +31,15 @@ contents)
   for file in "$dir/pipwick_$version.dsc" "$deb" "$dir/pipwick-dbgsym_${version}_$arch.deb"; do
     [ -f "$file" ] || fail "no $file"
   done
-  dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )fonts-dejavu-core(,|$)' || fail "the package does not depend on fonts-dejavu-core"
+  dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )fonts-dejavu-core(,|$)' ||
+    fail "the package does not depend on fonts-dejavu-core"
 
   root=$(mktemp -d)
   trap 'rm -rf "$root"' EXIT
   dpkg-deb -x "$deb" "$root"
   for file in usr/games/pipwick usr/bin/pipwick-mapcheck "usr/share/pipwick/Level 1.tmj" usr/share/pipwick/pipwick.png \
-              usr/share/man/man6/pipwick.6.gz usr/share/man/man1/pipwick-mapcheck.1.gz usr/share/doc/pipwick/copyright; do
+              usr/share/man/man6/pipwick.6.gz usr/share/man/man1/pipwick-mapcheck.1.gz \
+              usr/share/doc/pipwick/copyright; do
     [ -f "$root/$file" ] || fail "the package has no /$file"
   done
   for file in usr/bin/pipwick usr/games/pipwick-mapcheck; do

@@ -132,7 +132,8 @@ async function caseMenuAndLevel(context, url) {
     `Pipwick starts at x ${standing.left + SPRITE_INK_LEFT}, want ${START_X}`);
   const moved = walked.differenceBox(background);
   check(moved && moved.left > standing.left + 20 && moved.bottom === GROUND_Y,
-    `holding Right did not walk him right along the ground: from ${JSON.stringify(standing)} to ${JSON.stringify(moved)}`);
+    "holding Right did not walk him right along the ground: " +
+      `from ${JSON.stringify(standing)} to ${JSON.stringify(moved)}`);
   // The page shows the level as the game drew it: where he stood and where he walked to.
   for (const [box, where] of [[standing, "where he stood"], [moved, "where he walked to"]]) {
     const difference = await game.shownDifference(background, box);
@@ -168,7 +169,8 @@ async function caseBrokenMap(context, url) {
     writeFileSync(join(broken, "Level 1.tmj"), '{"width": 40, "height": ');
     const pack = packData(broken, packager);
     const game = new GamePage(context.pages()[0] || (await context.newPage()));
-    await game.page.route("**/pipwick-data.js", (route) => route.fulfill({ body: pack.js, contentType: "text/javascript" }));
+    await game.page.route("**/pipwick-data.js",
+      (route) => route.fulfill({ body: pack.js, contentType: "text/javascript" }));
     await game.page.route("**/pipwick.data", (route) => route.fulfill({ body: pack.data }));
     await game.load(url);
     await game.click(...centre(START_BUTTON));

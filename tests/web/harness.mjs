@@ -127,7 +127,10 @@ export class GamePage {
   // The page position (CSS pixels) of a game pixel: the canvas is scaled to fit the page.
   async pagePoint(x, y) {
     const box = await this.page.locator("#canvas").boundingBox();
-    return { x: box.x + (x + 0.5) * box.width / WINDOW_SIZE.width, y: box.y + (y + 0.5) * box.height / WINDOW_SIZE.height };
+    return {
+      x: box.x + (x + 0.5) * box.width / WINDOW_SIZE.width,
+      y: box.y + (y + 0.5) * box.height / WINDOW_SIZE.height,
+    };
   }
 
   async moveMouse(x, y) {

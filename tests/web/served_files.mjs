@@ -112,7 +112,8 @@ async function checkFallbackAndEscapes(buildDir) {
   const page = join(scratch, "page");
   try {
     mkdirSync(page);
-    for (const name of ["index.html", "index.html.br", "index.html.gz", "index.js", "index.js.br", "icon.png", "LICENSE"]) {
+    const files = ["index.html", "index.html.br", "index.html.gz", "index.js", "index.js.br", "icon.png", "LICENSE"];
+    for (const name of files) {
       cpSync(join(buildDir, name), join(page, name), { preserveTimestamps: true });
     }
     const later = new Date(Date.now() + 5000);

@@ -54,7 +54,8 @@ private:
 
     bool start(const RgbFrame& first);
     Area changedArea(const RgbFrame& frame) const;
-    bool indexFrame(const RgbFrame& frame, Area area, ColorMapObject*& ownPalette);  ///< fills indices_; the palette if not the file's
+    /// fills indices_, and ownPalette when the frame does not use the file's palette
+    bool indexFrame(const RgbFrame& frame, Area area, ColorMapObject*& ownPalette);
     bool writeImage(const RgbFrame& frame, Area area);
     bool giflibFailed(int error);
 

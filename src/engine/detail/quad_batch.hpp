@@ -39,7 +39,7 @@ TextureWindow textureWindow(Rectangle source, int textureWidth, int textureHeigh
 // corner passed through the active camera so zoom and rotation apply exactly.
 class QuadBatch {
 public:
-    void add(const Placement& placement, Rectangle local, TextureWindow window, Color tint);  ///< one quad covering `local`
+    void add(const Placement& placement, Rectangle local, TextureWindow window, Color tint);  ///< a quad over `local`
     bool empty() const { return indices_.empty(); }  ///< nothing gathered yet
     void submit(SDL_Texture* texture);  ///< draws what was gathered (null texture: plain colour) and empties
 
