@@ -423,15 +423,17 @@ def window_picture(session, window):
         return image.convert("RGB")
 
 
-def screenshot_when_still(session, interval, what):
+def screenshot_when_still(session, interval, what, take=None):
     """Takes screenshots `interval` seconds apart until two in a row are equal, and returns the
-    last: the picture has stopped changing. Fails with `what` if it never does."""
-    previous = session.screenshot()
+    last: the picture has stopped changing. Fails with `what` if it never does. `take` reads the
+    picture (by default the screen's screenshot)."""
+    take = take or session.screenshot
+    previous = take()
     deadline = time.monotonic() + EVENT_TIMEOUT
     while True:
         check(time.monotonic() < deadline, what)
         time.sleep(interval)
-        shot = session.screenshot()
+        shot = take()
         if images_equal(previous, shot):
             return shot
         previous = shot

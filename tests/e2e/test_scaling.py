@@ -135,15 +135,8 @@ def error_screen(renderer):
 
 def window_when_still(session):
     """The window's pixels once two readings a few frames apart are the same."""
-    previous = test_window.window_pixels(session)
-    deadline = time.monotonic() + e2e.EVENT_TIMEOUT
-    while True:
-        check(time.monotonic() < deadline, "the window's picture did not stand still")
-        time.sleep(0.2)
-        shown = test_window.window_pixels(session)
-        if e2e.images_equal(previous, shown):
-            return shown
-        previous = shown
+    return e2e.screenshot_when_still(session, 0.2, "the window's picture did not stand still",
+                                     take=lambda: test_window.window_pixels(session))
 
 
 def case_level_walked(binary, source_dir):

@@ -100,11 +100,7 @@ def check_level_frame(session):
 
 def window_pixels(session):
     """What the window shows on the screen, as an RGB image of its inside."""
-    path = os.path.join(session.workdir, "window.png")
-    subprocess.run(["import", "-window", session.window, path], env=session.env(), check=True,
-                   capture_output=True, timeout=e2e.EVENT_TIMEOUT)
-    with e2e.Image.open(path) as image:
-        return image.convert("RGB")
+    return e2e.window_picture(session, session.window)
 
 
 def case_fits_small_screens(binary, source_dir):
