@@ -20,6 +20,7 @@ import time
 
 import e2e
 import test_faults
+import test_level
 import test_window
 from e2e import Image, ImageChops, check
 
@@ -147,9 +148,7 @@ def case_level_walked(binary, source_dir):
         geometry = fitted_window(session, None)
         e2e.start_level(session, at=test_window.frame_to_window(geometry, *e2e.centre(e2e.START_BUTTON)))
         for key in ("Right", "Left"):
-            session.key_down(key)
-            time.sleep(0.4)
-            session.key_up(key)
+            test_level.hold(session, key, 0.4)
         walked = window_when_still(session)
         session.xdotool("windowminimize", "--sync", session.window)
         session.xdotool("windowmap", "--sync", session.window)
