@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/detail/internal.hpp"
 #include "engine/engine.hpp"
 
 namespace engine::detail {
@@ -167,11 +168,9 @@ void FrameScaler::presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, 
 
 void FrameScaler::present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,
                           bool windowIntact) {
-    SDL_RendererInfo info{};
-    const bool onCpu = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // On a GPU, or in a layout the area scaler does not average, SDL scales (the software renderer
     // honours smooth scaling too, as bilinear).
-    if (!onCpu || !prepare(renderer, frame, shown)) {
+    if (!isSoftwareRenderer(renderer) || !prepare(renderer, frame, shown)) {
         presentThroughSdl(renderer, frame, shown, output);
         changed_.clear();
         return;

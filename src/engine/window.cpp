@@ -55,12 +55,13 @@ Engine::Engine(int width, int height, const std::string& title)
 SDL_Window* sdlWindow() { return Engine::open() ? Engine::open()->video.window() : nullptr; }
 SDL_Renderer* sdlRenderer() { return Engine::open() ? Engine::open()->video.renderer() : nullptr; }
 
-bool isSoftwareRenderer() {
+bool isSoftwareRenderer(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
-    SDL_Renderer* renderer = sdlRenderer();
     return renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
            (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
+
+bool isSoftwareRenderer() { return isSoftwareRenderer(sdlRenderer()); }
 
 Uint32 windowPixelFormat() {
     if (SDL_Surface* surface = isSoftwareRenderer() ? SDL_GetWindowSurface(sdlWindow()) : nullptr) {

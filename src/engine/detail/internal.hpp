@@ -13,6 +13,7 @@ namespace engine::detail {
 SDL_Window* sdlWindow();      ///< the open window, or null
 SDL_Renderer* sdlRenderer();  ///< its renderer, or null
 bool isSoftwareRenderer();    ///< the renderer is SDL's software one, drawing on the CPU
+bool isSoftwareRenderer(SDL_Renderer* renderer);  ///< this renderer is SDL's software one (false for null)
 /// The layout of the window's pixels that drawing ends in: the software renderer's window surface
 /// (in a browser it differs from what SDL_GetWindowPixelFormat says), else the window's own.
 Uint32 windowPixelFormat();
