@@ -16,7 +16,6 @@ using json::asObject;
 using json::colorOrNone;
 using json::Fields;
 using json::requireNonNegative;
-using json::requirePositive;
 using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
