@@ -123,7 +123,7 @@ std::unique_ptr<tiled::Map> drawableMap(tiled::ReadResult read, const std::strin
             engine::textFormat("Failed to load tile-map %s. Error: %s", path.c_str(), error->what()));
     }
     std::unique_ptr<tiled::Map> map = std::move(read).take();
-    requireDrawable(map->layers(), hasTileWithoutImage(*map));
+    TileMap2D::requireDrawable(*map);
     return map;
 }
 
