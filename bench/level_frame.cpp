@@ -1,8 +1,8 @@
 // What a frame of the level costs against a frame of the main menu, both drawn headless in this
 // one process (SDL's dummy video driver and software renderer, a 1600x900 window, frames not
 // paced): the CPU time of this thread per frame, in the menu, in Level 1 standing still, and
-// while Pipwick walks to and fro; for comparison also the level with its map drawn tile by tile
-// every frame instead of from its cached picture. Rounds of all four take turns, and each
+// while Pipwick walks to and fro; for comparison also the level drawn whole every frame, where
+// the engine can keep nothing of the last frame. Rounds of all four take turns, and each
 // figure is the lowest of its rounds, since other work on the machine only ever adds to it.
 // Headless, presenting costs nothing, so a frame that is kept (the menu's, the level's standing
 // still) costs next to nothing and the ratios say little; bench-game compares the same frames
@@ -68,9 +68,11 @@ double msPerFrame(const std::function<void(int)>& frame) {
     return (threadCpuMs() - start) / kFramesPerRound;
 }
 
-// The level's map drawn tile by tile into a cleared frame each time, then its actors.
-void drawLevelUncached(PipwickScene& level) {
-    engine::clearBackground(engine::RAYWHITE);
+// The level as its scene draws it, over a background whose colour changes every frame, so that
+// the engine, finding the whole frame changed, draws all of it again.
+void drawLevelWhole(PipwickScene& level, int frame) {
+    constexpr engine::Color kOtherWhite{244, 245, 245, 255};
+    engine::clearBackground(frame % 2 == 0 ? engine::RAYWHITE : kOtherWhite);
     engine::beginMode2D(*level.camera);
     level.tileMap->draw(*level.camera, engine::WHITE);
     for (const auto& actor : level.actors) actor->draw();
@@ -101,7 +103,7 @@ int main() {
 
     const auto menuFrame = [&](int) { runFrame(input, menu, [&] { menu.draw(); }); };
     const auto stillFrame = [&](int) { runFrame(input, level, [&] { level.draw(); }); };
-    const auto uncachedFrame = [&](int) { runFrame(input, level, [&] { drawLevelUncached(level); }); };
+    const auto wholeFrame = [&](int i) { runFrame(input, level, [&] { drawLevelWhole(level, i); }); };
     const auto walkingFrame = [&](int i) {
         if (i % kFramesPerWalk == 0) {
             const bool right = (i / kFramesPerWalk) % 2 == 0;
@@ -116,21 +118,21 @@ int main() {
         for (int i = 0; i < kWarmUpFrames; ++i) stillFrame(i);
     };
 
-    double menuMs = 1e9, stillMs = 1e9, walkingMs = 1e9, uncachedMs = 1e9;
+    double menuMs = 1e9, stillMs = 1e9, walkingMs = 1e9, wholeMs = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         menuMs = std::min(menuMs, msPerFrame(menuFrame));
         stillMs = std::min(stillMs, msPerFrame(stillFrame));
         walkingMs = std::min(walkingMs, msPerFrame(walkingFrame));
         stopWalking();
-        uncachedMs = std::min(uncachedMs, msPerFrame(uncachedFrame));
+        wholeMs = std::min(wholeMs, msPerFrame(wholeFrame));
     }
     std::printf("level against menu, CPU of the drawing thread per frame (headless, software renderer, %dx%d,\n"
                 "unpaced; lowest of %d rounds of %d frames)\n", kWidth, kHeight, kRounds, kFramesPerRound);
     std::printf("  main menu:                          %6.3f ms\n", menuMs);
     std::printf("  Level 1, standing still:            %6.3f ms = %5.2f x the menu\n", stillMs, stillMs / menuMs);
     std::printf("  Level 1, Pipwick walking:           %6.3f ms = %5.2f x the menu\n", walkingMs, walkingMs / menuMs);
-    std::printf("  Level 1, map drawn tile by tile:    %6.3f ms = %5.2f x the menu (the map's picture not cached)\n",
-                uncachedMs, uncachedMs / menuMs);
+    std::printf("  Level 1, drawn whole every frame:   %6.3f ms = %5.2f x the menu (nothing of the last frame kept)\n",
+                wholeMs, wholeMs / menuMs);
     std::printf("  (the goals, at most %.1f x the menu standing still and %.1f x walking, are for frames that are\n"
                 "  presented: bench-game measures them under Xvfb)\n", kGoalStill, kGoalWalking);
     return 0;

@@ -112,7 +112,6 @@ engine::Rectangle Pipwick::getBounds() {
     return {topLeft.x, topLeft.y, static_cast<float>(frameWidth), static_cast<float>(texture.height())};
 }
 
-std::optional<Actor::Look> Pipwick::look() const { return Look{texture.handle(), sourceRect, anchor()}; }
 
 engine::Vector2 Pipwick::anchor() const {
     return {position.x - static_cast<float>(frameWidth / 2),

@@ -39,7 +39,6 @@ public:
     bool update(bool onGroundNow) override;  ///< landing sound, animation step and footsteps; returns true
     void draw() override;                    ///< the current frame with its bottom centre at position
     engine::Rectangle getBounds() override;  ///< one frame's box, its bottom edge at position.y
-    std::optional<Look> look() const override;  ///< the sheet, the frame drawn from it and where
 
 private:
     engine::Vector2 anchor() const;  ///< top-left corner of the drawn frame

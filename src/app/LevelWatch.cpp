@@ -104,11 +104,7 @@ std::vector<std::filesystem::path> levelFiles(const std::string& mapFile) {
 
 LevelWatch::LevelWatch(std::string mapFile) : mapFile_(std::move(mapFile)) {}
 
-void LevelWatch::afterUpdate(Scene& current) {
-    track(current);
-    // The banner goes over the scene's picture: a frame showing it is never one kept from before.
-    if (!failure_.empty() && &current == watched_) engine::forgetLastFrame();
-}
+void LevelWatch::afterUpdate(Scene& current) { track(current); }
 
 void LevelWatch::track(Scene& current) {
     auto* level = dynamic_cast<PipwickScene*>(&current);

@@ -21,4 +21,3 @@ void Actor::draw() {
 
 engine::Rectangle Actor::getBounds() { return {position.x, position.y, 0.0f, 0.0f}; }
 
-std::optional<Actor::Look> Actor::look() const { return std::nullopt; }

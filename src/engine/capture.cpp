@@ -370,6 +370,7 @@ void Captures::finishRecording() noexcept {
 void captureFrame() {
     detail::Engine* engine = detail::Engine::open();
     if (engine == nullptr || engine->presentation.hidden()) return;
+    detail::finishFrameDrawing();
     engine->captures.takeFrame(engine->input.captureKey(), engine->clock.frameSeconds());
 }
 

@@ -118,10 +118,18 @@ Vector2 toScreen(Vector2 world) {
 void clearBackground(Color color) {
     SDL_Renderer* renderer = detail::sdlRenderer();
     if (renderer == nullptr) return;
+    detail::Engine* engine = detail::Engine::open();
+    const bool intoFrame = engine->presentation.drawingIntoShownFrame();
+    if (intoFrame && engine->keeping.recording()) {
+        const SDL_Point frame = engine->presentation.frameSize();
+        engine->keeping.clear({color.r, color.g, color.b, color.a}, {0, 0, frame.x, frame.y});
+        return;
+    }
+    if (intoFrame) engine->keeping.drewUnrecorded();
     detail::noteDrawing();
     SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
     SDL_RenderClear(renderer);
-    if (detail::Engine* engine = detail::Engine::open()) engine->presentation.noteDrawnEverywhere();
+    engine->presentation.noteDrawnEverywhere();
 }
 
 void beginMode2D(const Camera2D& camera) {
@@ -191,6 +199,7 @@ void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, 
 bool readPixels(int x, int y, int width, int height, void* rgba) {
     SDL_Renderer* renderer = detail::sdlRenderer();
     if (renderer == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
+    detail::finishFrameDrawing();
     const SDL_Rect area{x, y, width, height};
     return SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_RGBA32, rgba,
                                 width * kBytesPerPixel) == 0;

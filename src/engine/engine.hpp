@@ -25,8 +25,7 @@ float frameTime();             ///< duration of the last whole frame, in seconds
 int screenWidth();             ///< width of the frame drawn, in pixels, as opened (it is scaled to the window)
 int screenHeight();            ///< height of the frame drawn, in pixels
 void beginDrawing();           ///< starts a frame
-bool keepLastFrame();          ///< instead of drawing: shows the last frame again; false when it cannot (then draw)
-void forgetLastFrame();        ///< the next keepLastFrame says no: something drawn over the scene changes this frame
+Rectangle redrawnArea();       ///< around what the last frame drew anew; empty: it showed the one before again
 void endDrawing();             ///< scales the frame into the window, paces, presents (unless hidden), then polls events
 
 // ---- Events (events.cpp) ---------------------------------------------------------------

@@ -190,9 +190,13 @@ void Presentation::drawFrameIntoWindow() {
 }
 
 // Only drawing into the frame target is the frame's: a window of the frame's size is presented
-// as drawn, and other targets (cached pictures) reach the frame only when drawn into it.
+// as drawn, and other targets (pictures of their own) reach the frame only when drawn into it.
 bool Presentation::drawingIntoFrame() const {
     return frame_ && SDL_GetRenderTarget(renderer_) == frame_->texture().handle();
+}
+
+bool Presentation::drawingIntoShownFrame() const {
+    return SDL_GetRenderTarget(renderer_) == (frame_ ? frame_->texture().handle() : nullptr);
 }
 
 void Presentation::noteDrawn(const SDL_Rect& area) {

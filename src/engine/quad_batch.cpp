@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/detail/engine_state.hpp"
+#include "engine/detail/frame_keeping.hpp"
 #include "engine/detail/internal.hpp"
 
 namespace engine::detail {
@@ -63,33 +64,6 @@ std::pair<float, float> windowEdges(float start, float length, float size) {
     return {textureEdge(start, size, kEdgeNudge), textureEdge(end, size, kEdgeNudge)};
 }
 
-// The rectangles of upright quads of one opaque colour, or nothing when any quad is turned or
-// see-through. Such quads are filled as rectangles: the same pixels in the same colour, but SDL's
-// software renderer fills a rectangle row by row, about ten times faster than two triangles.
-std::vector<SDL_Rect> opaqueRectangles(const std::vector<SDL_Vertex>& vertices, bool allUpright) {
-    std::vector<SDL_Rect> rectangles;
-    if (!allUpright || vertices.empty()) return rectangles;
-    const SDL_Color colour = vertices.front().color;
-    const bool uniform = std::all_of(vertices.begin(), vertices.end(), [&](const SDL_Vertex& v) {
-        return v.color.r == colour.r && v.color.g == colour.g && v.color.b == colour.b && v.color.a == colour.a;
-    });
-    if (!uniform || colour.a != SDL_ALPHA_OPAQUE) return rectangles;
-    for (std::size_t first = 0; first + 3 < vertices.size(); first += 4) {
-        const SDL_FPoint topLeft = vertices[first].position;
-        const SDL_FPoint bottomRight = vertices[first + 2].position;
-        rectangles.push_back({static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
-                              static_cast<int>(bottomRight.x - topLeft.x),
-                              static_cast<int>(bottomRight.y - topLeft.y)});
-    }
-    return rectangles;
-}
-
-void fillRectangles(SDL_Renderer* renderer, const std::vector<SDL_Rect>& rectangles, SDL_Color colour) {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
-    SDL_RenderFillRects(renderer, rectangles.data(), static_cast<int>(rectangles.size()));
-}
-
 }  // namespace
 
 Placement::Placement(Vector2 anchor, Vector2 origin, float rotation)
@@ -134,35 +108,19 @@ void QuadBatch::add(const Placement& placement, Rectangle local, TextureWindow w
     }
 }
 
-// The whole pixels the gathered quads may touch: a pixel is drawn only where its centre lies inside.
-SDL_Rect QuadBatch::bounds() const {
-    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-    for (const SDL_Vertex& vertex : vertices_) {
-        left = std::min(left, vertex.position.x), right = std::max(right, vertex.position.x);
-        top = std::min(top, vertex.position.y), bottom = std::max(bottom, vertex.position.y);
-    }
-    if (!(left < right && top < bottom)) return {};
-    // Far outside any frame, the corners are held where whole numbers still hold them.
-    constexpr float kFar = 1 << 24;
-    const auto whole = [&](float edge) { return static_cast<int>(std::clamp(edge, -kFar, kFar)); };
-    const int x = whole(std::floor(left));
-    const int y = whole(std::floor(top));
-    return {x, y, whole(std::ceil(right)) - x, whole(std::ceil(bottom)) - y};
-}
-
 void QuadBatch::submit(SDL_Texture* texture) {
-    SDL_Renderer* renderer = sdlRenderer();
+    if (indices_.empty()) return;
     Engine* engine = Engine::open();
-    if (engine != nullptr && !indices_.empty()) engine->presentation.noteDrawn(bounds());
-    const std::vector<SDL_Rect> rectangles =
-        texture == nullptr ? opaqueRectangles(vertices_, allUpright_) : std::vector<SDL_Rect>{};
-    if (renderer != nullptr && !indices_.empty()) noteDrawing();
-    if (renderer != nullptr && !rectangles.empty()) {
-        fillRectangles(renderer, rectangles, vertices_.front().color);
-    } else if (renderer != nullptr && !indices_.empty()) {
-        if (texture == nullptr) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(renderer, texture, vertices_.data(), static_cast<int>(vertices_.size()),
-                           indices_.data(), static_cast<int>(indices_.size()));
+    SDL_Renderer* renderer = sdlRenderer();
+    const bool intoFrame = engine != nullptr && engine->presentation.drawingIntoShownFrame();
+    if (intoFrame && engine->keeping.recording()) {
+        engine->keeping.quads(texture, vertices_, indices_, allUpright_);
+    } else if (renderer != nullptr) {
+        if (intoFrame) engine->keeping.drewUnrecorded();
+        engine->presentation.noteDrawn(boundsOf(vertices_.data(), vertices_.size()));
+        noteDrawing();
+        drawQuads(renderer, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                  static_cast<int>(indices_.size()), allUpright_);
     }
     vertices_.clear();
     indices_.clear();

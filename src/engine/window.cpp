@@ -74,6 +74,22 @@ void noteDrawing() {
     if (Engine* open = Engine::open()) open->drawing.drewThisFrame = true;
 }
 
+void finishFrameDrawing() {
+    Engine* open = Engine::open();
+    if (open != nullptr && open->keeping.recording() && open->presentation.drawingIntoShownFrame()) {
+        open->keeping.finish(open->video.renderer(), open->presentation);
+    }
+}
+
+// A frame that has recorded drawing with the texture is drawn while the texture still shows what
+// it recorded; the rest of the frame is then drawn as it comes.
+void notePictureChanged(SDL_Texture* texture) {
+    Engine* open = Engine::open();
+    if (open == nullptr) return;
+    if (open->keeping.draws(texture)) finishFrameDrawing();
+    open->keeping.pictureChanged(texture);
+}
+
 bool rendererTakes(Uint32 format) {
     SDL_RendererInfo info{};
     SDL_Renderer* renderer = sdlRenderer();
@@ -128,19 +144,20 @@ void setTargetFps(int fps) {
 // exception thrown while drawing through a camera must not leave the next frame inside it).
 void beginDrawing() { endMode2D(); }
 
-bool keepLastFrame() { return engine() && engine()->presentation.lastFrameKeepable(); }
-
-void forgetLastFrame() {
-    if (engine()) engine()->presentation.forgetLastFrame();
-}
-
 // A hidden or minimized window is neither drawn nor presented; its frames are still paced, so
 // the game goes on at its own speed, asleep between them. The frame's drawing is carried out
 // before the wait and only the finished picture is shown at the deadline, so however long
 // drawing took, frames appear evenly spaced.
+Rectangle redrawnArea() {
+    const SDL_Rect area = engine() ? engine()->keeping.redrawn() : SDL_Rect{};
+    return {static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w),
+            static_cast<float>(area.h)};
+}
+
 void endDrawing() {
     detail::Engine* open = engine();
     if (open == nullptr) return;
+    detail::finishFrameDrawing();
     const bool shown = !open->presentation.hidden();
     const bool stillShowing =
         kCanvasKeepsPixels && !open->drawing.drewThisFrame && open->presentation.lastFrameKeepable();
@@ -153,6 +170,7 @@ void endDrawing() {
     if (present && !open->presentation.presentChangedPart()) SDL_RenderPresent(open->video.renderer());
     open->presentation.frameShown(shown);
     open->drawing.drewThisFrame = false;
+    open->keeping.startFrame();
     open->clock.endFrame();
     pollEvents();
 }

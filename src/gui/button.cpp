@@ -82,19 +82,10 @@ int getStyle(int control, int property) {
 
 void resetStyle() { styles().clear(); }
 
-ButtonLook buttonLook(engine::Rectangle bounds) {
-    if (!contains(bounds, engine::mousePosition())) return BUTTON_NORMAL;
-    return engine::isMouseLeftDown() ? BUTTON_PRESSED : BUTTON_HOVERED;
-}
-
-bool buttonClicked(engine::Rectangle bounds) {
-    return contains(bounds, engine::mousePosition()) && engine::isMouseLeftReleased();
-}
-
 bool button(engine::Rectangle bounds, const std::string& text) {
-    const bool clicked = buttonClicked(bounds);
-    const ButtonLook state = buttonLook(bounds);
-    const Look& look = state == BUTTON_NORMAL ? kNormal : state == BUTTON_PRESSED ? kPressed : kHovered;
+    const bool over = contains(bounds, engine::mousePosition());
+    const bool clicked = over && engine::isMouseLeftReleased();
+    const Look& look = !over ? kNormal : engine::isMouseLeftDown() ? kPressed : kHovered;
 
     engine::drawRectangle(bounds, look.base);
     engine::drawRectangleLines(bounds, kBorderWidth, look.border);

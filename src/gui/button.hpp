@@ -22,10 +22,4 @@ void resetStyle();                                    ///< back to the built-in 
 // button is released over it. Shows a normal, a hovered and a pressed look.
 bool button(engine::Rectangle bounds, const std::string& text);
 
-// The looks a button takes.
-enum ButtonLook : int { BUTTON_NORMAL = 0, BUTTON_HOVERED = 1, BUTTON_PRESSED = 2 };
-
-ButtonLook buttonLook(engine::Rectangle bounds);  ///< the look button() would draw now
-bool buttonClicked(engine::Rectangle bounds);     ///< what button() would report now, without drawing
-
 }  // namespace gui

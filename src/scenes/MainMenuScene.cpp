@@ -34,8 +34,6 @@ std::shared_ptr<Scene> MainMenuScene::update() {
 
 bool MainMenuScene::shouldQuit() { return quitRequested; }
 
-// The menu's picture changes only with its buttons' looks; while they stay, the last frame is
-// shown again instead of being drawn anew, and the buttons are only asked for clicks.
 void MainMenuScene::draw() {
     const int width = engine::screenWidth();
     const int height = engine::screenHeight();
@@ -43,14 +41,6 @@ void MainMenuScene::draw() {
     const float y = static_cast<float>(height / 2);
     const engine::Rectangle start{x, y, kButtonWidth, kButtonHeight};
     const engine::Rectangle quit{x, y + kButtonStep, kButtonWidth, kButtonHeight};
-    const std::array looks{gui::buttonLook(start), gui::buttonLook(quit)};
-    if (looks == drawnLooks && engine::keepLastFrame()) {
-        if (gui::buttonClicked(start)) startRequested = true;
-        if (gui::buttonClicked(quit)) quitRequested = true;
-        return;
-    }
-    drawnLooks = looks;
-
     Scene::draw();
     drawTitle(width, height);
     gui::setStyle(gui::BUTTON, gui::TEXT_ALIGNMENT, gui::TEXT_ALIGN_CENTER);

@@ -1,10 +1,7 @@
 // The title screen: the game's name and two mouse buttons, "Start Game" and "Quit".
 #pragma once
 
-#include <array>
-
 #include "core/Scene.hpp"
-#include "gui/button.hpp"
 
 class MainMenuScene : public Scene {
 public:
@@ -18,8 +15,4 @@ public:
     std::shared_ptr<Scene> update() override; ///< a new level once "Start Game" was clicked
     bool shouldQuit() override;               ///< true once quitting was asked for
     void draw() override;                     ///< title and buttons; the buttons record clicks
-
-private:
-    static constexpr gui::ButtonLook kNotDrawn = static_cast<gui::ButtonLook>(-1);
-    std::array<gui::ButtonLook, 2> drawnLooks{kNotDrawn, kNotDrawn};  ///< the buttons' looks in the last frame drawn
 };

@@ -2,9 +2,7 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "core/Scene.hpp"
 #include "tilemap/TileMap2D.hpp"
@@ -19,12 +17,5 @@ public:
 
     engine::Vector2 getWorldSize() override;  ///< the map's size in tiles, or the screen size without a map
     std::shared_ptr<Scene> update() override;  ///< gives the map its frame, then the scene's physics step
-    void draw() override;                      ///< background, map, actors, through the camera; or the last frame again
-
-private:
-    std::vector<std::optional<Actor::Look>> drawnLooks;  ///< the actors' looks in the last frame drawn
-
-    engine::Rectangle screenBoxOf(const Actor::Look& look) const;  ///< whole frame pixels the look can touch
-    // Over the last frame: the map's picture back where changed actors were, then those drawn anew.
-    void redrawChangedActors(const std::vector<std::optional<Actor::Look>>& looks);
+    void draw() override;                     ///< background, map, then actors, through the camera
 };

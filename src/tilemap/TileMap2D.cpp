@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "engine/engine.hpp"
-#include "engine/render_target.hpp"
 
 namespace {
 
@@ -225,54 +224,6 @@ const engine::Texture& TileMap2D::textureFor(const std::string& key) const {
 void TileMap2D::draw(const engine::Camera2D& camera, engine::Color tint) const {
     const DrawView view = viewThrough(camera);
     for (const auto& layer : map->layers()) drawLayer(layer, view, {0.0f, 0.0f}, tint);
-}
-
-bool TileMap2D::BackdropKey::operator==(const BackdropKey& other) const {
-    const auto same = [](const engine::Camera2D& a, const engine::Camera2D& b) {
-        return a.offset == b.offset && a.target == b.target && a.rotation == b.rotation && a.zoom == b.zoom;
-    };
-    return same(camera, other.camera) && mode.has_value() == other.mode.has_value() &&
-           (!mode || same(*mode, *other.mode)) && width == other.width && height == other.height &&
-           tint == other.tint && background == other.background && animationStamp == other.animationStamp;
-}
-
-TileMap2D::BackdropKey TileMap2D::backdropKeyFor(const engine::Camera2D& camera, const engine::Camera2D* mode,
-                                                 engine::Color tint, engine::Color background) const {
-    BackdropKey key{camera, std::nullopt, engine::screenWidth(), engine::screenHeight(), tint, background,
-                    animationStamp()};
-    if (mode) key.mode = *mode;
-    return key;
-}
-
-bool TileMap2D::backdropIsCurrent(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
-                                  engine::Color background) const {
-    return backdropKey == backdropKeyFor(camera, mode, tint, background);
-}
-
-void TileMap2D::drawBackdropPart(engine::Rectangle area) const {
-    if (backdrop && area.width > 0 && area.height > 0) {
-        engine::drawTextureRec(backdrop->texture(), area, {area.x, area.y}, engine::WHITE);
-    }
-}
-
-void TileMap2D::drawBackdrop(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
-                             engine::Color background) {
-    const BackdropKey key = backdropKeyFor(camera, mode, tint, background);
-    if (!backdrop || backdrop->width() != key.width || backdrop->height() != key.height) {
-        backdropKey.reset();
-        backdrop.reset();
-        backdrop.emplace(key.width, key.height);
-    }
-    if (backdropKey != key) {
-        backdropKey.reset();  // stays unset if drawing fails half-way
-        const engine::DrawingInto into(*backdrop);
-        engine::clearBackground(background);
-        if (mode) engine::beginMode2D(*mode);
-        draw(camera, tint);
-        engine::endMode2D();
-        backdropKey = key;
-    }
-    engine::drawTextureV(backdrop->texture(), {0.0f, 0.0f}, engine::WHITE);
 }
 
 TileMap2D::DrawView TileMap2D::viewThrough(const engine::Camera2D& camera) const {

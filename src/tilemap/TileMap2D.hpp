@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/camera.hpp"
-#include "engine/render_target.hpp"
 #include "engine/texture.hpp"
 #include "engine/types.hpp"
 #include "tiled/tiled.hpp"
@@ -66,18 +65,6 @@ public:
     // Draws every layer, bottom first, in world coordinates seen through `camera`; only the
     // tiles that can touch the camera's view are drawn.
     void draw(const engine::Camera2D& camera, engine::Color tint) const;
-    // Fills the frame with `background` and draws the map over it as draw() does, culled by
-    // `camera` and seen through `mode` (screen coordinates when null). The picture is kept in a
-    // frame-sized render target and only drawn again when the camera, the mode, the frame's size,
-    // the colours or the animation stamp change. Call it in screen coordinates, before the actors.
-    void drawBackdrop(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
-                      engine::Color background);
-    // Copies `area` (whole frame pixels) of the backdrop last drawn to the same place of the frame.
-    void drawBackdropPart(engine::Rectangle area) const;
-    // Whether drawBackdrop with these arguments would draw the very picture it drew last.
-    bool backdropIsCurrent(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
-                           engine::Color background) const;
-
 private:
     // What every layer of one draw shares, worked out once from the camera.
     struct DrawView {
@@ -85,25 +72,11 @@ private:
         engine::Rectangle tileArea;  ///< world area in which a tile's grid corner may lie and still be seen
     };
 
-    // Everything a backdrop's picture depends on besides the map itself.
-    struct BackdropKey {
-        engine::Camera2D camera;               ///< culls the tiles
-        std::optional<engine::Camera2D> mode;  ///< places them; none for screen coordinates
-        int width = 0, height = 0;             ///< the frame's size
-        engine::Color tint, background;        ///< the colours drawn with
-        std::uint64_t animationStamp = 0;      ///< which frame every animated tile shows
-        bool operator==(const BackdropKey& other) const;  ///< the same picture
-    };
-
     std::unique_ptr<tiled::Map> map;  ///< the parsed map; never null
     TileAnimations animations;        ///< which frame each animated tile shows
     /// loaded images, keyed by the path exactly as the map file writes it and any colour drawn clear
     std::unordered_map<std::string, engine::Texture> textures;
     std::vector<const engine::Texture*> tileTextures;  ///< each tile's texture by its number; null without one
-    BackdropKey backdropKeyFor(const engine::Camera2D& camera, const engine::Camera2D* mode, engine::Color tint,
-                               engine::Color background) const;  ///< what a backdrop drawn now would show
-    std::optional<engine::RenderTarget> backdrop;  ///< the last backdrop drawn, once there is one
-    std::optional<BackdropKey> backdropKey;        ///< what it shows; none while it shows nothing valid
     engine::Vector2 largestTileReach;  ///< farthest a tile reaches from its grid corner (image and offset), for culling
 
     void growTileReach(const tiled::Tileset& tileset);                ///< widens largestTileReach to the set's tiles

@@ -64,7 +64,7 @@ def case_reload(binary, source_dir):
         e2e.start_level(session)
         session.wait_log_count(r"WATCH: watching \d+ files of Data/Level 1\.tmj", 1, "the watch to begin")
         before = e2e.screenshot_when_still(session, 0.2, "the level never stood still")
-        # Counted once the level has drawn: its first frame makes the map's cached picture.
+        # Counted once the level has drawn its first frame.
         textures_before = live_textures(session.log_text())
 
         saved = time.monotonic()

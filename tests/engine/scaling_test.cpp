@@ -108,27 +108,39 @@ TEST_F(ScalingTest, WholeMultiplesAreSharp) {
     }
 }
 
+// The window system asking for the window's pixels again: the next frame is drawn whole.
+void exposeWindow() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_EXPOSED;
+    event.window.windowID = SDL_GetWindowID(engine::detail::sdlWindow());
+    SDL_PushEvent(&event);
+    nextFrame();
+}
+
+bool keptWhole() { return engine::redrawnArea().width == 0; }
+bool drawnWhole() { return engine::redrawnArea().width == kFrameWidth && engine::redrawnArea().height == kFrameHeight; }
+
 // A kept frame leaves the window as it was, and a changed part of it is scaled with the filter's
 // reach around it: the window then shows what scaling the whole frame would have.
 TEST_F(ScalingTest, AFramePartlyRedrawnShowsWhatAFullRedrawWould) {
     const SDL_Point sizes[] = {{132, 74}, {61, 37}, {200, 113}, {320, 180}};
+    const auto withSprites = [] {
+        drawBlocks();
+        drawSprite(47.5f, 31.0f);
+        drawSprite(121.0f, 70.0f);
+    };
     for (const SDL_Point size : sizes) {
         SCOPED_TRACE(sizeName(size));
         resizeWindow(size);
         captureFrame(drawBlocks);
-        captureFrame([] {
-            ASSERT_TRUE(engine::keepLastFrame());
-            drawSprite(47.5f, 31.0f);
-            drawSprite(121.0f, 70.0f);
-        });
+        captureFrame(withSprites);
+        ASSERT_FALSE(keptWhole());
+        ASSERT_FALSE(drawnWhole()) << "only the sprites' parts are drawn again";
         const Shown partly = shownWindow();
-        engine::forgetLastFrame();
-        captureFrame([] {
-            EXPECT_FALSE(engine::keepLastFrame());
-            drawBlocks();
-            drawSprite(47.5f, 31.0f);
-            drawSprite(121.0f, 70.0f);
-        });
+        exposeWindow();
+        captureFrame(withSprites);
+        EXPECT_TRUE(drawnWhole());
         const Shown fully = shownWindow();
         ASSERT_EQ(partly.pixels.size(), fully.pixels.size());
         int differing = 0;
@@ -151,19 +163,21 @@ TEST_F(ScalingTest, AKeptFrameIsNotScaledAgain) {
     };
     const auto marked = [] { return shownWindow().at(0, 0) == engine::Color{1, 2, 3, 255}; };
     mark();
-    captureFrame([] { ASSERT_TRUE(engine::keepLastFrame()); });
+    captureFrame(drawBlocks);
+    ASSERT_TRUE(keptWhole());
     EXPECT_TRUE(marked()) << "a kept frame was scaled again";
     captureFrame([] {
-        ASSERT_TRUE(engine::keepLastFrame());
+        drawBlocks();
         drawSprite(100.0f, 60.0f);
     });
+    ASSERT_FALSE(keptWhole());
     EXPECT_TRUE(marked()) << "a change far from the corner was scaled into it";
     captureFrame([] {
         drawBlocks();
         drawSprite(100.0f, 60.0f);
     });
     EXPECT_TRUE(marked()) << "the same picture drawn again was scaled again";
-    engine::forgetLastFrame();
+    exposeWindow();
     captureFrame(drawBlocks);
     EXPECT_FALSE(marked()) << "a frame drawn anew did not reach the corner";
 }

@@ -194,40 +194,63 @@ TEST_F(WindowFrameTest, HiddenWindowIsNotPresentedButItsFramesAreStillPaced) {
     EXPECT_EQ(shownPixel(kFrameWidth, kFrameHeight / 2), kBlock);
 }
 
+// The engine keeps the last frame while what is drawn stays the same, and draws only what changed.
+bool keptWhole() { return engine::redrawnArea().width == 0; }
+bool drawnWhole() {
+    const engine::Rectangle area = engine::redrawnArea();
+    return area.x == 0 && area.y == 0 && area.width == kFrameWidth && area.height == kFrameHeight;
+}
+
 TEST_F(WindowFrameTest, KeptFrameShowsTheLastOneAgainUntilTheWindowChanges) {
-    engine::beginDrawing();
-    EXPECT_FALSE(engine::keepLastFrame()) << "nothing drawn yet";
-    engine::endDrawing();
+    captureFrame(drawScene);
+    EXPECT_TRUE(drawnWhole()) << "nothing drawn yet";
     for (const SDL_Point size : {SDL_Point{kFrameWidth, kFrameHeight}, SDL_Point{2 * kFrameWidth, kFrameHeight}}) {
         SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
         resizeWindow(size.x, size.y);
         const Frame drawn = captureFrame(drawScene);
-        const Frame kept = captureFrame([] { EXPECT_TRUE(engine::keepLastFrame()); });
+        const Frame kept = captureFrame(drawScene);
+        EXPECT_TRUE(keptWhole());
         std::string where;
         EXPECT_EQ(kept.differences(drawn, where), 0) << "first at " << where;
         EXPECT_EQ(shownPixel(size.x / 2, size.y / 2), kSky);
-        const Frame keptAgain = captureFrame([] { EXPECT_TRUE(engine::keepLastFrame()); });
+        const Frame keptAgain = captureFrame(drawScene);
+        EXPECT_TRUE(keptWhole());
         EXPECT_EQ(keptAgain.differences(drawn, where), 0) << "first at " << where;
     }
     // After a resize, or while hidden, the window's pixels are not to be trusted: draw again.
     resizeWindow(kFrameWidth, kFrameHeight);
-    captureFrame([] { EXPECT_FALSE(engine::keepLastFrame()); });
+    captureFrame(drawScene);
+    EXPECT_TRUE(drawnWhole());
     captureFrame(drawScene);
     SDL_HideWindow(engine::detail::sdlWindow());
     nextFrame();
     captureFrame([] {});
     SDL_ShowWindow(engine::detail::sdlWindow());
     nextFrame();
-    captureFrame([] { EXPECT_FALSE(engine::keepLastFrame()); });
+    captureFrame(drawScene);
+    EXPECT_TRUE(drawnWhole());
 }
 
-TEST_F(WindowFrameTest, AForgottenFrameIsDrawnAgain) {
+TEST_F(WindowFrameTest, WhatChangesIsDrawnAgainAndEqualsTheWholeFrame) {
+    const auto withMark = [] {
+        drawScene();
+        engine::drawRectangle({100, 10, 20, 20}, engine::Color{0, 200, 0, 128});
+    };
+    const Frame plain = captureFrame(drawScene);
     captureFrame(drawScene);
-    captureFrame([] { EXPECT_TRUE(engine::keepLastFrame()); });
-    engine::forgetLastFrame();
-    captureFrame([] { EXPECT_FALSE(engine::keepLastFrame()) << "something drew over it"; });
-    captureFrame(drawScene);
-    captureFrame([] { EXPECT_TRUE(engine::keepLastFrame()); });
+    EXPECT_TRUE(keptWhole());
+    const Frame marked = captureFrame(withMark);
+    EXPECT_FALSE(keptWhole()) << "something drew over it";
+    EXPECT_FALSE(drawnWhole()) << "only the mark's part";
+    const Frame back = captureFrame(drawScene);
+    EXPECT_FALSE(keptWhole());
+    std::string where;
+    EXPECT_EQ(back.differences(plain, where), 0) << "first at " << where;
+    captureFrame([] { engine::clearBackground(engine::BLACK); });
+    EXPECT_EQ(captureFrame(withMark).differences(marked, where), 0) << "first at " << where;
+    EXPECT_TRUE(drawnWhole());
+    captureFrame(withMark);
+    EXPECT_TRUE(keptWhole());
 }
 
 }  // namespace

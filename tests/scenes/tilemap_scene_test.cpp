@@ -136,27 +136,21 @@ TEST_F(TileMap2DSceneTest, ReleasingTheSceneReleasesItsMapsTextures) {
     EXPECT_EQ(engine::Texture::liveCount(), before);
 }
 
-// A half-transparent square that says how it looks, so that a frame with it can be kept, and
-// counts its drawing. Drawn over itself, it would show darker.
-struct LookingSquare : Square {
-    int draws = 0;
+// A half-transparent square. Drawn over itself, it would show darker.
+struct SeeThroughSquare : Square {
     void paint() const {
         engine::drawRectangle({position.x, position.y, kSquareSize, kSquareSize}, engine::Color{0, 160, 0, 128});
     }
-    void draw() override {
-        ++draws;
-        paint();
-    }
-    std::optional<Look> look() const override { return Look{&kGreen, {0, 0, kSquareSize, kSquareSize}, position}; }
+    void draw() override { paint(); }
 };
 
 TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
     TileMap2DScene scene(kMapFile);
     scene.camera = std::make_shared<TrackingCamera2D>(engine::Vector2{800, 450}, engine::Vector2{240, 200}, 0.0f, 1.0f);
-    auto square = std::make_shared<LookingSquare>();
+    auto square = std::make_shared<SeeThroughSquare>();
     square->position = {200, 150};
     scene.actors.push_back(square);
-    auto other = std::make_shared<LookingSquare>();  // drawn after the first, so over it
+    auto other = std::make_shared<SeeThroughSquare>();  // drawn after the first, so over it
     other->position = {206, 168};
     scene.actors.push_back(other);
     struct Step {
@@ -171,9 +165,12 @@ TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
         {"the square moved", [&] { square->position.x += 3; }, true},
         {"it stands", [] {}, false},
         {"the camera moved", [&] { scene.camera->target.y += 2; }, true},
-        {"something else drew over the frame", [] { engine::forgetLastFrame(); }, true},
+        {"something else was shown in between",
+         [] { testing_support::captureFrame([] { engine::clearBackground(engine::BLACK); }); }, true},
         {"it stands again", [] {}, false},
-        {"it moved by a part of a pixel", [&] { square->position.y += 0.4f; }, true},
+        // Drawing covers the pixels whose centres it covers: the square still covers the same ones.
+        {"it moved by a part of a pixel", [&] { square->position.y += 0.4f; }, false},
+        {"it moved by a part of a pixel onto the next row", [&] { square->position.y += 0.3f; }, true},
         {"it moved onto the other square", [&] { square->position = {204, 164}; }, true},
         {"the other square moved off it", [&] { other->position.x += 30; }, true},
         {"the camera turned and zoomed", [&] { scene.camera->rotation = 30, scene.camera->zoom = 2.5f; }, true},
@@ -182,10 +179,10 @@ TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.why);
         step.change();
-        const int drawsBefore = square->draws;
         const testing_support::Frame shown = drawFrame(scene);
-        EXPECT_EQ(square->draws - drawsBefore, step.drawn ? 1 : 0);
-        // The same frame drawn whole, as the scene drew every frame before frames were kept.
+        EXPECT_EQ(engine::redrawnArea().width > 0, step.drawn);
+        // The same frame drawn whole, after a frame that leaves nothing of it to keep.
+        testing_support::captureFrame([] { engine::clearBackground(engine::BLACK); });
         const testing_support::Frame whole = testing_support::captureFrame([&] {
             engine::clearBackground(engine::RAYWHITE);
             engine::beginMode2D(*scene.camera);
@@ -194,6 +191,7 @@ TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
             other->paint();
             engine::endMode2D();
         });
+        EXPECT_EQ(engine::redrawnArea().width, kWidth) << "drawn whole";
         std::string where;
         EXPECT_EQ(shown.differences(whole, where), 0) << "first at " << where;
     }

@@ -8,6 +8,7 @@
 #include "engine/detail/captures.hpp"
 #include "engine/detail/draw_state.hpp"
 #include "engine/detail/frame_clock.hpp"
+#include "engine/detail/frame_keeping.hpp"
 #include "engine/detail/input_state.hpp"
 #include "engine/detail/presentation.hpp"
 #include "engine/detail/text_cache.hpp"
@@ -62,6 +63,7 @@ public:
     Presentation presentation;  ///< the frame's way into the window
     Input input;                ///< keys, pointer and gamepads, from this frame's events
     DrawState drawing;          ///< the camera mode and the quads being gathered
+    FrameKeeping keeping;       ///< the frame's drawing, recorded, and drawn where it changed
     TextCache text;             ///< fonts and glyph pictures
     Captures captures;          ///< screenshots and the GIF being recorded
 };

@@ -19,6 +19,8 @@ bool isSoftwareRenderer(SDL_Renderer* renderer);  ///< this renderer is SDL's so
 Uint32 windowPixelFormat();
 bool rendererTakes(Uint32 format);  ///< the renderer makes textures in this pixel layout
 void noteDrawing();                 ///< something is drawn this frame, so it has to be shown
+void finishFrameDrawing();          ///< draws what the frame recorded so far, where it changed; then draws directly
+void notePictureChanged(SDL_Texture* texture);  ///< the texture was drawn into or freed: frames drawing it change
 
 // The transform that drawing applies: identity outside beginMode2D/endMode2D.
 Vector2 toScreen(Vector2 world);     ///< applies the active camera (identity when none)

@@ -29,6 +29,7 @@ public:
     SDL_Point frameSize() const { return frameSize_; }  ///< what the game draws, whatever the window's size
     void chooseDrawTarget();     ///< the next frame's target: the window itself, or the frame-sized one
     void drawFrameIntoWindow();  ///< bars, then the frame scaled into the rest (nothing when drawn in place)
+    bool drawingIntoShownFrame() const;    ///< drawing goes into the frame (the target or the window itself)
     void noteDrawn(const SDL_Rect& area);  ///< drawing touched these pixels of the renderer's target
     void noteDrawnEverywhere();            ///< drawing touched all of the renderer's target
     void fitToDisplay();         ///< once the window manager's frame is known, shrinks a window that overflows
@@ -39,7 +40,6 @@ public:
     bool lastFrameKeepable() const;                            ///< what was shown last is still there to show again
     void frameShown(bool shown);                               ///< a frame was presented (or not)
     bool presentChangedPart();  ///< in a page, shows only what changed in the window; false: present it all
-    void forgetLastFrame() { lastFrameIntact_ = false; }       ///< the window's pixels may be gone
     void forgetLastFrameOn(const SDL_Event& event);            ///< after events that lose the window's pixels
 
 private:

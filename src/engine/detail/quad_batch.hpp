@@ -44,7 +44,6 @@ public:
     void submit(SDL_Texture* texture);  ///< draws what was gathered (null texture: plain colour) and empties
 
 private:
-    SDL_Rect bounds() const;            ///< around every pixel the gathered quads may touch
     std::vector<SDL_Vertex> vertices_;  ///< corners gathered, already in screen pixels
     std::vector<int> indices_;          ///< three per triangle, into vertices_
     bool allUpright_ = true;            ///< every quad gathered has four vertices of its own, upright

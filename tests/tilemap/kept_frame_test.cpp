@@ -1,6 +1,6 @@
-// The map's cached backdrop: every frame drawn from the cached picture equals the frame drawn
-// straight through the camera, as the camera moves, as animations step, and inside another
-// render target.
+// The map in frames that the engine keeps: every frame drawn over the last one, where only what
+// changed is drawn again, equals the frame drawn whole, as the camera moves, as animations step,
+// and inside another render target.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,9 +15,9 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// The frame as the scenes drew it before the backdrop was cached: the background, then the map
-// inside the camera's 2D mode (or in screen coordinates without one).
-Frame drawUncached(const TileMap2D& map, const engine::Camera2D& camera, const engine::Camera2D* mode) {
+// The frame as the scenes draw it: the background, then the map inside the camera's 2D mode (or
+// in screen coordinates without one); the engine draws only what changed since the last frame.
+Frame drawOverLast(const TileMap2D& map, const engine::Camera2D& camera, const engine::Camera2D* mode) {
     return drawFrame([&] {
         if (mode) engine::beginMode2D(*mode);
         map.draw(camera, engine::WHITE);
@@ -25,27 +25,31 @@ Frame drawUncached(const TileMap2D& map, const engine::Camera2D& camera, const e
     });
 }
 
-Frame drawCached(TileMap2D& map, const engine::Camera2D& camera, const engine::Camera2D* mode) {
-    return drawFrame([&] { map.drawBackdrop(camera, mode, engine::WHITE, engine::RAYWHITE); });
+// The same frame drawn whole: after a frame of another colour, nothing of it is kept.
+Frame drawWhole(const TileMap2D& map, const engine::Camera2D& camera, const engine::Camera2D* mode) {
+    testing_support::captureFrame([] { engine::clearBackground(engine::BLACK); });
+    const Frame whole = drawOverLast(map, camera, mode);
+    EXPECT_EQ(engine::redrawnArea().width, kScreenWidth) << "drawn whole";
+    return whole;
 }
 
-void expectSameFrame(const Frame& cached, const Frame& uncached) {
+void expectSameFrame(const Frame& kept, const Frame& whole) {
     std::string firstDifference;
-    EXPECT_EQ(cached.differences(uncached, firstDifference), 0) << "first at " << firstDifference;
+    EXPECT_EQ(kept.differences(whole, firstDifference), 0) << "first at " << firstDifference;
 }
 
-class MapBackdrop : public HeadlessWindowTest {};
+class MapKeptFrame : public HeadlessWindowTest {};
 
-TEST_F(MapBackdrop, CachedFrameEqualsUncachedAsTheCameraMoves) {
+TEST_F(MapKeptFrame, KeptFrameEqualsWholeAsTheCameraMoves) {
     struct Step {
         const char* file;
         engine::Camera2D camera;
         const char* why;
     };
-    // Each step follows the one before on the same map, so the cached picture is out of date.
+    // Each step follows the one before on the same map, so the last frame is out of date.
     const Step steps[] = {
         {"big.tmj", {{800, 450}, {1200, 720}, 0, 1}, "first picture"},
-        {"big.tmj", {{800, 450}, {1200, 720}, 0, 1}, "the same view again, from the cache"},
+        {"big.tmj", {{800, 450}, {1200, 720}, 0, 1}, "the same view again, kept"},
         {"big.tmj", {{800, 450}, {1201, 720}, 0, 1}, "one pixel to the right"},
         {"big.tmj", {{800, 450}, {1201, 719.5f}, 0, 1}, "half a pixel up"},
         {"big.tmj", {{800, 450}, {1201, 719.5f}, 0, 2.5f}, "zoomed in"},
@@ -65,54 +69,58 @@ TEST_F(MapBackdrop, CachedFrameEqualsUncachedAsTheCameraMoves) {
             map = std::make_unique<TileMap2D>(fixture(step.file));
             loaded = step.file;
         }
-        const Frame cached = drawCached(*map, step.camera, &step.camera);
-        expectSameFrame(cached, drawUncached(*map, step.camera, &step.camera));
-        EXPECT_LT(cached.count(engine::RAYWHITE), kScreenWidth * kScreenHeight) << "something of the map in view";
+        const Frame kept = drawOverLast(*map, step.camera, &step.camera);
+        expectSameFrame(kept, drawWhole(*map, step.camera, &step.camera));
+        EXPECT_LT(kept.count(engine::RAYWHITE), kScreenWidth * kScreenHeight) << "something of the map in view";
     }
 }
 
-TEST_F(MapBackdrop, CachedFrameEqualsUncachedAfterEachAnimationStep) {
+TEST_F(MapKeptFrame, KeptFrameEqualsWholeAfterEachAnimationStep) {
     TileMap2D map(fixture("animated.tmj"));
     const engine::Camera2D screen{{0, 0}, {0, 0}, 0, 1};
-    const Frame first = drawCached(map, screen, &screen);
-    expectSameFrame(first, drawUncached(map, screen, &screen));
+    const Frame first = drawOverLast(map, screen, &screen);
+    expectSameFrame(first, drawWhole(map, screen, &screen));
     // Steps of 40 ms through more than a whole cycle of the animation (300 ms), so that each of
     // its frames shows at least once.
     bool changed = false;
     for (int step = 0; step < 9; ++step) {
         SCOPED_TRACE("after " + std::to_string(step + 1) + " steps");
         map.advanceTime(milliseconds(40));
-        const Frame cached = drawCached(map, screen, &screen);
-        expectSameFrame(cached, drawUncached(map, screen, &screen));
+        const Frame kept = drawOverLast(map, screen, &screen);
+        expectSameFrame(kept, drawWhole(map, screen, &screen));
         std::string where;
-        changed = changed || cached.differences(first, where) > 0;
+        changed = changed || kept.differences(first, where) > 0;
     }
     EXPECT_TRUE(changed) << "the animation showed another frame on the way";
 }
 
-TEST_F(MapBackdrop, WithoutACameraTheMapIsDrawnInScreenCoordinates) {
+TEST_F(MapKeptFrame, WithoutACameraTheMapIsDrawnInScreenCoordinates) {
     // A scene without a camera culls with the all-zero stand-in and draws without a 2D mode.
     TileMap2D map(fixture("layers.tmj"));
     const engine::Camera2D standIn{};
-    expectSameFrame(drawCached(map, standIn, nullptr), drawUncached(map, standIn, nullptr));
+    drawWhole(map, standIn, nullptr);
+    expectSameFrame(drawOverLast(map, standIn, nullptr), drawWhole(map, standIn, nullptr));
 }
 
-TEST_F(MapBackdrop, DrawnInsideAnotherTargetItLandsThere) {
-    // As when the window shows a scaled frame: the backdrop goes into the target in use.
+TEST_F(MapKeptFrame, DrawnInsideAnotherTargetItLandsThere) {
+    // As when the window shows a scaled frame: the map goes into the target in use.
     TileMap2D map(fixture("big.tmj"));
     const engine::Camera2D camera{{800, 450}, {1200, 720}, 0, 1};
-    const Frame uncached = drawUncached(map, camera, &camera);
+    const Frame whole = drawWhole(map, camera, &camera);
     engine::RenderTarget frameTarget(kScreenWidth, kScreenHeight);
     const Frame shown = drawFrame([&] {
         {
             const engine::DrawingInto into(frameTarget);
-            map.drawBackdrop(camera, &camera, engine::WHITE, engine::RAYWHITE);
+            engine::clearBackground(engine::RAYWHITE);
+            engine::beginMode2D(camera);
+            map.draw(camera, engine::WHITE);
+            engine::endMode2D();
         }
         // Still the window's own picture here: only the background.
         EXPECT_EQ(testing_support::readFrame().count(engine::RAYWHITE), kScreenWidth * kScreenHeight);
         engine::drawTextureV(frameTarget.texture(), {0, 0}, engine::WHITE);
     });
-    expectSameFrame(shown, uncached);
+    expectSameFrame(shown, whole);
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// Keeping the last frame: this frame's drawing, recorded as plain values, is compared with the
+// last frame's, and only what differs is drawn again over the frame the window still holds.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::detail {
+
+class Presentation;
+
+// One drawing call into the frame, in frame pixels. Equal commands draw equal pixels.
+struct DrawCommand {
+    enum class Kind : std::uint8_t { Clear, Quads };
+    Kind kind = Kind::Quads;              ///< fill the whole frame, or quads of one texture
+    SDL_Texture* texture = nullptr;       ///< null: plain colour
+    std::uint64_t picture = 0;            ///< which picture the texture held (a freed one's address is reused)
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;  ///< the texture's blending when drawn
+    bool allUpright = true;               ///< every quad stands upright (see QuadBatch)
+    SDL_Color colour{};                   ///< a clear's colour
+    std::uint32_t firstVertex = 0, vertexCount = 0;  ///< its corners in the list's vertices
+    std::uint32_t firstIndex = 0, indexCount = 0;    ///< its triangles in the list's indices
+    SDL_Rect bounds{};                    ///< every pixel it may touch
+};
+
+// The drawing calls of one frame, in order.
+class DrawList {
+public:
+    void addClear(SDL_Color colour, SDL_Rect frame);  ///< a clear of the whole frame
+    void addQuads(DrawCommand command, const std::vector<SDL_Vertex>& vertices,
+                  const std::vector<int>& indices);  ///< quads; the command's ranges are filled in here
+    void clear();                                    ///< empties it, keeping its memory
+    bool empty() const { return commands_.empty(); }  ///< nothing recorded
+    std::size_t size() const { return commands_.size(); }  ///< commands recorded
+    const DrawCommand& operator[](std::size_t i) const { return commands_[i]; }  ///< the i-th command
+    /// The i-th command here draws what `other`'s j-th does.
+    bool same(std::size_t i, const DrawList& other, std::size_t j) const;
+    void draw(SDL_Renderer* renderer, std::size_t i, const SDL_Rect* clip) const;  ///< draws one command
+    const SDL_Vertex* vertices(std::size_t i) const { return &vertices_[commands_[i].firstVertex]; }  ///< its corners
+
+private:
+    std::vector<DrawCommand> commands_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+/// Draws quads gathered in screen pixels (a null texture: plain colour), as QuadBatch submits them.
+void drawQuads(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount,
+               const int* indices, int indexCount, bool allUpright);
+/// The whole pixels that these vertices may touch.
+SDL_Rect boundsOf(const SDL_Vertex* vertices, std::size_t count);
+
+// Records what is drawn into the frame while a frame is being drawn and, once it is finished,
+// draws it: all of it when the window no longer holds the last frame, else only the areas where
+// this frame's list and the last one's differ, clipped to them; nothing at all when they agree.
+class FrameKeeping {
+public:
+    bool recording() const { return recording_; }  ///< drawing into the frame is recorded now
+    void clear(SDL_Color colour, SDL_Rect frame);   ///< records a clear
+    void quads(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices,
+               bool allUpright);                   ///< records quads
+    void drewUnrecorded() { lastValid_ = false; }  ///< the frame was drawn into past the list: redraw it all next time
+    void pictureChanged(SDL_Texture* texture);      ///< the texture was drawn into or freed: it shows another picture
+    bool draws(SDL_Texture* texture) const;         ///< this frame's recorded drawing shows the texture
+    /// Draws the recorded frame into the renderer's target (the frame), then records no more until startFrame.
+    void finish(SDL_Renderer* renderer, Presentation& presentation);
+    void startFrame();  ///< the next frame's drawing is recorded
+    SDL_Rect redrawn() const { return redrawn_; }  ///< around what the last finish drew; empty when nothing
+
+private:
+    std::vector<SDL_Rect> changedAreas(SDL_Rect frame) const;
+    void redraw(SDL_Renderer* renderer, Presentation& presentation, const std::vector<SDL_Rect>& areas) const;
+    void redrawAll(SDL_Renderer* renderer) const;
+    std::uint64_t pictureOf(SDL_Texture* texture);
+
+    DrawList current_;                  ///< this frame's drawing
+    DrawList last_;                     ///< the last frame's, as the window holds it
+    bool recording_ = true;             ///< this frame is not drawn yet
+    bool lastValid_ = false;            ///< last_ is exactly what the frame holds
+    SDL_Rect redrawn_{};                ///< around what the last finish drew
+    std::uint64_t nextPicture_ = 1;     ///< the number the next changed picture gets
+    std::unordered_map<SDL_Texture*, std::uint64_t> pictures_;  ///< textures whose picture changed, by number
+    SDL_Texture* lastAsked_ = nullptr;  ///< the texture pictureOf answered last
+    std::uint64_t lastAnswer_ = 0;      ///< and its answer
+};
+
+}  // namespace engine::detail
