@@ -20,4 +20,3 @@ void Actor::draw() {
 }
 
 engine::Rectangle Actor::getBounds() { return {position.x, position.y, 0.0f, 0.0f}; }
-

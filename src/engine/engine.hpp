@@ -16,6 +16,8 @@
 namespace engine {
 
 // ---- Window and frame (window.cpp) ---------------------------------------------------
+// Draw every frame whole: what is drawn into the frame is recorded, and the frame's end draws
+// only where it differs from the last frame (frame_keeping.cpp).
 bool isWindowReady();          ///< a Window is open
 bool windowShouldClose();      ///< the close button was used, or the exit key went down
 bool isWindowShown();          ///< open, and neither minimized nor hidden: frames drawn now are seen
@@ -25,8 +27,8 @@ float frameTime();             ///< duration of the last whole frame, in seconds
 int screenWidth();             ///< width of the frame drawn, in pixels, as opened (it is scaled to the window)
 int screenHeight();            ///< height of the frame drawn, in pixels
 void beginDrawing();           ///< starts a frame
-Rectangle redrawnArea();       ///< around what the last frame drew anew; empty: it showed the one before again
-void endDrawing();             ///< scales the frame into the window, paces, presents (unless hidden), then polls events
+Rectangle redrawnArea();       ///< around what the last finished frame drew anew; empty: it showed the last one again
+void endDrawing();             ///< draws what changed, scales it in, waits, presents (unless hidden), polls events
 
 // ---- Events (events.cpp) ---------------------------------------------------------------
 void pollEvents();             ///< reads SDL's event queue into the input state (endDrawing calls it)

@@ -33,7 +33,8 @@ std::vector<SDL_Rect> opaqueRectangles(const SDL_Vertex* vertices, int count, bo
         const SDL_FPoint topLeft = vertices[first].position;
         const SDL_FPoint bottomRight = vertices[first + 2].position;
         rectangles.push_back({static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
-                              static_cast<int>(bottomRight.x - topLeft.x), static_cast<int>(bottomRight.y - topLeft.y)});
+                              static_cast<int>(bottomRight.x - topLeft.x),
+                              static_cast<int>(bottomRight.y - topLeft.y)});
     }
     return rectangles;
 }
@@ -182,7 +183,8 @@ bool DrawList::same(std::size_t i, const DrawList& other, std::size_t j) const {
     // Byte for byte: a vertex has no padding, and the only floats that compare equal with other
     // bytes (zero and minus zero) at worst draw one command again.
     static_assert(sizeof(SDL_Vertex) == 4 * sizeof(float) + sizeof(SDL_Color));
-    return std::memcmp(&vertices_[a.firstVertex], &other.vertices_[b.firstVertex], a.vertexCount * sizeof(SDL_Vertex)) == 0 &&
+    return std::memcmp(&vertices_[a.firstVertex], &other.vertices_[b.firstVertex],
+                       a.vertexCount * sizeof(SDL_Vertex)) == 0 &&
            std::memcmp(&indices_[a.firstIndex], &other.indices_[b.firstIndex], a.indexCount * sizeof(int)) == 0;
 }
 
@@ -263,8 +265,7 @@ std::vector<SDL_Rect> FrameKeeping::changedAreas(SDL_Rect frame) const {
         std::size_t head = 0;
         while (head < shared && current_.same(head, last_, head)) ++head;
         std::size_t tail = 0;
-        while (tail < shared - head &&
-               current_.same(current_.size() - 1 - tail, last_, last_.size() - 1 - tail)) {
+        while (tail < shared - head && current_.same(current_.size() - 1 - tail, last_, last_.size() - 1 - tail)) {
             ++tail;
         }
         for (std::size_t i = head; i < current_.size() - tail; ++i) mark(current_[i].bounds);
@@ -273,7 +274,8 @@ std::vector<SDL_Rect> FrameKeeping::changedAreas(SDL_Rect frame) const {
     return areas;
 }
 
-void FrameKeeping::redraw(SDL_Renderer* renderer, Presentation& presentation, const std::vector<SDL_Rect>& areas) const {
+void FrameKeeping::redraw(SDL_Renderer* renderer, Presentation& presentation,
+                          const std::vector<SDL_Rect>& areas) const {
     for (const SDL_Rect& area : areas) {
         SDL_RenderSetClipRect(renderer, &area);
         for (std::size_t i = 0; i < current_.size(); ++i) {

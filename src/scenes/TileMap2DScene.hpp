@@ -17,5 +17,5 @@ public:
 
     engine::Vector2 getWorldSize() override;  ///< the map's size in tiles, or the screen size without a map
     std::shared_ptr<Scene> update() override;  ///< gives the map its frame, then the scene's physics step
-    void draw() override;                     ///< background, map, then actors, through the camera
+    void draw() override;                      ///< background, map, then actors, through the camera
 };

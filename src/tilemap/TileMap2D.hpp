@@ -65,6 +65,7 @@ public:
     // Draws every layer, bottom first, in world coordinates seen through `camera`; only the
     // tiles that can touch the camera's view are drawn.
     void draw(const engine::Camera2D& camera, engine::Color tint) const;
+
 private:
     // What every layer of one draw shares, worked out once from the camera.
     struct DrawView {

@@ -171,7 +171,11 @@ TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
         // Drawing covers the pixels whose centres it covers: the square still covers the same ones.
         {"it moved by a part of a pixel", [&] { square->position.y += 0.4f; }, false},
         {"it moved by a part of a pixel onto the next row", [&] { square->position.y += 0.3f; }, true},
-        {"it moved onto the other square", [&] { square->position = {204, 164}; }, true},
+        {"it moved onto the other square",
+         [&] {
+             square->position = {204, 164};
+         },
+         true},
         {"the other square moved off it", [&] { other->position.x += 30; }, true},
         {"the camera turned and zoomed", [&] { scene.camera->rotation = 30, scene.camera->zoom = 2.5f; }, true},
         {"the square moved under the turned camera", [&] { square->position.x -= 5; }, true},

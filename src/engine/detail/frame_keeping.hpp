@@ -15,15 +15,15 @@ class Presentation;
 // One drawing call into the frame, in frame pixels. Equal commands draw equal pixels.
 struct DrawCommand {
     enum class Kind : std::uint8_t { Clear, Quads };
-    Kind kind = Kind::Quads;              ///< fill the whole frame, or quads of one texture
-    SDL_Texture* texture = nullptr;       ///< null: plain colour
-    std::uint64_t picture = 0;            ///< which picture the texture held (a freed one's address is reused)
+    Kind kind = Kind::Quads;                   ///< fill the whole frame, or quads of one texture
+    SDL_Texture* texture = nullptr;            ///< null: plain colour
+    std::uint64_t picture = 0;                 ///< which picture the texture held (a freed one's address is reused)
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;  ///< the texture's blending when drawn
-    bool allUpright = true;               ///< every quad stands upright (see QuadBatch)
-    SDL_Color colour{};                   ///< a clear's colour
+    bool allUpright = true;                    ///< every quad stands upright (see QuadBatch)
+    SDL_Color colour{};                        ///< a clear's colour
     std::uint32_t firstVertex = 0, vertexCount = 0;  ///< its corners in the list's vertices
     std::uint32_t firstIndex = 0, indexCount = 0;    ///< its triangles in the list's indices
-    SDL_Rect bounds{};                    ///< every pixel it may touch
+    SDL_Rect bounds{};                               ///< every pixel it may touch
 };
 
 // The drawing calls of one frame, in order.
@@ -31,9 +31,9 @@ class DrawList {
 public:
     void addClear(SDL_Color colour, SDL_Rect frame);  ///< a clear of the whole frame
     void addQuads(DrawCommand command, const std::vector<SDL_Vertex>& vertices,
-                  const std::vector<int>& indices);  ///< quads; the command's ranges are filled in here
-    void clear();                                    ///< empties it, keeping its memory
-    bool empty() const { return commands_.empty(); }  ///< nothing recorded
+                  const std::vector<int>& indices);        ///< quads; the command's ranges are filled in here
+    void clear();                                          ///< empties it, keeping its memory
+    bool empty() const { return commands_.empty(); }       ///< nothing recorded
     std::size_t size() const { return commands_.size(); }  ///< commands recorded
     const DrawCommand& operator[](std::size_t i) const { return commands_[i]; }  ///< the i-th command
     /// The i-th command here draws what `other`'s j-th does.
@@ -59,15 +59,15 @@ SDL_Rect boundsOf(const SDL_Vertex* vertices, std::size_t count);
 class FrameKeeping {
 public:
     bool recording() const { return recording_; }  ///< drawing into the frame is recorded now
-    void clear(SDL_Color colour, SDL_Rect frame);   ///< records a clear
+    void clear(SDL_Color colour, SDL_Rect frame);  ///< records a clear
     void quads(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices,
                bool allUpright);                   ///< records quads
     void drewUnrecorded() { lastValid_ = false; }  ///< the frame was drawn into past the list: redraw it all next time
-    void pictureChanged(SDL_Texture* texture);      ///< the texture was drawn into or freed: it shows another picture
-    bool draws(SDL_Texture* texture) const;         ///< this frame's recorded drawing shows the texture
+    void pictureChanged(SDL_Texture* texture);     ///< the texture was drawn into or freed: it shows another picture
+    bool draws(SDL_Texture* texture) const;        ///< this frame's recorded drawing shows the texture
     /// Draws the recorded frame into the renderer's target (the frame), then records no more until startFrame.
     void finish(SDL_Renderer* renderer, Presentation& presentation);
-    void startFrame();  ///< the next frame's drawing is recorded
+    void startFrame();                             ///< the next frame's drawing is recorded
     SDL_Rect redrawn() const { return redrawn_; }  ///< around what the last finish drew; empty when nothing
 
 private:
@@ -76,15 +76,15 @@ private:
     void redrawAll(SDL_Renderer* renderer) const;
     std::uint64_t pictureOf(SDL_Texture* texture);
 
-    DrawList current_;                  ///< this frame's drawing
-    DrawList last_;                     ///< the last frame's, as the window holds it
-    bool recording_ = true;             ///< this frame is not drawn yet
-    bool lastValid_ = false;            ///< last_ is exactly what the frame holds
-    SDL_Rect redrawn_{};                ///< around what the last finish drew
-    std::uint64_t nextPicture_ = 1;     ///< the number the next changed picture gets
+    DrawList current_;                                          ///< this frame's drawing
+    DrawList last_;                                             ///< the last frame's, as the window holds it
+    bool recording_ = true;                                     ///< this frame is not drawn yet
+    bool lastValid_ = false;                                    ///< last_ is exactly what the frame holds
+    SDL_Rect redrawn_{};                                        ///< around what the last finish drew
+    std::uint64_t nextPicture_ = 1;                             ///< the number the next changed picture gets
     std::unordered_map<SDL_Texture*, std::uint64_t> pictures_;  ///< textures whose picture changed, by number
-    SDL_Texture* lastAsked_ = nullptr;  ///< the texture pictureOf answered last
-    std::uint64_t lastAnswer_ = 0;      ///< and its answer
+    SDL_Texture* lastAsked_ = nullptr;                          ///< the texture pictureOf answered last
+    std::uint64_t lastAnswer_ = 0;                              ///< and its answer
 };
 
 }  // namespace engine::detail
