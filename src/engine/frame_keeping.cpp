@@ -275,47 +275,52 @@ std::vector<SDL_Rect> FrameKeeping::changedAreas(SDL_Rect frame) const {
 }
 
 void FrameKeeping::redraw(SDL_Renderer* renderer, Presentation& presentation,
-                          const std::vector<SDL_Rect>& areas) const {
+                          const std::vector<SDL_Rect>& areas) {
+    redrawn_ = {};
+    if (!areas.empty()) noteDrawing();
     for (const SDL_Rect& area : areas) {
         SDL_RenderSetClipRect(renderer, &area);
         for (std::size_t i = 0; i < current_.size(); ++i) {
             if (overlap(current_[i].bounds, area)) current_.draw(renderer, i, &area);
         }
         presentation.noteDrawn(area);
+        redrawn_ = SDL_RectEmpty(&redrawn_) ? area : unite(redrawn_, area);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
 }
 
-void FrameKeeping::redrawAll(SDL_Renderer* renderer) const {
-    for (std::size_t i = 0; i < current_.size(); ++i) current_.draw(renderer, i, nullptr);
+void FrameKeeping::redrawAll(SDL_Renderer* renderer, Presentation& presentation, SDL_Rect frame) {
+    if (!current_.empty()) noteDrawing();
+    for (std::size_t i = 0; i < current_.size(); ++i) {
+        if (current_[i].kind == DrawCommand::Kind::Clear) {
+            presentation.noteDrawnEverywhere();
+        } else {
+            presentation.noteDrawn(current_[i].bounds);
+        }
+        current_.draw(renderer, i, nullptr);
+    }
+    redrawn_ = current_.empty() ? SDL_Rect{} : frame;
+}
+
+// The changed areas, or the whole frame where they are too many or too large to be worth cutting out.
+std::vector<SDL_Rect> FrameKeeping::areasToRedraw(SDL_Rect frame) const {
+    std::vector<SDL_Rect> areas = changedAreas(frame);
+    mergeOverlapping(areas);
+    areas = widenedOver(std::move(areas), current_);
+    double changed = 0;
+    for (const SDL_Rect& area : areas) changed += static_cast<double>(area.w) * area.h;
+    if (areas.size() > kMaxAreas || changed > kMaxAreaShare * frame.w * frame.h) return {frame};
+    return areas;
 }
 
 void FrameKeeping::finish(SDL_Renderer* renderer, Presentation& presentation) {
     if (!recording_) return;
     recording_ = false;
     const SDL_Rect frame{0, 0, presentation.frameSize().x, presentation.frameSize().y};
-    if (!lastValid_ || !presentation.lastFrameKeepable()) {
-        if (!current_.empty()) noteDrawing();
-        for (std::size_t i = 0; i < current_.size(); ++i) {
-            if (current_[i].kind == DrawCommand::Kind::Clear) {
-                presentation.noteDrawnEverywhere();
-            } else {
-                presentation.noteDrawn(current_[i].bounds);
-            }
-        }
-        redrawAll(renderer);
-        redrawn_ = current_.empty() ? SDL_Rect{} : frame;
+    if (lastValid_ && presentation.lastFrameKeepable()) {
+        redraw(renderer, presentation, areasToRedraw(frame));
     } else {
-        std::vector<SDL_Rect> areas = changedAreas(frame);
-        mergeOverlapping(areas);
-        areas = widenedOver(std::move(areas), current_);
-        double changed = 0;
-        for (const SDL_Rect& area : areas) changed += static_cast<double>(area.w) * area.h;
-        if (areas.size() > kMaxAreas || changed > kMaxAreaShare * frame.w * frame.h) areas = {frame};
-        if (!areas.empty()) noteDrawing();
-        redraw(renderer, presentation, areas);
-        redrawn_ = {};
-        for (const SDL_Rect& area : areas) redrawn_ = SDL_RectEmpty(&redrawn_) ? area : unite(redrawn_, area);
+        redrawAll(renderer, presentation, frame);
     }
     std::swap(current_, last_);
     current_.clear();

@@ -72,8 +72,9 @@ public:
 
 private:
     std::vector<SDL_Rect> changedAreas(SDL_Rect frame) const;
-    void redraw(SDL_Renderer* renderer, Presentation& presentation, const std::vector<SDL_Rect>& areas) const;
-    void redrawAll(SDL_Renderer* renderer) const;
+    std::vector<SDL_Rect> areasToRedraw(SDL_Rect frame) const;
+    void redraw(SDL_Renderer* renderer, Presentation& presentation, const std::vector<SDL_Rect>& areas);
+    void redrawAll(SDL_Renderer* renderer, Presentation& presentation, SDL_Rect frame);
     std::uint64_t pictureOf(SDL_Texture* texture);
 
     DrawList current_;                                          ///< this frame's drawing
