@@ -86,9 +86,9 @@ std::vector<TileSpan> tileSpans(double destLength, double sourceStart, double pe
 
 // Blending an opaque picture at full tint alpha gives the picture itself, so it is copied
 // instead, which spares the software renderer its per-pixel blend.
-void chooseBlending(const Texture& texture, Color tint) {
+SDL_BlendMode blendingFor(const Texture& texture, Color tint) {
     const bool copy = texture.opaque() && tint.a == SDL_ALPHA_OPAQUE;
-    SDL_SetTextureBlendMode(texture.handle(), copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    return copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
 }
 
 void drawPart(const Texture& texture, Rectangle source, const detail::Placement& placement,
@@ -96,8 +96,7 @@ void drawPart(const Texture& texture, Rectangle source, const detail::Placement&
     detail::QuadBatch* quads = batch();
     if (texture.handle() == nullptr || quads == nullptr) return;
     quads->add(placement, local, detail::textureWindow(source, texture.width(), texture.height()), tint);
-    chooseBlending(texture, tint);
-    quads->submit(texture.handle());
+    quads->submit(texture.handle(), blendingFor(texture, tint));
 }
 
 }  // namespace
@@ -192,8 +191,7 @@ void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, 
             quads->add(placement, local, detail::textureWindow(part, texture.width(), texture.height()), tint);
         }
     }
-    chooseBlending(texture, tint);
-    quads->submit(texture.handle());
+    quads->submit(texture.handle(), blendingFor(texture, tint));
 }
 
 bool readPixels(int x, int y, int width, int height, void* rgba) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/detail/internal.hpp"
 #include "engine/detail/presentation.hpp"
@@ -43,6 +42,12 @@ void fillRectangles(SDL_Renderer* renderer, const std::vector<SDL_Rect>& rectang
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
     SDL_RenderFillRects(renderer, rectangles.data(), static_cast<int>(rectangles.size()));
+}
+
+bool sameVertex(const SDL_Vertex& a, const SDL_Vertex& b) {
+    return a.position.x == b.position.x && a.position.y == b.position.y && a.tex_coord.x == b.tex_coord.x &&
+           a.tex_coord.y == b.tex_coord.y && a.color.r == b.color.r && a.color.g == b.color.g &&
+           a.color.b == b.color.b && a.color.a == b.color.a;
 }
 
 bool overlap(const SDL_Rect& a, const SDL_Rect& b) { return SDL_HasIntersection(&a, &b) == SDL_TRUE; }
@@ -180,12 +185,13 @@ bool DrawList::same(std::size_t i, const DrawList& other, std::size_t j) const {
         a.vertexCount != b.vertexCount || a.indexCount != b.indexCount) {
         return false;
     }
-    // Byte for byte: a vertex has no padding, and the only floats that compare equal with other
-    // bytes (zero and minus zero) at worst draw one command again.
-    static_assert(sizeof(SDL_Vertex) == 4 * sizeof(float) + sizeof(SDL_Color));
-    return std::memcmp(&vertices_[a.firstVertex], &other.vertices_[b.firstVertex],
-                       a.vertexCount * sizeof(SDL_Vertex)) == 0 &&
-           std::memcmp(&indices_[a.firstIndex], &other.indices_[b.firstIndex], a.indexCount * sizeof(int)) == 0;
+    for (std::uint32_t k = 0; k < a.vertexCount; ++k) {
+        if (!sameVertex(vertices_[a.firstVertex + k], other.vertices_[b.firstVertex + k])) return false;
+    }
+    // Upright quads always come as the same two triangles of their four corners.
+    if (a.allUpright) return true;
+    return std::equal(indices_.begin() + a.firstIndex, indices_.begin() + a.firstIndex + a.indexCount,
+                      other.indices_.begin() + b.firstIndex);
 }
 
 void DrawList::draw(SDL_Renderer* renderer, std::size_t i, const SDL_Rect* clip) const {
@@ -208,12 +214,12 @@ void DrawList::draw(SDL_Renderer* renderer, std::size_t i, const SDL_Rect* clip)
 
 void FrameKeeping::clear(SDL_Color colour, SDL_Rect frame) { current_.addClear(colour, frame); }
 
-void FrameKeeping::quads(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices,
-                         bool allUpright) {
+void FrameKeeping::quads(SDL_Texture* texture, SDL_BlendMode blend, const std::vector<SDL_Vertex>& vertices,
+                         const std::vector<int>& indices, bool allUpright) {
     DrawCommand command;
     command.texture = texture;
     command.picture = pictureOf(texture);
-    if (texture != nullptr) SDL_GetTextureBlendMode(texture, &command.blend);
+    command.blend = blend;
     command.allUpright = allUpright;
     command.bounds = boundsOf(vertices.data(), vertices.size());
     // A batch numbers its corners from its own first one, so equal commands have equal indices.

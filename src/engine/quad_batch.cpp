@@ -108,17 +108,18 @@ void QuadBatch::add(const Placement& placement, Rectangle local, TextureWindow w
     }
 }
 
-void QuadBatch::submit(SDL_Texture* texture) {
+void QuadBatch::submit(SDL_Texture* texture, SDL_BlendMode blend) {
     if (indices_.empty()) return;
     Engine* engine = Engine::open();
     SDL_Renderer* renderer = sdlRenderer();
     const bool intoFrame = engine != nullptr && engine->presentation.drawingIntoShownFrame();
     if (intoFrame && engine->keeping.recording()) {
-        engine->keeping.quads(texture, vertices_, indices_, allUpright_);
+        engine->keeping.quads(texture, blend, vertices_, indices_, allUpright_);
     } else if (renderer != nullptr) {
         if (intoFrame) engine->keeping.drewUnrecorded();
         engine->presentation.noteDrawn(boundsOf(vertices_.data(), vertices_.size()));
         noteDrawing();
+        if (texture != nullptr) SDL_SetTextureBlendMode(texture, blend);
         drawQuads(renderer, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                   static_cast<int>(indices_.size()), allUpright_);
     }

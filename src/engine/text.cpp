@@ -291,7 +291,7 @@ void drawTextPro(Font font, const std::string& text, Vector2 position, Vector2 o
         const GlyphPicture picture = sized->picture(glyph, color);
         if (picture.texture == nullptr) return;
         quads.add(placement, {x + glyph.left * scale, y, glyph.width * scale, glyph.height * scale}, {}, picture.tint);
-        quads.submit(picture.texture);
+        quads.submit(picture.texture, SDL_BLENDMODE_BLEND);
     });
 }
 

@@ -60,8 +60,8 @@ class FrameKeeping {
 public:
     bool recording() const { return recording_; }  ///< drawing into the frame is recorded now
     void clear(SDL_Color colour, SDL_Rect frame);  ///< records a clear
-    void quads(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices, const std::vector<int>& indices,
-               bool allUpright);                   ///< records quads
+    void quads(SDL_Texture* texture, SDL_BlendMode blend, const std::vector<SDL_Vertex>& vertices,
+               const std::vector<int>& indices, bool allUpright);  ///< records quads
     void drewUnrecorded() { lastValid_ = false; }  ///< the frame was drawn into past the list: redraw it all next time
     void pictureChanged(SDL_Texture* texture);     ///< the texture was drawn into or freed: it shows another picture
     bool draws(SDL_Texture* texture) const;        ///< this frame's recorded drawing shows the texture

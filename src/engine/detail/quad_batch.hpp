@@ -41,7 +41,8 @@ class QuadBatch {
 public:
     void add(const Placement& placement, Rectangle local, TextureWindow window, Color tint);  ///< a quad over `local`
     bool empty() const { return indices_.empty(); }  ///< nothing gathered yet
-    void submit(SDL_Texture* texture);  ///< draws what was gathered (null texture: plain colour) and empties
+    /// Draws what was gathered with the texture blended so (null texture: plain colour), and empties.
+    void submit(SDL_Texture* texture, SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
 
 private:
     std::vector<SDL_Vertex> vertices_;  ///< corners gathered, already in screen pixels
