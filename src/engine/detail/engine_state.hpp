@@ -60,10 +60,10 @@ public:
     Video video;                ///< the window and its renderer
     SystemTime time;            ///< the frame clock's time
     FrameClock clock{time};     ///< frame pacing and frame time
+    FrameKeeping keeping;       ///< the frame's drawing, recorded, and drawn where it changed; outlives every texture
     Presentation presentation;  ///< the frame's way into the window
     Input input;                ///< keys, pointer and gamepads, from this frame's events
     DrawState drawing;          ///< the camera mode and the quads being gathered
-    FrameKeeping keeping;       ///< the frame's drawing, recorded, and drawn where it changed
     TextCache text;             ///< fonts and glyph pictures
     Captures captures;          ///< screenshots and the GIF being recorded
 };
