@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/detail/internal.hpp"
 #include "engine/detail/presentation.hpp"
@@ -44,10 +45,12 @@ void fillRectangles(SDL_Renderer* renderer, const std::vector<SDL_Rect>& rectang
     SDL_RenderFillRects(renderer, rectangles.data(), static_cast<int>(rectangles.size()));
 }
 
-bool sameVertex(const SDL_Vertex& a, const SDL_Vertex& b) {
-    return a.position.x == b.position.x && a.position.y == b.position.y && a.tex_coord.x == b.tex_coord.x &&
-           a.tex_coord.y == b.tex_coord.y && a.color.r == b.color.r && a.color.g == b.color.g &&
-           a.color.b == b.color.b && a.color.a == b.color.a;
+// Corners are compared bit for bit: the same bits draw the same pixels, and the few values that
+// are equal in other bits (0 and -0) only cost a redraw.
+static_assert(sizeof(SDL_Vertex) == sizeof(SDL_FPoint) * 2 + sizeof(SDL_Color), "corners have no padding");
+
+bool sameVertices(const SDL_Vertex* a, const SDL_Vertex* b, std::size_t count) {
+    return std::memcmp(a, b, count * sizeof(SDL_Vertex)) == 0;
 }
 
 bool overlap(const SDL_Rect& a, const SDL_Rect& b) { return SDL_HasIntersection(&a, &b) == SDL_TRUE; }
@@ -99,12 +102,13 @@ void mergeOverlapping(std::vector<SDL_Rect>& areas) {
     }
 }
 
-// An area is widened over every command that it cuts and that a cut would draw otherwise.
-std::vector<SDL_Rect> widenedOver(std::vector<SDL_Rect> areas, const DrawList& list) {
+// An area is widened over every command, from the first one drawn again, that it cuts and that
+// a cut would draw otherwise.
+std::vector<SDL_Rect> widenedOver(std::vector<SDL_Rect> areas, const DrawList& list, std::size_t firstDrawn) {
     for (bool grown = true; grown;) {
         grown = false;
         for (SDL_Rect& area : areas) {
-            for (std::size_t i = 0; i < list.size(); ++i) {
+            for (std::size_t i = firstDrawn; i < list.size(); ++i) {
                 const DrawCommand& command = list[i];
                 if (!overlap(command.bounds, area) || contains(area, command.bounds) ||
                     clipsExactly(command, list.vertices(i))) {
@@ -117,6 +121,10 @@ std::vector<SDL_Rect> widenedOver(std::vector<SDL_Rect> areas, const DrawList& l
         if (grown) mergeOverlapping(areas);
     }
     return areas;
+}
+
+bool opaqueClear(const DrawCommand& command) {
+    return command.kind == DrawCommand::Kind::Clear && command.colour.a == SDL_ALPHA_OPAQUE;
 }
 
 }  // namespace
@@ -185,8 +193,8 @@ bool DrawList::same(std::size_t i, const DrawList& other, std::size_t j) const {
         a.vertexCount != b.vertexCount || a.indexCount != b.indexCount) {
         return false;
     }
-    for (std::uint32_t k = 0; k < a.vertexCount; ++k) {
-        if (!sameVertex(vertices_[a.firstVertex + k], other.vertices_[b.firstVertex + k])) return false;
+    if (!sameVertices(vertices_.data() + a.firstVertex, other.vertices_.data() + b.firstVertex, a.vertexCount)) {
+        return false;
     }
     // Upright quads always come as the same two triangles of their four corners.
     if (a.allUpright) return true;
@@ -210,6 +218,27 @@ void DrawList::draw(SDL_Renderer* renderer, std::size_t i, const SDL_Rect* clip)
     if (command.texture != nullptr) SDL_SetTextureBlendMode(command.texture, command.blend);
     drawQuads(renderer, command.texture, vertices_.data() + command.firstVertex, static_cast<int>(command.vertexCount),
               indices_.data() + command.firstIndex, static_cast<int>(command.indexCount), command.allUpright);
+}
+
+bool Underlay::draw(SDL_Renderer* renderer, const DrawList& list, std::size_t length, SDL_Point frameSize) {
+    length_ = 0;
+    if (!texture_ || size_.x != frameSize.x || size_.y != frameSize.y) {
+        texture_.reset(SDL_CreateTexture(renderer, targetFormat(), SDL_TEXTUREACCESS_TARGET, frameSize.x, frameSize.y));
+        size_ = frameSize;
+        if (!texture_) return false;
+        SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+    }
+    SDL_Texture* frame = SDL_GetRenderTarget(renderer);
+    if (SDL_SetRenderTarget(renderer, texture_.get()) != 0) return false;
+    for (std::size_t i = 0; i < length; ++i) list.draw(renderer, i, nullptr);
+    SDL_SetRenderTarget(renderer, frame);
+    length_ = length;
+    return true;
+}
+
+void Underlay::copy(SDL_Renderer* renderer, const SDL_Rect& area) const {
+    SDL_RenderCopy(renderer, texture_.get(), &area, &area);
 }
 
 void FrameKeeping::clear(SDL_Color colour, SDL_Rect frame) { current_.addClear(colour, frame); }
@@ -251,10 +280,18 @@ std::uint64_t FrameKeeping::pictureOf(SDL_Texture* texture) {
     return lastAnswer_;
 }
 
+// How many of this frame's first commands draw what the last frame's did.
+std::size_t FrameKeeping::sameBeginning() const {
+    const std::size_t shared = std::min(current_.size(), last_.size());
+    std::size_t same = 0;
+    while (same < shared && current_.same(same, last_, same)) ++same;
+    return same;
+}
+
 // Commands at the same place in both lists that differ, and commands in one list that have no
 // partner in the other (between the lists' common beginning and end), mark where the frame
 // changes. Any other pixel is covered by the same commands in the same order in both frames.
-std::vector<SDL_Rect> FrameKeeping::changedAreas(SDL_Rect frame) const {
+std::vector<SDL_Rect> FrameKeeping::changedAreas(SDL_Rect frame, std::size_t sameFirst) const {
     std::vector<SDL_Rect> areas;
     const auto mark = [&](const SDL_Rect& bounds) {
         SDL_Rect inFrame{};
@@ -262,31 +299,41 @@ std::vector<SDL_Rect> FrameKeeping::changedAreas(SDL_Rect frame) const {
     };
     const std::size_t shared = std::min(current_.size(), last_.size());
     if (current_.size() == last_.size()) {
-        for (std::size_t i = 0; i < shared; ++i) {
+        for (std::size_t i = sameFirst; i < shared; ++i) {
             if (current_.same(i, last_, i)) continue;
             mark(current_[i].bounds);
             mark(last_[i].bounds);
         }
     } else {
-        std::size_t head = 0;
-        while (head < shared && current_.same(head, last_, head)) ++head;
         std::size_t tail = 0;
-        while (tail < shared - head && current_.same(current_.size() - 1 - tail, last_, last_.size() - 1 - tail)) {
+        while (tail < shared - sameFirst && current_.same(current_.size() - 1 - tail, last_, last_.size() - 1 - tail)) {
             ++tail;
         }
-        for (std::size_t i = head; i < current_.size() - tail; ++i) mark(current_[i].bounds);
-        for (std::size_t i = head; i < last_.size() - tail; ++i) mark(last_[i].bounds);
+        for (std::size_t i = sameFirst; i < current_.size() - tail; ++i) mark(current_[i].bounds);
+        for (std::size_t i = sameFirst; i < last_.size() - tail; ++i) mark(last_[i].bounds);
     }
     return areas;
 }
 
-void FrameKeeping::redraw(SDL_Renderer* renderer, Presentation& presentation,
-                          const std::vector<SDL_Rect>& areas) {
+// The underlay that changed areas start from, and so the first command to draw over it: the one
+// kept while what it shows is unchanged, else a new one of the commands that stayed the same in
+// this frame and the last, once they start with a clear and are more than it.
+std::size_t FrameKeeping::underlayFor(SDL_Renderer* renderer, std::size_t sameFirst, SDL_Point frameSize) {
+    if (underlay_.length() > sameFirst) underlay_.forget();
+    if (underlay_.length() > 0) return underlay_.length();
+    const std::size_t steady = std::min(sameFirst, lastSameFirst_);
+    if (steady < 2 || !opaqueClear(current_[0])) return 0;
+    return underlay_.draw(renderer, current_, steady, frameSize) ? steady : 0;
+}
+
+void FrameKeeping::redraw(SDL_Renderer* renderer, Presentation& presentation, const std::vector<SDL_Rect>& areas,
+                          std::size_t firstDrawn) {
     redrawn_ = {};
     if (!areas.empty()) noteDrawing();
     for (const SDL_Rect& area : areas) {
         SDL_RenderSetClipRect(renderer, &area);
-        for (std::size_t i = 0; i < current_.size(); ++i) {
+        if (firstDrawn > 0) underlay_.copy(renderer, area);
+        for (std::size_t i = firstDrawn; i < current_.size(); ++i) {
             if (overlap(current_[i].bounds, area)) current_.draw(renderer, i, &area);
         }
         presentation.noteDrawn(area);
@@ -308,15 +355,28 @@ void FrameKeeping::redrawAll(SDL_Renderer* renderer, Presentation& presentation,
     redrawn_ = current_.empty() ? SDL_Rect{} : frame;
 }
 
-// The changed areas, or the whole frame where they are too many or too large to be worth cutting out.
-std::vector<SDL_Rect> FrameKeeping::areasToRedraw(SDL_Rect frame) const {
-    std::vector<SDL_Rect> areas = changedAreas(frame);
-    mergeOverlapping(areas);
-    areas = widenedOver(std::move(areas), current_);
-    double changed = 0;
-    for (const SDL_Rect& area : areas) changed += static_cast<double>(area.w) * area.h;
-    if (areas.size() > kMaxAreas || changed > kMaxAreaShare * frame.w * frame.h) return {frame};
+// The changed areas grown to what is drawn again whole, or the whole frame where they are too
+// many or too large to be worth cutting out.
+std::vector<SDL_Rect> FrameKeeping::areasToRedraw(std::vector<SDL_Rect> changed, SDL_Rect frame,
+                                                  std::size_t firstDrawn) const {
+    mergeOverlapping(changed);
+    std::vector<SDL_Rect> areas = widenedOver(std::move(changed), current_, firstDrawn);
+    double share = 0;
+    for (const SDL_Rect& area : areas) share += static_cast<double>(area.w) * area.h;
+    if (areas.size() > kMaxAreas || share > kMaxAreaShare * frame.w * frame.h) return {frame};
     return areas;
+}
+
+void FrameKeeping::redrawChanges(SDL_Renderer* renderer, Presentation& presentation, SDL_Rect frame) {
+    const std::size_t sameFirst = sameBeginning();
+    std::vector<SDL_Rect> changed = changedAreas(frame, sameFirst);
+    std::size_t firstDrawn = 0;
+    if (!changed.empty()) {
+        firstDrawn = underlayFor(renderer, sameFirst, {frame.w, frame.h});
+        changed = areasToRedraw(std::move(changed), frame, firstDrawn);
+    }
+    redraw(renderer, presentation, changed, firstDrawn);
+    lastSameFirst_ = sameFirst;
 }
 
 void FrameKeeping::finish(SDL_Renderer* renderer, Presentation& presentation) {
@@ -324,8 +384,10 @@ void FrameKeeping::finish(SDL_Renderer* renderer, Presentation& presentation) {
     recording_ = false;
     const SDL_Rect frame{0, 0, presentation.frameSize().x, presentation.frameSize().y};
     if (lastValid_ && presentation.lastFrameKeepable()) {
-        redraw(renderer, presentation, areasToRedraw(frame));
+        redrawChanges(renderer, presentation, frame);
     } else {
+        underlay_.forget();
+        lastSameFirst_ = 0;
         redrawAll(renderer, presentation, frame);
     }
     std::swap(current_, last_);

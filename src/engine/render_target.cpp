@@ -7,19 +7,23 @@
 #include "engine/detail/internal.hpp"
 
 namespace engine {
-namespace {
+namespace detail {
 
 // The window's own layout when the renderer can draw into it, so that what is drawn into a
 // target goes through the very same pixel routines as drawing into the window would.
 Uint32 targetFormat() {
-    const Uint32 window = detail::windowPixelFormat();
-    return detail::rendererTakes(window) ? window : Uint32{SDL_PIXELFORMAT_ARGB8888};
+    const Uint32 window = windowPixelFormat();
+    return rendererTakes(window) ? window : Uint32{SDL_PIXELFORMAT_ARGB8888};
 }
+
+}  // namespace detail
+
+namespace {
 
 SDL_Texture* createTarget(int width, int height) {
     SDL_Renderer* renderer = detail::sdlRenderer();
     SDL_Texture* texture = renderer != nullptr && width > 0 && height > 0
-                               ? SDL_CreateTexture(renderer, targetFormat(), SDL_TEXTUREACCESS_TARGET, width, height)
+                               ? SDL_CreateTexture(renderer, detail::targetFormat(), SDL_TEXTUREACCESS_TARGET, width, height)
                                : nullptr;
     if (texture == nullptr) {
         logInfo("TARGET: could not create %d x %d: %s", width, height, SDL_GetError());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "engine/detail/internal.hpp"
@@ -251,6 +252,37 @@ TEST_F(WindowFrameTest, WhatChangesIsDrawnAgainAndEqualsTheWholeFrame) {
     EXPECT_TRUE(drawnWhole());
     captureFrame(withMark);
     EXPECT_TRUE(keptWhole());
+}
+
+// Frame after frame, a see-through mark moves over see-through layers: what the engine keeps of
+// the still layers under it, drawn into the window or into the frame that is scaled into it,
+// gives each frame exactly as drawn whole.
+TEST_F(WindowFrameTest, AMarkMovingOverStillLayersEqualsTheWholeFrameEachStep) {
+    const auto drawWithMark = [](int step) {
+        drawScene();
+        engine::drawRectangle({0, 20, 160, 40}, engine::Color{250, 250, 210, 100});
+        engine::drawRectangle({30, 0, 50, 90}, engine::Color{90, 20, 60, 170});
+        engine::drawRectangle({5.0f + 9.5f * static_cast<float>(step), 35, 20, 20}, engine::Color{0, 200, 0, 128});
+    };
+    constexpr int kSteps = 8;
+    for (const SDL_Point size : {SDL_Point{kFrameWidth, kFrameHeight}, SDL_Point{2 * kFrameWidth, kFrameHeight}}) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        resizeWindow(size.x, size.y);
+        std::vector<Frame> wholes;
+        for (int step = 0; step < kSteps; ++step) {
+            captureFrame([] { engine::clearBackground(engine::BLACK); });
+            wholes.push_back(captureFrame([&] { drawWithMark(step); }));
+        }
+        for (int step = 0; step < kSteps; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const Frame kept = captureFrame([&] { drawWithMark(step); });
+            if (step > 0) {
+                EXPECT_FALSE(keptWhole() || drawnWhole()) << "only the mark's part";
+            }
+            std::string where;
+            EXPECT_EQ(kept.differences(wholes[step], where), 0) << "first at " << where;
+        }
+    }
 }
 
 }  // namespace

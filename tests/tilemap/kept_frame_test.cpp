@@ -1,10 +1,11 @@
 // The map in frames that the engine keeps: every frame drawn over the last one, where only what
 // changed is drawn again, equals the frame drawn whole, as the camera moves, as animations step,
-// and inside another render target.
+// as something moves over the map frame after frame, and inside another render target.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "frame_capture.hpp"
@@ -92,6 +93,55 @@ TEST_F(MapKeptFrame, KeptFrameEqualsWholeAfterEachAnimationStep) {
         changed = changed || kept.differences(first, where) > 0;
     }
     EXPECT_TRUE(changed) << "the animation showed another frame on the way";
+}
+
+// A see-through square over the map, as an actor walking across it.
+Frame drawWithSquare(const TileMap2D& map, const engine::Camera2D& camera, float squareX) {
+    return drawFrame([&] {
+        engine::beginMode2D(camera);
+        map.draw(camera, engine::WHITE);
+        engine::drawRectangle({squareX, 100, 40, 40}, engine::Color{0, 160, 0, 128});
+        engine::endMode2D();
+    });
+}
+
+// Frame after frame with nothing else in between, as in the game, the map under the moving square
+// is taken from what the engine kept of it rather than drawn again, and must look drawn whole.
+TEST_F(MapKeptFrame, KeptFrameEqualsWholeWhileSomethingMovesOverTheStillMap) {
+    struct Case {
+        const char* file;
+        engine::Camera2D camera;
+        milliseconds step;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"layers.tmj", {{800, 450}, {900, 500}, 0, 1}, milliseconds(0), "parallax layers and groups"},
+        {"image_repeatboth.tmj", {{800, 450}, {830, 470}, 0, 1}, milliseconds(0), "a repeated image layer"},
+        {"big.tmj", {{800, 450}, {1201, 719.5f}, 0, 2.5f}, milliseconds(0), "tiles scaled by the zoom"},
+        {"animated.tmj", {{0, 0}, {0, 0}, 0, 1}, milliseconds(40), "tiles animating meanwhile"},
+    };
+    constexpr int kSteps = 6;
+    const auto squareX = [](int step) { return 40.0f + 7.5f * static_cast<float>(step); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.why);
+        std::vector<Frame> wholes;
+        TileMap2D drawnWhole(fixture(c.file));
+        for (int step = 0; step < kSteps; ++step) {
+            testing_support::captureFrame([] { engine::clearBackground(engine::BLACK); });
+            wholes.push_back(drawWithSquare(drawnWhole, c.camera, squareX(step)));
+            drawnWhole.advanceTime(c.step);
+        }
+        TileMap2D kept(fixture(c.file));
+        for (int step = 0; step < kSteps; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            expectSameFrame(drawWithSquare(kept, c.camera, squareX(step)), wholes[step]);
+            const engine::Rectangle redrawn = engine::redrawnArea();
+            if (step > 0) {
+                EXPECT_LT(redrawn.width * redrawn.height, kScreenWidth * kScreenHeight) << "a part";
+            }
+            kept.advanceTime(c.step);
+        }
+    }
 }
 
 TEST_F(MapKeptFrame, WithoutACameraTheMapIsDrawnInScreenCoordinates) {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +48,26 @@ private:
     std::vector<int> indices_;
 };
 
+// A picture of the first commands of the frame, drawn once while they stay the same from frame
+// to frame. An area drawn again starts as a copy of it, and only the commands after those are
+// drawn over it: under a walking actor, the sky, the hills and the tiles are not drawn again.
+class Underlay {
+public:
+    std::size_t length() const { return length_; }  ///< the commands it shows; 0: none
+    void forget() { length_ = 0; }                  ///< it shows nothing to be trusted any more
+    /// Draws the list's first `length` commands into it as into the frame; false when it cannot.
+    bool draw(SDL_Renderer* renderer, const DrawList& list, std::size_t length, SDL_Point frameSize);
+    void copy(SDL_Renderer* renderer, const SDL_Rect& area) const;  ///< its pixels of the area, into the target
+
+private:
+    struct Destroy {
+        void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+    };
+    std::unique_ptr<SDL_Texture, Destroy> texture_;  ///< frame-sized, drawn into like the frame
+    SDL_Point size_{};                               ///< its size
+    std::size_t length_ = 0;                         ///< how many of the frame's first commands it shows
+};
+
 /// Draws quads gathered in screen pixels (a null texture: plain colour), as QuadBatch submits them.
 void drawQuads(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount,
                const int* indices, int indexCount, bool allUpright);
@@ -71,9 +92,13 @@ public:
     SDL_Rect redrawn() const { return redrawn_; }  ///< around what the last finish drew; empty when nothing
 
 private:
-    std::vector<SDL_Rect> changedAreas(SDL_Rect frame) const;
-    std::vector<SDL_Rect> areasToRedraw(SDL_Rect frame) const;
-    void redraw(SDL_Renderer* renderer, Presentation& presentation, const std::vector<SDL_Rect>& areas);
+    std::size_t sameBeginning() const;
+    std::vector<SDL_Rect> changedAreas(SDL_Rect frame, std::size_t sameFirst) const;
+    std::vector<SDL_Rect> areasToRedraw(std::vector<SDL_Rect> changed, SDL_Rect frame, std::size_t firstDrawn) const;
+    std::size_t underlayFor(SDL_Renderer* renderer, std::size_t sameFirst, SDL_Point frameSize);
+    void redrawChanges(SDL_Renderer* renderer, Presentation& presentation, SDL_Rect frame);
+    void redraw(SDL_Renderer* renderer, Presentation& presentation, const std::vector<SDL_Rect>& areas,
+                std::size_t firstDrawn);
     void redrawAll(SDL_Renderer* renderer, Presentation& presentation, SDL_Rect frame);
     std::uint64_t pictureOf(SDL_Texture* texture);
 
@@ -82,6 +107,8 @@ private:
     bool recording_ = true;                                     ///< this frame is not drawn yet
     bool lastValid_ = false;                                    ///< last_ is exactly what the frame holds
     SDL_Rect redrawn_{};                                        ///< around what the last finish drew
+    Underlay underlay_;                                         ///< the frame's unchanging first commands, drawn
+    std::size_t lastSameFirst_ = 0;                             ///< first commands unchanged at the last finish
     std::uint64_t nextPicture_ = 1;                             ///< the number the next changed picture gets
     std::unordered_map<SDL_Texture*, std::uint64_t> pictures_;  ///< textures whose picture changed, by number
     SDL_Texture* lastAsked_ = nullptr;                          ///< the texture pictureOf answered last

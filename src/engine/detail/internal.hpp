@@ -18,6 +18,7 @@ bool isSoftwareRenderer(SDL_Renderer* renderer);  ///< this renderer is SDL's so
 /// (in a browser it differs from what SDL_GetWindowPixelFormat says), else the window's own.
 Uint32 windowPixelFormat();
 bool rendererTakes(Uint32 format);  ///< the renderer makes textures in this pixel layout
+Uint32 targetFormat();              ///< the layout render targets are made in, so they draw as the window does
 void noteDrawing();                 ///< something is drawn this frame, so it has to be shown
 void finishFrameDrawing();          ///< draws what the frame recorded so far, where it changed; then draws directly
 void notePictureChanged(SDL_Texture* texture);  ///< the texture was drawn into or freed: frames drawing it change
