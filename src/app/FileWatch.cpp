@@ -9,7 +9,7 @@
 
 void FileWatch::watch(std::vector<std::filesystem::path> files, Clock::time_point now) {
     files_ = std::move(files);
-    seen_ = look();
+    seen_ = stampsNow();
     changing_ = false;
     nextLook_ = now + kPollInterval;
 }
@@ -17,7 +17,7 @@ void FileWatch::watch(std::vector<std::filesystem::path> files, Clock::time_poin
 bool FileWatch::changed(Clock::time_point now) {
     if (now < nextLook_) return false;
     nextLook_ = now + kPollInterval;
-    std::vector<Stamp> current = look();
+    std::vector<Stamp> current = stampsNow();
     if (current == seen_) {
         changing_ = false;  // written back as it was: nothing to report
         return false;
@@ -32,7 +32,7 @@ bool FileWatch::changed(Clock::time_point now) {
     return false;
 }
 
-std::vector<FileWatch::Stamp> FileWatch::look() const {
+std::vector<FileWatch::Stamp> FileWatch::stampsNow() const {
     std::vector<Stamp> stamps;
     stamps.reserve(files_.size());
     for (const auto& file : files_) {

@@ -37,5 +37,5 @@ private:
     bool changing_ = false;                     ///< moving_ holds a state that differs from seen_
     Clock::time_point nextLook_;                ///< no look before this
 
-    std::vector<Stamp> look() const;  ///< the files' state now
+    std::vector<Stamp> stampsNow() const;  ///< the files' state now
 };
