@@ -36,22 +36,18 @@ std::optional<std::string> nextFreeName(const char* pattern, const char* what) {
     }
 }
 
-// The frame's size, as the open window draws it.
+// The frame's size, as the open window draws it. Captures are taken only while a window is open.
 SDL_Point frameSize() { return detail::Engine::open()->presentation.frameSize(); }
-
-bool readFramePixels(Uint32 format, void* pixels, int pitch) {
-    return SDL_RenderReadPixels(detail::sdlRenderer(), nullptr, format, pixels, pitch) == 0;
-}
 
 // Reads the frame drawn so far into `frame` as 8-bit RGB rows; false when it cannot be read.
 // Captures hold the frame the game draws, whatever the window's size.
 bool readFrame(detail::RgbFrame& frame) {
-    if (detail::sdlRenderer() == nullptr) return false;
     const SDL_Point size = frameSize();
     frame.width = size.x;
     frame.height = size.y;
     frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
-    if (!readFramePixels(SDL_PIXELFORMAT_RGB24, frame.pixels.data(), frame.width * 3)) {
+    if (SDL_RenderReadPixels(detail::sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGB24, frame.pixels.data(),
+                             frame.width * 3) != 0) {
         logInfo("CAPTURE: Could not read the frame: %s", SDL_GetError());
         return false;
     }
@@ -327,7 +323,6 @@ void Captures::toggleRecording() {
 }
 
 void Captures::startRecording() {
-    if (sdlRenderer() == nullptr) return;
     const std::optional<std::string> name = nextFreeName("screenrec%03i.gif", "recording");
     if (!name) return;
     const SDL_Point size = frameSize();
