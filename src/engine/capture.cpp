@@ -217,7 +217,8 @@ GifRecording::GifRecording(std::string name, int width, int height)
     : name_(name), width_(width), height_(height), encoder_(std::move(name), width, height),
       worker_(kEncoderThread ? std::thread([this] { encodeFrames(); }) : std::thread()) {}
 
-// Only a recording whose start failed half-way is still running here: its encoder is stopped.
+// A recording dropped unfinished (a frame or its finish threw on the way) still has its encoder
+// running: it is stopped here, and the unfinished file goes with the encoder.
 GifRecording::~GifRecording() {
     queue_.close();
     if (worker_.joinable()) worker_.join();
