@@ -112,7 +112,6 @@ engine::Rectangle Pipwick::getBounds() {
     return {topLeft.x, topLeft.y, static_cast<float>(frameWidth), static_cast<float>(texture.height())};
 }
 
-
 engine::Vector2 Pipwick::anchor() const {
     return {position.x - static_cast<float>(frameWidth / 2),
             position.y - static_cast<float>(texture.height())};
