@@ -77,8 +77,8 @@ const char* describeError(const std::exception_ptr& error);
 // error's reason(), or "" for anything else (a map's errors carry their cause in their text).
 const char* describeReason(const std::exception_ptr& error);
 
-// Prints why the game could not start (the window or the audio device was refused) on
-// stderr, as "pipwick: what: reason", or "pipwick: what" when the reason is not known.
+// Reports why the game could not start (the window or the audio device was refused) as
+// reportStartupFailure does: "pipwick: what: reason", or "pipwick: what" when the reason is not known.
 void reportStartupError(const engine::EngineError& error);
 
 // Prints why the game could not start on stderr, as "pipwick: " and `text`. When stderr is not
@@ -87,6 +87,7 @@ void reportStartupError(const engine::EngineError& error);
 void reportStartupFailure(const std::string& text);
 
 // Draws the error screen's picture for `message` and `reason` into the frame being drawn: red
-// on black, the reason (if not empty) on a second line. One frame of the error screen, which
-// the end-to-end tests also use as their reference.
+// on black, wrapped within the frame's margins (wrapText), the reason (if not empty) on the line
+// after the message's last. One frame of the error screen, which the end-to-end tests also use
+// as their reference.
 void drawErrorScreen(const char* message, const char* reason = "");
