@@ -7,23 +7,15 @@
 
 namespace {
 
-constexpr int kSpacingDivisor = 10;  // drawText's spacing: a tenth of the size
-
 // Measures lines as drawText draws them.
 class LineMeasure {
 public:
-    LineMeasure(int size, float width)
-        : font_(engine::defaultFont()),
-          size_(static_cast<float>(size)),
-          spacing_(static_cast<float>(size / kSpacingDivisor)),
-          width_(width) {}
+    LineMeasure(int size, float width) : size_(size), width_(width) {}
 
-    bool fits(const std::string& line) const { return engine::measureText(font_, line, size_, spacing_).x <= width_; }
+    bool fits(const std::string& line) const { return engine::textWidth(line, size_) <= width_; }
 
 private:
-    engine::Font font_;
-    float size_;
-    float spacing_;
+    int size_;
     float width_;
 };
 

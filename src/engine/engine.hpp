@@ -92,6 +92,7 @@ Font defaultFont();                                                             
 Vector2 measureText(Font font, const std::string& text, float size,
                     float spacing);  ///< height = size; width = advances + spacing between glyphs
 void drawText(const std::string& text, int x, int y, int size, Color color);         ///< default font, spacing size/10
+float textWidth(const std::string& text, int size);                                  ///< the width drawText gives text
 void drawTextEx(Font font, const std::string& text, Vector2 position, float size, float spacing,
                 Color color);  ///< top-left at position
 void drawTextPro(Font font, const std::string& text, Vector2 position, Vector2 origin, float rotation,

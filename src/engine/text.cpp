@@ -259,6 +259,12 @@ Vector2 layOut(SizedFont& font, const std::string& text, float size, float spaci
     return {std::max(widest, x), y + size};
 }
 
+// drawText's spacing grows with the size: a tenth of it, in whole pixels.
+float drawTextSpacing(int size) {
+    constexpr int kSpacingDivisor = 10;
+    return static_cast<float>(size / kSpacingDivisor);
+}
+
 }  // namespace
 
 // Without a window, text is measured in a cache of its own for the one call.
@@ -271,9 +277,12 @@ Vector2 measureText(Font font, const std::string& text, float size, float spacin
 }
 
 void drawText(const std::string& text, int x, int y, int size, Color color) {
-    constexpr int kSpacingDivisor = 10;  // spacing grows with the size, a tenth of it
     drawTextEx(defaultFont(), text, {static_cast<float>(x), static_cast<float>(y)},
-               static_cast<float>(size), static_cast<float>(size / kSpacingDivisor), color);
+               static_cast<float>(size), drawTextSpacing(size), color);
+}
+
+float textWidth(const std::string& text, int size) {
+    return measureText(defaultFont(), text, static_cast<float>(size), drawTextSpacing(size)).x;
 }
 
 void drawTextEx(Font font, const std::string& text, Vector2 position, float size, float spacing, Color color) {

@@ -24,9 +24,7 @@ protected:
     engine::Window window{640, 360, "error screen"};
 };
 
-float widthOf(const std::string& line) {
-    return engine::measureText(engine::defaultFont(), line, static_cast<float>(kSize), kSize / 10).x;
-}
+float widthOf(const std::string& line) { return engine::textWidth(line, kSize); }
 
 std::string joined(const std::vector<std::string>& lines, const std::string& between) {
     std::string text;

@@ -91,6 +91,7 @@ TEST_F(Text, DrawnTextIsRedInsideItsBox) {
     const int size = 20;
     drawText("Pipwick", 6, 8, size, RED);
     const Vector2 box = measureText(defaultFont(), "Pipwick", size, size / 10);
+    EXPECT_FLOAT_EQ(textWidth("Pipwick", size), box.x) << "textWidth measures with drawText's spacing";
     const Ink ink = inkOf(RAYWHITE);
     EXPECT_GT(ink.full, 40);
     EXPECT_GT(ink.partial, 10) << "edges should be smoothed";
