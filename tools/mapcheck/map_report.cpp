@@ -33,9 +33,8 @@ void surveyImages(MapReport& report) {
     for (auto& image : images) {
         const auto [at, added] = listedAt.try_emplace(image.name, report.images.size());
         if (added) {
-            report.images.push_back(std::move(image.name));
-            report.imageUsers.push_back(std::move(image.user));
-        } else if (std::string& users = report.imageUsers[at->second]; users != image.user) {
+            report.images.push_back({std::move(image.name), std::move(image.user)});
+        } else if (std::string& users = report.images[at->second].users; users != image.user) {
             users += ", " + image.user;
         }
     }
@@ -45,17 +44,16 @@ void surveyImages(MapReport& report) {
 // (a regular file, of a format the game reads, sized within its limit), and listed without the
 // game's "./".
 void judgeImages(MapReport& report) {
-    for (std::size_t index = 0; index < report.images.size(); ++index) {
-        const std::filesystem::path path = TileMap2D::imageFile(report.file.string(), report.images[index]);
-        const std::string& users = report.imageUsers[index];
+    for (const NamedImage& image : report.images) {
+        const std::filesystem::path path = TileMap2D::imageFile(report.file.string(), image.name);
         files::InputFile in(path);
         if (!in.isOpen() && in.failure().missing()) {
-            report.missing.push_back({path.lexically_normal(), users});
+            report.missing.push_back({path.lexically_normal(), image.users});
             continue;
         }
         std::FILE* stream = in.stream();
         const std::string refusal = stream ? files::checkPicture(stream).refusal : in.failure().reason;
-        if (!refusal.empty()) report.refused.push_back({path.lexically_normal(), refusal, users});
+        if (!refusal.empty()) report.refused.push_back({path.lexically_normal(), refusal, image.users});
     }
 }
 
@@ -90,7 +88,7 @@ std::string listed(const Items& items, Show show) {
 std::string contents(const MapReport& report) {
     std::string line = "layers: " + layerSummary(report.layerKinds) +
                        "; tile sets: " + std::to_string(report.tilesets) + "; cells: " + std::to_string(report.cells) +
-                       "; images: " + listed(report.images, [](const std::string& s) { return s; });
+                       "; images: " + listed(report.images, [](const NamedImage& image) { return image.name; });
     if (!report.missing.empty()) {
         line += "; missing: " + listed(report.missing, [](const MissingImage& image) {
                     return image.file.generic_string() + " (" + image.users + ")";
@@ -227,8 +225,6 @@ std::string jsonSkipped(const tiled::SkippedLayer& layer) {
 }  // namespace
 
 std::string describeJson(const MapReport& report) {
-    std::vector<std::size_t> imageIndex(report.images.size());
-    for (std::size_t i = 0; i < imageIndex.size(); ++i) imageIndex[i] = i;
     const std::string error = report.error.empty() ? "null"
                                                    : "{\"code\":" + jsonString(report.errorCode) +
                                                          ",\"message\":" + jsonString(report.error) + "}";
@@ -237,10 +233,9 @@ std::string describeJson(const MapReport& report) {
            ",\"undrawableLayers\":" + jsonArray(report.skipped, jsonSkipped) +
            ",\"layers\":" + jsonLayerKinds(report.layerKinds) + ",\"tileSets\":" + std::to_string(report.tilesets) +
            ",\"cells\":" + std::to_string(report.cells) + ",\"images\":" +
-           jsonArray(imageIndex,
-                     [&](std::size_t i) {
-                         return "{\"name\":" + jsonString(report.images[i]) +
-                                ",\"users\":" + jsonString(report.imageUsers[i]) + "}";
+           jsonArray(report.images,
+                     [](const NamedImage& image) {
+                         return "{\"name\":" + jsonString(image.name) + ",\"users\":" + jsonString(image.users) + "}";
                      }) +
            ",\"missing\":" +
            jsonArray(report.missing,

@@ -13,6 +13,12 @@
 
 namespace mapcheck {
 
+// An image the map names, listed once however often it is named.
+struct NamedImage {
+    std::string name;   ///< as the map writes it
+    std::string users;  ///< what uses it, comma-separated: "image layer 'sky', tile set 'props'"
+};
+
 // An image the game would refuse to load, though it is there.
 struct RefusedImage {
     std::filesystem::path file;  ///< resolved as the game opens it
@@ -41,8 +47,7 @@ struct MapReport {
     std::map<tiled::LayerType, int> layerKinds; ///< layers at any depth, counted by kind
     std::size_t tilesets = 0;                   ///< tile sets of the map
     std::size_t cells = 0;                      ///< non-empty cells over all tile layers
-    std::vector<std::string> images;            ///< every image named, as written, first mention first
-    std::vector<std::string> imageUsers;        ///< for each of `images`, what uses it, comma-separated
+    std::vector<NamedImage> images;             ///< every image named, first mention first
     std::vector<MissingImage> missing;          ///< named images that are not there
     std::vector<RefusedImage> refused;           ///< named images that are there, but that the game refuses
     std::vector<tilemap::MapWarning> warnings;   ///< where the game will draw the map otherwise than the editor
