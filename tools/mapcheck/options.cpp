@@ -26,6 +26,11 @@ CheckerOptions only(Action action, std::string problem = "") {
 
 CheckerOptions usageError(std::string problem) { return only(Action::UsageError, std::move(problem)); }
 
+// Whether the option at `index` is followed by its value rather than by another option.
+bool valueFollows(const std::vector<std::string>& arguments, std::size_t index) {
+    return index + 1 < arguments.size() && !arguments[index + 1].starts_with("--");
+}
+
 // Why options that each make sense alone do not go together, or empty when they do.
 std::string conflictIn(const CheckerOptions& options) {
     if (options.maps.empty()) return "no map given";
@@ -54,20 +59,16 @@ CheckerOptions parseCheckerOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--json") {
             if (options.json) return usageError("--json given twice");
             options.json = true;
-        } else if (argument == "--render" || argument == "--view" || argument == "--time") {
-            const bool time = argument == "--time";
-            std::optional<std::string> picture;
-            auto& file = argument == "--render" ? options.renderFile
-                         : argument == "--view" ? options.viewFile
-                                                : picture;
-            if (time ? options.time.has_value() : file.has_value()) return usageError(argument + " given twice");
-            if (index + 1 >= arguments.size() || arguments[index + 1].starts_with("--")) {
-                return usageError(argument + (time ? " needs a number of milliseconds" : " needs a PNG file"));
-            }
+        } else if (argument == "--render" || argument == "--view") {
+            std::optional<std::string>& file = argument == "--render" ? options.renderFile : options.viewFile;
+            if (file) return usageError(argument + " given twice");
+            if (!valueFollows(arguments, index)) return usageError(argument + " needs a PNG file");
+            file = arguments[++index];
+        } else if (argument == "--time") {
+            if (options.time) return usageError("--time given twice");
+            if (!valueFollows(arguments, index)) return usageError("--time needs a number of milliseconds");
             const std::string& value = arguments[++index];
-            if (!time) {
-                file = value;
-            } else if (!(options.time = millisecondsIn(value))) {
+            if (!(options.time = millisecondsIn(value))) {
                 return usageError("--time needs whole milliseconds, not " + value);
             }
         } else {
