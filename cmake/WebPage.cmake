@@ -4,6 +4,8 @@
 # page's icon.png. The data package is separate from the game's script, so another one can be
 # put in its place. Beside each of these files but the icon (a PNG is compressed already) lie
 # its brotli (.br) and gzip (.gz) copies, for a server to send to browsers that take them.
+include(${CMAKE_CURRENT_LIST_DIR}/PipwickIcons.cmake)
+
 function(pipwick_web_page target)
   set(page_dir ${PROJECT_BINARY_DIR})
   set(shell ${PROJECT_SOURCE_DIR}/tools/web/shell.html)
@@ -35,16 +37,13 @@ function(pipwick_web_page target)
     DEPENDS ${data_files}
     COMMENT "Packing Data/ for the page")
 
-  # Pipwick standing, drawn from the sprite sheet (of 6 frames) as the desktop icons are.
-  find_program(PIPWICK_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)  # Debian's, with python3-pil
-  set(icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons)
+  # Pipwick standing, drawn as the desktop icons are.
+  pipwick_icons(${CMAKE_CURRENT_BINARY_DIR}/icons icon 64)
   add_custom_command(
     OUTPUT ${page_dir}/icon.png
-    COMMAND ${PIPWICK_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_icon.py ${PROJECT_SOURCE_DIR}/Data/pipwick.png 6
-            ${icon_dir} 64
-    COMMAND ${CMAKE_COMMAND} -E copy ${icon_dir}/64x64/apps/pipwick.png ${page_dir}/icon.png
-    DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_icon.py ${PROJECT_SOURCE_DIR}/Data/pipwick.png
-    COMMENT "Drawing the page's icon from the sprite sheet")
+    COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${page_dir}/icon.png
+    DEPENDS ${icon}
+    COMMENT "Putting the icon beside the page")
   add_custom_target(${target}_data ALL
     DEPENDS ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js ${page_dir}/icon.png)
   add_dependencies(${target} ${target}_data)
