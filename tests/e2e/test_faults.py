@@ -69,10 +69,15 @@ def grow_to(name, size):
     return apply
 
 
+def level_data(session):
+    """The level's map, as read from the session's Data/."""
+    with open(session.data_path(LEVEL)) as level:
+        return json.load(level)
+
+
 def edit_level(change):
     def apply(session):
-        with open(session.data_path(LEVEL)) as level:
-            data = json.load(level)
+        data = level_data(session)
         change(data)
         with open(session.data_path(LEVEL), "w") as level:
             json.dump(data, level)
@@ -91,21 +96,22 @@ def add_object_layer(data):
                            "opacity": 1, "visible": True, "x": 0, "y": 0, "draworder": "topdown"})
 
 
-def tileset_image(session):
-    """The image of the level's first tile set that lives in the map file itself."""
-    with open(session.data_path(LEVEL)) as level:
-        data = json.load(level)
-    for tileset in data["tilesets"]:
+def image_tileset(session):
+    """The level's first tile set that lives in the map file itself and has one image."""
+    for tileset in level_data(session)["tilesets"]:
         if "image" in tileset:
-            return tileset["image"]
+            return tileset
     raise e2e.TestFailure("the level has no tile set with an image")
+
+
+def tileset_image(session):
+    """The image of image_tileset."""
+    return image_tileset(session)["image"]
 
 
 def first_image_layer(session, part="image"):
     """The image (or the name) of the level's first top-level image layer."""
-    with open(session.data_path(LEVEL)) as level:
-        data = json.load(level)
-    for layer in data["layers"]:
+    for layer in level_data(session)["layers"]:
         if layer["type"] == "imagelayer":
             return layer[part]
     raise e2e.TestFailure("the level has no top-level image layer")
@@ -113,9 +119,7 @@ def first_image_layer(session, part="image"):
 
 def tileset_user(session):
     """How the second line names the tile set whose image tileset_image gives."""
-    with open(session.data_path(LEVEL)) as level:
-        data = json.load(level)
-    return "tile set '" + next(t["name"] for t in data["tilesets"] if "image" in t) + "'"
+    return f"tile set '{image_tileset(session)['name']}'"
 
 
 NO_FILE = "No such file or directory"

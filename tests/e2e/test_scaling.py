@@ -146,7 +146,7 @@ def case_level_walked(binary, source_dir):
     from being minimized, which redraws and rescales all of it)."""
     with e2e.Session(binary, source_dir, screen=f"{SCREEN[0]}x{SCREEN[1]}x24", window_manager=True) as session:
         geometry = fitted_window(session, None)
-        e2e.start_level(session, at=test_window.frame_to_window(geometry, *e2e.centre(e2e.START_BUTTON)))
+        test_window.start_level_in(session, geometry)
         for key in ("Right", "Left"):
             test_level.hold(session, key, 0.4)
         walked = window_when_still(session)

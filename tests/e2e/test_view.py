@@ -5,7 +5,6 @@ game's level and for a copy whose meadow is moved, so that the picture follows t
 
 Usage: test_view.py BINARY SOURCE_DIR CASE MAPCHECK
 """
-import json
 import os
 import subprocess
 import sys
@@ -13,19 +12,16 @@ import sys
 from PIL import Image, ImageChops
 
 import e2e
+import test_faults
 from e2e import check
 
 LEVEL = os.path.join("Data", "Level 1.tmj")
 
 
-def moved_meadow(session):
-    """The level with its group of tile layers moved 120 px to the left."""
-    with open(session.data_path("Level 1.tmj")) as file:
-        level = json.load(file)
+def move_meadow(level):
+    """Moves the level's group of tile layers 120 px to the left."""
     meadow = next(layer for layer in level["layers"] if layer["type"] == "group")
     meadow["offsetx"] = meadow.get("offsetx", 0) - 120
-    with open(session.data_path("Level 1.tmj"), "w") as file:
-        json.dump(level, file)
 
 
 def compare(binary, source_dir, mapcheck, edit=None):
@@ -53,7 +49,8 @@ def compare(binary, source_dir, mapcheck, edit=None):
 
 CASES = {
     "level": lambda binary, source_dir, mapcheck: compare(binary, source_dir, mapcheck),
-    "moved_meadow": lambda binary, source_dir, mapcheck: compare(binary, source_dir, mapcheck, moved_meadow),
+    "moved_meadow": lambda binary, source_dir, mapcheck: compare(binary, source_dir, mapcheck,
+                                                                 test_faults.edit_level(move_meadow)),
 }
 
 if __name__ == "__main__":
