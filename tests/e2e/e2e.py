@@ -99,6 +99,16 @@ def wait_for(predicate, timeout, what):
         delay = min(delay * 2, 0.05)
 
 
+def run_headless(program, args, cwd):
+    """Runs `program` with `args` in `cwd` to its end where no window can open: no display, SDL's
+    dummy drivers (so that a failure started without a terminal shows no message box either).
+    Returns the finished process, with its output as text."""
+    env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    return subprocess.run([program, *args], cwd=cwd, env=env, capture_output=True, text=True,
+                          stdin=subprocess.DEVNULL, timeout=EVENT_TIMEOUT)
+
+
 class Xvfb:
     """A private X server on a display number of its own choosing."""
 

@@ -92,10 +92,7 @@ def case_plays_from_empty_folder(binary, source_dir, cmake):
 def start_up(program, cwd):
     """Runs the program where no window can open, with a map that is not there, so that it
     ends right after choosing its data folder; returns its stderr."""
-    env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    result = subprocess.run([program, "--level", "not-here.tmj"], cwd=cwd, env=env, capture_output=True,
-                            text=True, stdin=subprocess.DEVNULL, timeout=e2e.EVENT_TIMEOUT)
+    result = e2e.run_headless(program, ["--level", "not-here.tmj"], cwd)
     check(result.returncode == 1, f"exit status {result.returncode}, not 1:\n{result.stderr}")
     return result.stderr
 

@@ -117,16 +117,12 @@ def case_start(binary, source_dir):
 
 def case_level_unreadable(binary, source_dir):
     """A map named on the command line that cannot be read ends the game before its window opens."""
-    # No display: started without a terminal, the game would also show the line in a message box.
-    env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     with e2e.Session(binary, source_dir) as session:
         os.mkdir(os.path.join(session.workdir, "maps.tmj"))
         for name, reason in (("gone.tmj", "No such file or directory"),
                              ("maps.tmj", "Is a directory, not a regular file")):
             for args in (["--level", name], ["--watch", f"--level={name}", "--start"]):
-                result = subprocess.run([binary, *args], capture_output=True, text=True, cwd=session.workdir,
-                                        env=env, stdin=subprocess.DEVNULL, timeout=e2e.EVENT_TIMEOUT)
+                result = e2e.run_headless(binary, args, session.workdir)
                 check(result.returncode == 1, f"{args}: exit status {result.returncode}, not 1")
                 check(f"pipwick: {name}: {reason}" in result.stderr.splitlines(),
                       f"{args}: no line 'pipwick: {name}: {reason}' on stderr:\n{result.stderr}")
