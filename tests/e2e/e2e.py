@@ -9,7 +9,6 @@ ends the game and the server and removes the folder, whatever happened.
 Waits are for conditions with deadlines (a window appears, a log line is written), never
 bare sleeps, so the tests hold on a slow, busy machine.
 """
-import contextlib
 import ctypes
 import io
 import os
