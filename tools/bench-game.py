@@ -168,17 +168,11 @@ def frames_over(watch, seconds):
         times.append(presented)
 
 
-def walking_figures(session, watch):
-    """CPU per frame while Pipwick walks to and fro across the middle of the screen, in view:
-    a second each way, from the middle to the left, back over it to the right, and back."""
-    pid = session.game.pid
-    watch.drain()
+def cpu_per_frame(pid, count_frames):
+    """Frames seen while `count_frames()` runs (it returns how many), and the main thread's and the
+    whole process's CPU per frame in that time."""
     thread_before, process_before = cpu_ns(pid)
-    frames = 0
-    for key in ("Left", "Right", "Right", "Left"):
-        session.key_down(key)
-        frames += len(frames_over(watch, 1.0))
-        session.key_up(key)
+    frames = count_frames()
     thread_after, process_after = cpu_ns(pid)
     count = max(1, frames - 1)
     return {
@@ -186,6 +180,21 @@ def walking_figures(session, watch):
         "thread_ms": (thread_after - thread_before) / count / 1e6,
         "process_ms": (process_after - process_before) / count / 1e6,
     }
+
+
+def walking_figures(session, watch):
+    """CPU per frame while Pipwick walks to and fro across the middle of the screen, in view:
+    a second each way, from the middle to the left, back over it to the right, and back."""
+    def walk():
+        frames = 0
+        for key in ("Left", "Right", "Right", "Left"):
+            session.key_down(key)
+            frames += len(frames_over(watch, 1.0))
+            session.key_up(key)
+        return frames
+
+    watch.drain()
+    return cpu_per_frame(session.game.pid, walk)
 
 
 def level_figures(session, label, window_size=None, **env):
@@ -285,16 +294,9 @@ def report_startup_and_entry(binary):
 def cost_figures(watch, pid):
     """Frames seen over COST_SECONDS, the main thread's and the whole process's CPU per frame
     in that time, and the threads alive at its end."""
-    thread_before, process_before = cpu_ns(pid)
-    frames = frames_over(watch, COST_SECONDS)
-    thread_after, process_after = cpu_ns(pid)
-    count = max(1, len(frames) - 1)
-    return {
-        "frames": len(frames),
-        "thread_ms": (thread_after - thread_before) / count / 1e6,
-        "process_ms": (process_after - process_before) / count / 1e6,
-        "threads": len(os.listdir(f"/proc/{pid}/task")),
-    }
+    figures = cpu_per_frame(pid, lambda: len(frames_over(watch, COST_SECONDS)))
+    figures["threads"] = len(os.listdir(f"/proc/{pid}/task"))
+    return figures
 
 
 def menu_figures(session, window_size=None):
