@@ -38,6 +38,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import e2e  # noqa: E402  (the end-to-end tests' harness: Xvfb, game process, input)
+import test_window  # noqa: E402  (the window tests' geometry: its size as the game sees it, the scaled frame)
 
 from Xlib import X, display  # noqa: E402
 from Xlib.ext import damage, xtest  # noqa: E402
@@ -203,8 +204,8 @@ def level_figures(session, label, window_size=None, **env):
     session.start_game(**env)
     start_at = None
     if window_size:
-        wait_window_size(session, *window_size)
-        start_at = start_button_in(*window_size)
+        geometry = test_window.settled_geometry(session, *window_size)
+        start_at = test_window.frame_to_window(geometry, *e2e.centre(e2e.START_BUTTON))
     watch = FrameWatch(session.xvfb.display)
     try:
         watch.watch_window(session.window)
@@ -304,7 +305,7 @@ def menu_figures(session, window_size=None):
     `window_size`, when given)."""
     session.start_game()
     if window_size:
-        wait_window_size(session, *window_size)
+        test_window.wait_shown_size(session, *window_size)
     watch = FrameWatch(session.xvfb.display)
     try:
         watch.watch_window(session.window)
@@ -373,18 +374,6 @@ def scaled_session(binary, width, height):
     if (width, height) == e2e.WINDOW_SIZE:
         return e2e.Session(binary, ROOT)
     return e2e.Session(binary, ROOT, screen=f"{SCALED_SCREEN[0]}x{SCALED_SCREEN[1]}x24", window_manager=True)
-
-
-def start_button_in(width, height):
-    """Where "Start Game" shows in a width x height window (the frame scaled to fit, centred)."""
-    scale = min(width / e2e.WINDOW_SIZE[0], height / e2e.WINDOW_SIZE[1])
-    x, y = e2e.centre(e2e.START_BUTTON)
-    return (int((width - e2e.WINDOW_SIZE[0] * scale) / 2 + x * scale),
-            int((height - e2e.WINDOW_SIZE[1] * scale) / 2 + y * scale))
-
-
-def wait_window_size(session, width, height):
-    session.wait_log_count(rf"WINDOW: Window is {width} x {height};", 1, f"a {width} x {height} window")
 
 
 def report_window_sizes(binary):
