@@ -50,9 +50,9 @@ COST_SECONDS = 5.0
 PACING_SECONDS = 10.0
 FRAME_PERIOD_MS = 1000.0 / 60
 SETTLE_SECONDS = 1.0
-# The frame drawn in place, and scaled down into the window that fits a 1366 x 768 screen.
+# A screen too small for the frame, and the window that fits it under openbox: the frame is scaled down.
 SCALED_SCREEN = (1366, 768)
-WINDOW_SIZES = [e2e.WINDOW_SIZE, (1321, 743)]
+SCALED_WINDOW = (1321, 743)
 
 
 class FrameWatch:
@@ -366,26 +366,23 @@ def report_levels(binary, menu):
         print(f"frame pacing, {name}, {len(intervals)} intervals: median {statistics.median(intervals):.3f} ms "
               f"(target 16.67 +- 0.2), 99th percentile of |interval - 16.67| {percentile(deviations, 0.99):.3f} ms "
               f"(target under 1.5), max {max(intervals):.2f} ms")
+    return small
 
 
-def scaled_session(binary, width, height):
-    """A session whose screen makes the game's window width x height inside: the frame's own size
-    on the usual screen; a smaller size on a screen with openbox, whose frame makes it fit."""
-    if (width, height) == e2e.WINDOW_SIZE:
-        return e2e.Session(binary, ROOT)
+def scaled_session(binary):
+    """A session on the small screen, with openbox, whose frame makes the game's window fit it."""
     return e2e.Session(binary, ROOT, screen=f"{SCALED_SCREEN[0]}x{SCALED_SCREEN[1]}x24", window_manager=True)
 
 
-def report_window_sizes(binary):
-    """The menu, the level standing and walking at each window size, in one run: a window of the
-    frame's size draws in place, a smaller one has the frame scaled into it."""
-    rows = []
-    for width, height in WINDOW_SIZES:
-        with scaled_session(binary, width, height) as session:
-            menu = menu_figures(session, (width, height))
-        with scaled_session(binary, width, height) as session:
-            level = level_figures(session, "Level 1", (width, height))
-        rows.append((width, height, menu, level))
+def report_window_sizes(binary, in_place_menu, in_place_level):
+    """The menu, the level standing and walking at each window size, in one run: in a window of the
+    frame's size, which draws in place, they are the figures taken above; then in the smaller
+    window that the frame is scaled into."""
+    with scaled_session(binary) as session:
+        scaled_menu = menu_figures(session, SCALED_WINDOW)
+    with scaled_session(binary) as session:
+        scaled_level = level_figures(session, "Level 1", SCALED_WINDOW)
+    rows = [(*e2e.WINDOW_SIZE, in_place_menu, in_place_level), (*SCALED_WINDOW, scaled_menu, scaled_level)]
     for width, height, menu, level in rows:
         core = menu["process_ms"] * 60 / 1000
         print(f"window {width} x {height}: menu standing still {menu['process_ms']:.2f} ms a frame ({core:.3f} of a "
@@ -440,8 +437,8 @@ def main():
     try:
         report_startup_and_entry(binary)
         menu = report_menu(binary)
-        report_levels(binary, menu)
-        report_window_sizes(binary)
+        level = report_levels(binary, menu)
+        report_window_sizes(binary, menu, level)
         report_observation_floor(build_dir)
     except (e2e.TestFailure, OSError, ValueError, ZeroDivisionError) as problem:
         print(f"bench-game: could not finish the measurements: {problem}", file=sys.stderr)
