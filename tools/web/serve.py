@@ -27,6 +27,8 @@ TYPES = {
 }
 # The licences that go with the page, named as they are in the sources.
 LICENCE_TYPE = "text/plain; charset=utf-8"
+# The compressed copies, in the order preferred when the browser likes several equally.
+ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 
 
 def content_type(file):
@@ -35,8 +37,6 @@ def content_type(file):
     if name == "LICENSE" or name.startswith("LICENSE."):
         return LICENCE_TYPE
     return TYPES.get(os.path.splitext(name)[1])
-# The compressed copies, in the order preferred when the browser likes several equally.
-ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 
 
 def accepted_encodings(header):
