@@ -32,27 +32,6 @@ void fillBars(SDL_Renderer* renderer, const SDL_Rect& shown, SDL_Point output) {
 
 }  // namespace
 
-void ChangedArea::add(const SDL_Rect& drawn) {
-    if (isEmpty(drawn)) return;
-    if (isEmpty(bounds_)) {
-        bounds_ = drawn;
-        return;
-    }
-    SDL_UnionRect(&bounds_, &drawn, &bounds_);
-}
-
-void ChangedArea::clear() {
-    bounds_ = {};
-    all_ = false;
-}
-
-SDL_Rect ChangedArea::within(SDL_Point frame) const {
-    const SDL_Rect whole{0, 0, frame.x, frame.y};
-    if (all_) return whole;
-    SDL_Rect inside{};
-    return SDL_IntersectRect(&bounds_, &whole, &inside) ? inside : SDL_Rect{};
-}
-
 // A new scale, or a new place in the window, makes a new scaled picture, drawn in full.
 bool FrameScaler::prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown) {
     SDL_Point size{};
@@ -167,18 +146,16 @@ void FrameScaler::presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, 
 }
 
 void FrameScaler::present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,
-                          bool windowIntact) {
+                          bool windowIntact, const SDL_Rect& drawnOver) {
     // On a GPU, or in a layout the area scaler does not average, SDL scales (the software renderer
     // honours smooth scaling too, as bilinear).
     if (!isSoftwareRenderer(renderer) || !prepare(renderer, frame, shown)) {
         presentThroughSdl(renderer, frame, shown, output);
-        changed_.clear();
         return;
     }
     const SDL_Rect whole{0, 0, frameSize_.x, frameSize_.y};
     const bool redrawAll = !windowIntact || !scaledIntact_;
-    const SDL_Rect drawn = redrawAll ? whole : changed_.within(frameSize_);
-    changed_.clear();
+    const SDL_Rect drawn = redrawAll ? whole : drawnOver;
     if (isEmpty(drawn)) return;
     if (redrawAll) {
         fillBars(renderer, shown, output);

@@ -73,6 +73,27 @@ SDL_Rect usableArea(SDL_Point frame) {
 
 }  // namespace
 
+void ChangedArea::add(const SDL_Rect& drawn) {
+    if (SDL_RectEmpty(&drawn)) return;
+    if (SDL_RectEmpty(&bounds_)) {
+        bounds_ = drawn;
+        return;
+    }
+    SDL_UnionRect(&bounds_, &drawn, &bounds_);
+}
+
+void ChangedArea::clear() {
+    bounds_ = {};
+    all_ = false;
+}
+
+SDL_Rect ChangedArea::within(SDL_Point frame) const {
+    const SDL_Rect whole{0, 0, frame.x, frame.y};
+    if (all_) return whole;
+    SDL_Rect inside{};
+    return SDL_IntersectRect(&bounds_, &whole, &inside) ? inside : SDL_Rect{};
+}
+
 SDL_Window* createFittedWindow(const std::string& title, SDL_Point frame) {
     const SDL_Rect area = usableArea(frame);
     const SDL_Point size = fittedSize(frame, {area.w, area.h});
@@ -186,32 +207,28 @@ void Presentation::chooseDrawTarget() {
 void Presentation::drawFrameIntoWindow() {
     if (!frame_) return;
     SDL_SetRenderTarget(renderer_, nullptr);
-    scaler_.present(renderer_, frame_->texture().handle(), shownArea(), outputSize(), lastFrameIntact_);
-}
-
-// Only drawing into the frame target is the frame's: a window of the frame's size is presented
-// as drawn, and other targets (pictures of their own) reach the frame only when drawn into it.
-bool Presentation::drawingIntoFrame() const {
-    return frame_ && SDL_GetRenderTarget(renderer_) == frame_->texture().handle();
+    scaler_.present(renderer_, frame_->texture().handle(), shownArea(), outputSize(), lastFrameIntact_,
+                    changed_.within(frameSize_));
 }
 
 bool Presentation::drawingIntoShownFrame() const {
     return SDL_GetRenderTarget(renderer_) == (frame_ ? frame_->texture().handle() : nullptr);
 }
 
+// Only drawing into the frame is noted: other targets (pictures of their own) reach the frame only
+// when drawn into it.
 void Presentation::noteDrawn(const SDL_Rect& area) {
-    if (drawingIntoFrame()) scaler_.noteDrawn(area);
-    if (!frame_ && SDL_GetRenderTarget(renderer_) == nullptr) windowChanged_.add(area);
+    if (drawingIntoShownFrame()) changed_.add(area);
 }
 
 void Presentation::noteDrawnEverywhere() {
-    if (drawingIntoFrame()) scaler_.noteDrawnEverywhere();
-    if (!frame_ && SDL_GetRenderTarget(renderer_) == nullptr) windowChanged_.addAll();
+    if (drawingIntoShownFrame()) changed_.addAll();
 }
 
+// A frame that was not shown leaves the window's pixels untrusted, and the next one is shown whole.
 void Presentation::frameShown(bool shown) {
     lastFrameIntact_ = shown;
-    windowChanged_.clear();
+    changed_.clear();
 }
 
 // SDL presents a software window in a page by copying all of it into the canvas, which then
@@ -220,7 +237,7 @@ void Presentation::frameShown(bool shown) {
 bool Presentation::presentChangedPart() {
 #ifdef __EMSCRIPTEN__
     if (!lastFrameIntact_ || frame_ || !isSoftwareRenderer()) return false;
-    const SDL_Rect part = windowChanged_.within(frameSize_);
+    const SDL_Rect part = changed_.within(frameSize_);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->w != frameSize_.x || surface->h != frameSize_.y) return false;
     if (part.w == frameSize_.x && part.h == frameSize_.y) return false;

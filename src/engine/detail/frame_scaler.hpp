@@ -13,19 +13,6 @@
 
 namespace engine::detail {
 
-// The part of the frame drawn over since it was last shown: one rectangle around all of it.
-class ChangedArea {
-public:
-    void add(const SDL_Rect& drawn);         ///< something was drawn there (clipped to the frame later)
-    void addAll() { all_ = true; }           ///< the whole frame may have changed
-    void clear();                            ///< the frame was shown as it is now
-    SDL_Rect within(SDL_Point frame) const;  ///< what changed, inside a frame of that size (may be empty)
-
-private:
-    SDL_Rect bounds_{};  ///< around everything added; empty when nothing was
-    bool all_ = false;   ///< addAll since the last clear
-};
-
 // Scales the frame-sized render target into its place in the window. SDL's software renderer
 // keeps the window's pixels from one frame to the next, so there the frame is scaled on the CPU
 // by area averaging, in full the first time and whenever the window's pixels may be gone, and
@@ -35,12 +22,11 @@ private:
 // less than half its size), or sharply at whole multiples.
 class FrameScaler {
 public:
-    void noteDrawn(const SDL_Rect& area) { changed_.add(area); }  ///< these frame pixels were drawn over
-    void noteDrawnEverywhere() { changed_.addAll(); }             ///< the whole frame was drawn over
     /// Shows `frame` in `shown` of a window of `output` pixels, with black bars around it. `windowIntact`:
-    /// the window still shows what was presented last (only then is a part scaled on its own).
-    void present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,
-                 bool windowIntact);
+    /// the window still shows what was presented last, all but the frame's pixels in `drawnOver` (only
+    /// then is a part scaled on its own).
+    void present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output, bool windowIntact,
+                 const SDL_Rect& drawnOver);
 
 private:
     struct TextureDeleter {
@@ -54,7 +40,6 @@ private:
     bool showChanges(SDL_Renderer* renderer, const SDL_Rect& changed);
 
     std::vector<std::unique_ptr<SDL_Texture, TextureDeleter>> halves_;  ///< the frame halved, and halved again
-    ChangedArea changed_;                                  ///< drawn over since the window last showed the frame
     std::optional<AreaScaler> scaler_;                     ///< from the frame's size to the shown size
     std::unique_ptr<SDL_Texture, TextureDeleter> scaled_;  ///< the scaled frame, the shown size
     std::vector<std::uint32_t> source_;                    ///< the frame's pixels as the window shows them

@@ -14,6 +14,19 @@
 
 namespace engine::detail {
 
+// The part of the frame drawn over since it was last shown: one rectangle around all of it.
+class ChangedArea {
+public:
+    void add(const SDL_Rect& drawn);         ///< something was drawn there (clipped to the frame later)
+    void addAll() { all_ = true; }           ///< the whole frame may have changed
+    void clear();                            ///< the frame was shown as it is now
+    SDL_Rect within(SDL_Point frame) const;  ///< what changed, inside a frame of that size (may be empty)
+
+private:
+    SDL_Rect bounds_{};  ///< around everything added; empty when nothing was
+    bool all_ = false;   ///< addAll since the last clear
+};
+
 /// A window of `title` for a frame of `frame` pixels: the frame's own size when the display has
 /// room, otherwise the largest of its shape that does, centred; null (SDL says why) on failure.
 SDL_Window* createFittedWindow(const std::string& title, SDL_Point frame);
@@ -47,7 +60,6 @@ private:
     bool outputIsFrameSized() const;
     SDL_Rect shownArea() const;
     SDL_Rect windowBorders() const;
-    bool drawingIntoFrame() const;
     void logFrameArea();
     void createFrameTarget();
 
@@ -56,7 +68,7 @@ private:
     SDL_Point frameSize_;
     std::optional<RenderTarget> frame_;  ///< the frame, while the window's size differs from it
     FrameScaler scaler_;                 ///< scales frame_ into the window, where it changed
-    ChangedArea windowChanged_;          ///< drawn straight into the window since it was last shown
+    ChangedArea changed_;                ///< drawn over in the frame, wherever it is, since it was last shown
     SDL_Point loggedOutput_{};           ///< the window's size when last logged
     bool fitPending_ = true;             ///< the window manager's frame is not known yet
     bool lastFrameIntact_ = false;       ///< what was drawn last is still there to show again
