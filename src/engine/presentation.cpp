@@ -156,24 +156,17 @@ SDL_Point Presentation::outputSize() const {
     return size;
 }
 
-bool Presentation::outputIsFrameSized() const {
-    const SDL_Point output = outputSize();
-    return output.x == frameSize_.x && output.y == frameSize_.y;
-}
-
-// Where the frame is shown in the window: as large as fits, its shape kept, centred with bars.
-SDL_Rect Presentation::shownArea() const {
-    const SDL_Point output = outputSize();
+// Where the frame is shown in a window of `output` pixels: as large as fits, its shape kept, centred with bars.
+SDL_Rect Presentation::shownArea(SDL_Point output) const {
     const SDL_Point size = scaledToFit(frameSize_, output);
     return {(output.x - size.x) / 2, (output.y - size.y) / 2, size.x, size.y};
 }
 
 // One line each time the window's size changes, saying how the frame fits into it.
-void Presentation::logFrameArea() {
-    const SDL_Point output = outputSize();
+void Presentation::logFrameArea(SDL_Point output) {
     if (output.x == loggedOutput_.x && output.y == loggedOutput_.y) return;
     loggedOutput_ = output;
-    const SDL_Rect shown = shownArea();
+    const SDL_Rect shown = shownArea(output);
     logInfo("WINDOW: Window is %d x %d; the frame shows at %d x %d from (%d, %d)", output.x, output.y, shown.w, shown.h,
             shown.x, shown.y);
 }
@@ -194,8 +187,9 @@ void Presentation::createFrameTarget() {
 // again each frame: SDL's software renderer forgets it when the window is resized.
 void Presentation::chooseDrawTarget() {
     SDL_SetRenderTarget(renderer_, nullptr);
-    logFrameArea();
-    if (outputIsFrameSized()) {
+    const SDL_Point output = outputSize();
+    logFrameArea(output);
+    if (output.x == frameSize_.x && output.y == frameSize_.y) {
         if (frame_) lastFrameIntact_ = false;
         frame_.reset();
         return;
@@ -207,7 +201,8 @@ void Presentation::chooseDrawTarget() {
 void Presentation::drawFrameIntoWindow() {
     if (!frame_) return;
     SDL_SetRenderTarget(renderer_, nullptr);
-    scaler_.present(renderer_, frame_->texture().handle(), shownArea(), outputSize(), lastFrameIntact_,
+    const SDL_Point output = outputSize();
+    scaler_.present(renderer_, frame_->texture().handle(), shownArea(output), output, lastFrameIntact_,
                     changed_.within(frameSize_));
 }
 
@@ -282,7 +277,7 @@ Vector2 Presentation::windowToFrame(Vector2 point) const {
     // Window coordinates are in points, which may be several output pixels on a dense display.
     const Vector2 pixel{point.x * output.x / window.x, point.y * output.y / window.y};
     if (!frame_) return pixel;
-    const SDL_Rect shown = shownArea();
+    const SDL_Rect shown = shownArea(output);
     return {(pixel.x - shown.x) * frameSize_.x / shown.w, (pixel.y - shown.y) * frameSize_.y / shown.h};
 }
 

@@ -57,10 +57,9 @@ public:
 
 private:
     SDL_Point outputSize() const;
-    bool outputIsFrameSized() const;
-    SDL_Rect shownArea() const;
+    SDL_Rect shownArea(SDL_Point output) const;
     SDL_Rect windowBorders() const;
-    void logFrameArea();
+    void logFrameArea(SDL_Point output);
     void createFrameTarget();
 
     SDL_Window* window_;
