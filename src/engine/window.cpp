@@ -144,16 +144,16 @@ void setTargetFps(int fps) {
 // exception thrown while drawing through a camera must not leave the next frame inside it).
 void beginDrawing() { endMode2D(); }
 
-// A hidden or minimized window is neither drawn nor presented; its frames are still paced, so
-// the game goes on at its own speed, asleep between them. The frame's drawing is carried out
-// before the wait and only the finished picture is shown at the deadline, so however long
-// drawing took, frames appear evenly spaced.
 Rectangle redrawnArea() {
     const SDL_Rect area = engine() ? engine()->keeping.redrawn() : SDL_Rect{};
     return {static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w),
             static_cast<float>(area.h)};
 }
 
+// A hidden or minimized window is neither drawn nor presented; its frames are still paced, so
+// the game goes on at its own speed, asleep between them. The frame's drawing is carried out
+// before the wait and only the finished picture is shown at the deadline, so however long
+// drawing took, frames appear evenly spaced.
 void endDrawing() {
     detail::Engine* open = engine();
     if (open == nullptr) return;
