@@ -206,9 +206,7 @@ void Presentation::drawFrameIntoWindow() {
                     changed_.within(frameSize_));
 }
 
-bool Presentation::drawingIntoShownFrame() const {
-    return SDL_GetRenderTarget(renderer_) == (frame_ ? frame_->texture().handle() : nullptr);
-}
+bool Presentation::drawingIntoShownFrame() const { return SDL_GetRenderTarget(renderer_) == frameTarget(); }
 
 // Only drawing into the frame is noted: other targets (pictures of their own) reach the frame only
 // when drawn into it.

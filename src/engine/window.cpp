@@ -82,11 +82,18 @@ void finishFrameDrawing() {
 }
 
 // A frame that has recorded drawing with the texture is drawn while the texture still shows what
-// it recorded; the rest of the frame is then drawn as it comes.
+// it recorded, into the frame even while drawing is inside another target just now; the rest of
+// the frame is then drawn as it comes.
 void notePictureChanged(SDL_Texture* texture) {
     Engine* open = Engine::open();
     if (open == nullptr) return;
-    if (open->keeping.draws(texture)) finishFrameDrawing();
+    if (open->keeping.draws(texture)) {
+        SDL_Renderer* renderer = open->video.renderer();
+        SDL_Texture* drawingInto = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, open->presentation.frameTarget());
+        open->keeping.finish(renderer, open->presentation);
+        SDL_SetRenderTarget(renderer, drawingInto);
+    }
     open->keeping.pictureChanged(texture);
 }
 

@@ -2,6 +2,8 @@
 // hands drawing back to the target that had it before.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "drawing_fixture.hpp"
 
 namespace engine {
@@ -64,6 +66,34 @@ TEST_F(RenderTargets, NestedTargetsHandDrawingBackToTheOneBefore) {
     EXPECT_EQ(pixel(1, 1), kBackdrop);
     EXPECT_EQ(pixel(10, 10), RED);
     EXPECT_EQ(pixel(23, 23), WHITE);
+}
+
+// A picture that the frame shows changes, or goes, while drawing is inside another target: the
+// frame still shows it as it was when drawn there.
+TEST_F(RenderTargets, APictureChangedInsideAnotherTargetStaysInTheFrameAsItWasDrawn) {
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "freed" : "drawn into");
+        endDrawing();  // each case starts a frame of its own
+        std::optional<RenderTarget> picture(std::in_place, 8, 8);
+        RenderTarget other(8, 8);
+        {
+            DrawingInto into(*picture);
+            clearBackground(RED);
+        }
+        clearBackground(BLACK);
+        drawTextureV(picture->texture(), {0, 0}, WHITE);
+        {
+            DrawingInto intoOther(other);
+            if (freed) {
+                picture.reset();
+            } else {
+                DrawingInto intoPicture(*picture);
+                clearBackground(WHITE);
+            }
+        }
+        EXPECT_EQ(pixel(1, 1), RED);
+        EXPECT_EQ(pixel(20, 20), BLACK);
+    }
 }
 
 TEST(RenderTargetFailure, NeedsAWindow) {

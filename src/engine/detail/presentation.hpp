@@ -42,6 +42,8 @@ public:
     SDL_Point frameSize() const { return frameSize_; }  ///< what the game draws, whatever the window's size
     void chooseDrawTarget();     ///< the next frame's target: the window itself, or the frame-sized one
     void drawFrameIntoWindow();  ///< bars, then the frame scaled into the rest (nothing when drawn in place)
+    /// What the frame is drawn into: the frame-sized target, or null for the window itself.
+    SDL_Texture* frameTarget() const { return frame_ ? frame_->texture().handle() : nullptr; }
     bool drawingIntoShownFrame() const;    ///< drawing goes into the frame (the target or the window itself)
     void noteDrawn(const SDL_Rect& area);  ///< drawing touched these pixels of the renderer's target
     void noteDrawnEverywhere();            ///< drawing touched all of the renderer's target
