@@ -92,11 +92,10 @@ std::unique_ptr<Map> Reader::readXmlMap(char* text, std::size_t size) {
             throw ReadError(ReadFailure::BadContent,
                             "ERROR: " + place.at(parsed.offset) + ": not valid XML: " + parsed.description());
         }
+        // A root that is no <map> (the first look at the text can be misled, by a document type
+        // that quotes "<map") has no map's data either.
         const pugi::xml_node root = document.document_element();
-        if (std::string_view(root.name()) != "map") {
-            return nullptr;
-        }
-        if (!hasMapData(root)) {
+        if (std::string_view(root.name()) != "map" || !hasMapData(root)) {
             throw ReadError(ReadFailure::MissingData, "Missing map data...");
         }
         readXmlMapNode(root, place, map_);

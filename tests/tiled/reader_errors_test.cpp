@@ -231,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"NotClosed", tmxText(">\n  <data encoding=\"csv\">1,2</layer>"),
                     "ERROR: Map file 'FILE' line 6: not valid XML: Start-end tags mismatch"},
         ContentCase{"NoTileHeight", "<map width=\"4\" height=\"3\" tilewidth=\"16\"></map>", "Missing map data..."},
+        // The first look at the text takes it for a map; the document type's quoted text hides its real root.
+        ContentCase{"RootIsNoMap", "<!DOCTYPE t SYSTEM \"> <map x\">\n<tileset/>", "Missing map data..."},
         ContentCase{"MistypedWidth", tmxText(" width=\"four\" height=\"3\">"),
                     "ERROR: Map file 'FILE' line 5: <layer> \"width\" must be a whole number"},
         ContentCase{"MistypedParallax", tmxText(" parallaxx=\"half\" width=\"4\" height=\"3\">"),
