@@ -89,8 +89,7 @@ std::unique_ptr<Map> Reader::readXmlMap(char* text, std::size_t size) {
         pugi::xml_document document;
         const pugi::xml_parse_result parsed = document.load_buffer_inplace(text, size);
         if (!parsed) {
-            throw ReadError(ReadFailure::BadContent,
-                            "ERROR: " + place.at(parsed.offset) + ": not valid XML: " + parsed.description());
+            place.fail(parsed.offset, std::string("not valid XML: ") + parsed.description());
         }
         // A root that is no <map> (the first look at the text can be misled, by a document type
         // that quotes "<map") has no map's data either.

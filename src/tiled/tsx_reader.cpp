@@ -36,8 +36,7 @@ std::unique_ptr<Tileset> Reader::readXmlTileset(std::string_view text, const std
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
-        throw ReadError(ReadFailure::BadContent,
-                        "ERROR: " + place.at(parsed.offset) + ": not valid XML: " + parsed.description());
+        place.fail(parsed.offset, std::string("not valid XML: ") + parsed.description());
     }
     const pugi::xml_node root = document.document_element();
     if (std::string_view(root.name()) != "tileset") {

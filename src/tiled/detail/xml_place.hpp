@@ -33,8 +33,12 @@ public:
     std::string at(std::ptrdiff_t offset) const {
         return kind_ + " '" + file_ + "' line " + std::to_string(lineAt(offset));
     }
+    // Bad content at `node`, or at an offset of the text: throws "ERROR: <place>: <what>".
     [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const {
-        throw ReadError(ReadFailure::BadContent, "ERROR: " + at(node) + ": " + what);
+        fail(node.offset_debug(), what);
+    }
+    [[noreturn]] void fail(std::ptrdiff_t offset, const std::string& what) const {
+        throw ReadError(ReadFailure::BadContent, "ERROR: " + at(offset) + ": " + what);
     }
 
     bool has(const pugi::xml_node& node, const char* name) const { return bool(node.attribute(name)); }
