@@ -99,14 +99,7 @@ Reader::DataFormat Reader::readDataFormat(const Fields& fields) {
     } else if (encoding != "csv") {
         fail(fields.owner() + " uses unknown encoding " + inQuotes(encoding));
     }
-    const auto named = detail::compressionNamed(compression);
-    if (!named) {
-        fail(fields.owner() + " uses unknown compression " + inQuotes(compression));
-    }
-    if (*named != detail::Compression::None && !format.base64) {
-        fail(fields.owner() + " uses compression " + inQuotes(compression) + " without base64 encoding");
-    }
-    format.compression = *named;
+    format.compression = dataCompression(compression, format.base64, fields.owner());
     return format;
 }
 
@@ -129,10 +122,7 @@ void Reader::readTileData(const Fields& fields, LayerDraft& layer) {
             block.height = requireNonNegative(chunk, "height", 0);
             block.where = ", chunk at " + cellText(block.column, block.row);
             const Fields located(asObject(entry, fields.owner() + " chunk"), fields.owner() + block.where);
-            if (std::int64_t(block.column) + block.width > std::numeric_limits<int>::max() ||
-                std::int64_t(block.row) + block.height > std::numeric_limits<int>::max()) {
-                fail(located.owner() + " reaches beyond the largest cell number");
-            }
+            checkChunkReach(block, located.owner());
             const auto data = located.find("data");
             if (!data) {
                 fail(located.owner() + " has no \"data\"");
@@ -152,17 +142,11 @@ void Reader::readTileData(const Fields& fields, LayerDraft& layer) {
 Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataFormat format, CellBlock block) {
     const std::size_t expected = std::size_t(block.width) * std::size_t(block.height);
     countCells(fields.owner(), expected);
-    const std::string size = std::to_string(block.width) + " x " + std::to_string(block.height) + " = " +
-                             std::to_string(expected) + " cells";
-    const std::string kind = block.where.empty() ? "the layer is " : "the chunk is ";
     std::string_view marker;
     const bool lifted = lifted_ && data.get_string().get(marker) == simdjson::SUCCESS && lifted_->isMarker(marker);
     if (!format.base64 && lifted) {
         block.gids = lifted_->take(marker);
-        if (block.gids.count != expected) {
-            fail(fields.owner() + ": tile data holds " + std::to_string(block.gids.count) + " tile ids, but " + kind +
-                 size);
-        }
+        checkIdCount(fields.owner(), block, block.gids.count, false);
         return block;
     }
     if (!format.base64) {
@@ -170,10 +154,7 @@ Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataForm
         if (data.get_array().get(items) != simdjson::SUCCESS) {
             fail(fields.owner() + ": \"data\" must be an array of tile ids (or set \"encoding\": \"base64\")");
         }
-        if (items.size() != expected) {
-            fail(fields.owner() + ": tile data holds " + std::to_string(items.size()) + " tile ids, but " + kind +
-                 size);
-        }
+        checkIdCount(fields.owner(), block, items.size(), false);
         readCsvIds(fields, items, block);
         return block;
     }
@@ -186,11 +167,7 @@ Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataForm
     } catch (const detail::DataError& error) {
         fail(fields.owner() + ": " + error.what());
     }
-    if (block.gids.count != expected) {
-        const std::string found =
-            block.gids.count > expected ? "more than " + std::to_string(expected) : std::to_string(block.gids.count);
-        fail(fields.owner() + ": tile data holds " + found + " tile ids, but " + kind + size);
-    }
+    checkIdCount(fields.owner(), block, block.gids.count, true);
     return block;
 }
 
@@ -208,6 +185,38 @@ void Reader::readCsvIds(const Fields& fields, array items, CellBlock& block) {
         }
         out[index++] = std::uint32_t(gid);
     }
+}
+
+// ---- tile data steps of both formats ----------------------------------------------------------
+
+detail::Compression Reader::dataCompression(std::string_view compression, bool base64, const std::string& owner) {
+    const auto named = detail::compressionNamed(compression);
+    if (!named) {
+        fail(owner + " uses unknown compression " + inQuotes(compression));
+    }
+    if (*named != detail::Compression::None && !base64) {
+        fail(owner + " uses compression " + inQuotes(compression) + " without base64 encoding");
+    }
+    return *named;
+}
+
+void Reader::checkChunkReach(const CellBlock& chunk, const std::string& owner) {
+    if (std::int64_t(chunk.column) + chunk.width > std::numeric_limits<int>::max() ||
+        std::int64_t(chunk.row) + chunk.height > std::numeric_limits<int>::max()) {
+        fail(owner + " reaches beyond the largest cell number");
+    }
+}
+
+void Reader::checkIdCount(const std::string& owner, const CellBlock& block, std::size_t found, bool stopsPastCells) {
+    const std::size_t cells = std::size_t(block.width) * std::size_t(block.height);
+    if (found == cells) {
+        return;
+    }
+    const std::string held =
+        stopsPastCells && found > cells ? "more than " + std::to_string(cells) : std::to_string(found);
+    fail(owner + ": tile data holds " + held + " tile ids, but " +
+         (block.where.empty() ? "the layer is " : "the chunk is ") + std::to_string(block.width) + " x " +
+         std::to_string(block.height) + " = " + std::to_string(cells) + " cells");
 }
 
 }  // namespace tiled

@@ -201,14 +201,7 @@ void Reader::readXmlTileData(const pugi::xml_node& node, const XmlPlace& place, 
     } else if (encoding != "csv") {
         fail(owner + " uses unknown encoding " + inQuotes(encoding));
     }
-    const auto named = detail::compressionNamed(compression);
-    if (!named) {
-        fail(owner + " uses unknown compression " + inQuotes(compression));
-    }
-    if (*named != detail::Compression::None && !format.base64) {
-        fail(owner + " uses compression " + inQuotes(compression) + " without base64 encoding");
-    }
-    format.compression = *named;
+    format.compression = dataCompression(compression, format.base64, owner);
 
     if (data.child("chunk")) {
         for (const pugi::xml_node chunk : data.children("chunk")) {
@@ -218,12 +211,8 @@ void Reader::readXmlTileData(const pugi::xml_node& node, const XmlPlace& place, 
             block.width = place.nonNegative(chunk, "width", 0);
             block.height = place.nonNegative(chunk, "height", 0);
             block.where = ", chunk at " + detail::cellText(block.column, block.row);
-            if (std::int64_t(block.column) + block.width > std::numeric_limits<int>::max() ||
-                std::int64_t(block.row) + block.height > std::numeric_limits<int>::max()) {
-                fail(place.at(chunk) + ": Layer " + inQuotes(layer.parts.name) + block.where +
-                     " reaches beyond the largest cell number");
-            }
             const std::string chunkOwner = place.at(chunk) + ": Layer " + inQuotes(layer.parts.name) + block.where;
+            checkChunkReach(block, chunkOwner);
             layer.blocks.push_back(readXmlBlock(chunk, place, format, chunkOwner, std::move(block)));
         }
     } else {
@@ -257,13 +246,7 @@ Reader::CellBlock Reader::readXmlBlock(const pugi::xml_node& node, const XmlPlac
     } catch (const detail::DataError& error) {
         fail(owner + ": " + error.what());
     }
-    if (block.gids.count != expected) {
-        const std::string found =
-            block.gids.count > expected ? "more than " + std::to_string(expected) : std::to_string(block.gids.count);
-        fail(owner + ": tile data holds " + found + " tile ids, but " +
-             (block.where.empty() ? "the layer is " : "the chunk is ") + std::to_string(block.width) + " x " +
-             std::to_string(block.height) + " = " + std::to_string(expected) + " cells");
-    }
+    checkIdCount(owner, block, block.gids.count, true);
     return block;
 }
 

@@ -110,6 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                             R"({"x":-16,"y":0,"width":2,"height":2,"data":[1,1,1]}]})"),
                     "ERROR: Layer 'ground', chunk at (-16, 0): tile data holds 3 tile ids, but the chunk is "
                     "2 x 2 = 4 cells"},
+        ContentCase{"ChunkBeyondTheLastCell",
+                    mapText(R"({"name":"ground","type":"tilelayer","chunks":[)"
+                            R"({"x":2147483647,"y":0,"width":2,"height":1,"data":[1,1]}]})"),
+                    "ERROR: Layer 'ground', chunk at (2147483647, 0) reaches beyond the largest cell number"},
         ContentCase{"GidInAChunk",
                     mapText(R"({"name":"ground","type":"tilelayer","encoding":"base64","chunks":[)"
                             R"({"x":-4,"y":-1,"width":3,"height":1,"data":"AQAAAAEAAAAgAAAA"}]})"),
@@ -244,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"NoData", tmxText(" width=\"4\" height=\"3\">"), "ERROR: " + kGroundIn + " has no <data>"},
         ContentCase{"UnknownEncoding", tmxLayer("<data encoding=\"hex\">00</data>"),
                     "ERROR: " + kGroundIn + " uses unknown encoding 'hex'"},
+        ContentCase{"UnknownCompression", tmxLayer("<data encoding=\"base64\" compression=\"lz4\">AAAA</data>"),
+                    "ERROR: " + kGroundIn + " uses unknown compression 'lz4'"},
         ContentCase{"CompressedCsv", tmxLayer("<data encoding=\"csv\" compression=\"zlib\">1</data>"),
                     "ERROR: " + kGroundIn + " uses compression 'zlib' without base64 encoding"},
         ContentCase{"CsvTooShort", tmxLayer("<data encoding=\"csv\">1,1,1,1,\n1,1,1,1,\n1,1,1</data>"),
@@ -272,6 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
             tmxLayer("<data encoding=\"csv\">\n<chunk x=\"-16\" y=\"0\" width=\"2\" height=\"2\">1,1,1</chunk></data>"),
             "ERROR: Map file 'FILE' line 7: Layer 'ground', chunk at (-16, 0): tile data holds 3 tile ids, but "
             "the chunk is 2 x 2 = 4 cells"},
+        ContentCase{
+            "ChunkBeyondTheLastCell",
+            tmxLayer("<data encoding=\"csv\">\n<chunk x=\"2147483647\" y=\"0\" width=\"2\" height=\"1\">1,1</chunk>"
+                     "</data>"),
+            "ERROR: Map file 'FILE' line 7: Layer 'ground', chunk at (2147483647, 0) reaches beyond the largest "
+            "cell number"},
         ContentCase{"GidInNoTileSet", tmxLayer("<data encoding=\"csv\">1,9,0,0,0,0,0,0,0,0,0,0</data>"),
                     "ERROR: Layer 'ground': cell (1, 0) holds tile id 9, which belongs to no tile set "
                     "(tile set 'terrain' starts at 1 and has 8 tiles)"},

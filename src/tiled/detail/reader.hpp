@@ -136,6 +136,13 @@ private:
 
     static void checkFirstGids(const std::vector<std::unique_ptr<Tileset>>& tilesets);  ///< no two share a first gid
     void countCells(const std::string& owner, std::size_t cells);  ///< adds cells against the map's cap
+    // Steps of tile data shared by both formats; `owner` names the layer (or chunk) in error texts.
+    // The compression named under tile data, which only base64 text may have.
+    static detail::Compression dataCompression(std::string_view compression, bool base64, const std::string& owner);
+    static void checkChunkReach(const CellBlock& chunk, const std::string& owner);  ///< within the cell numbers
+    // Fails unless `found` ids fill the block's cells; a decoder that stops one past them
+    // (`stopsPastCells`) cannot tell how many more there are.
+    static void checkIdCount(const std::string& owner, const CellBlock& block, std::size_t found, bool stopsPastCells);
     // Whether `layer`, just read, goes into the map's skipped layers instead of its layers.
     bool skipped(const detail::LayerParts& layer);
 
