@@ -1,15 +1,14 @@
 // libFuzzer target for tile set files in XML: each input is saved as the TSX file that a small
-// map names, and reading the map must end as the map reader's own target demands: a map whose
-// cells show tiles of its sets, a failed status with its message, or an "ERROR: " text.
+// map names, and reading the map must end in a map whose cells show tiles of its one set, or in
+// bad content with an "ERROR: " text (the map's own text is always whole).
+#include "fuzz_checks.hpp"
 #include "tiled/tiled.hpp"
 
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -19,12 +18,6 @@ const std::string kMap =
     R"({"width":2,"height":1,"tilewidth":16,"tileheight":16,"infinite":false,)"
     R"("layers":[{"name":"ground","type":"tilelayer","width":2,"height":1,"data":[1,2]}],)"
     R"("tilesets":[{"firstgid":1,"source":"set.tsx"}]})";
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // A folder of this process's own with the terrain picture, where each input becomes set.tsx;
 // removed when the process ends normally.
@@ -58,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     const auto map = tiled::parseText(kMap, folder);
     if (const tiled::ReadError* error = map.error()) {
-        require(!error->isWholeFile() && std::string(error->what()).starts_with("ERROR: "));
+        fuzz_checks::require(!error->isWholeFile() && std::string(error->what()).starts_with("ERROR: "));
         return 0;
     }
     for (const auto& object : map->layers().at(0).tileObjects()) {
-        require(&object.tile().tileset() == map->tilesets().at(0).get());
-        require(map->tilesets()[0]->tile(object.tile().id()) == &object.tile());
+        fuzz_checks::require(&object.tile().tileset() == map->tilesets().at(0).get());
+        fuzz_checks::require(map->tilesets()[0]->tile(object.tile().id()) == &object.tile());
     }
     return 0;
 }
