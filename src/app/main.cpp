@@ -9,12 +9,12 @@
 #include "app/FrameLoop.hpp"
 #include "app/GameScenes.hpp"
 #include "app/GameWindow.hpp"
-#include "app/detail/DataFolder.hpp"
 #include "app/detail/FileAccess.hpp"
 #include "app/detail/LevelWatch.hpp"
 #include "app/detail/Options.hpp"
 #include "core/GameFiles.hpp"
 #include "engine/engine.hpp"
+#include "files/data_folder.hpp"
 
 namespace {
 constexpr int kUsageExitStatus = 2;
@@ -23,23 +23,24 @@ constexpr int kUsageExitStatus = 2;
 std::string noDataFolderText(const std::vector<std::string>& looked) {
     std::string folders;
     for (const std::string& folder : looked) folders += (folders.empty() ? "" : ", ") + folder;
-    return std::string("no data folder: none of ") + folders + " holds " + kLevelFileName;
+    return std::string("no data folder: none of ") + folders + " holds " + files::kLevelFileName;
 }
 
 // Chooses the data folder in use and the level to play, as the options and the surroundings
 // say. Returns why the game cannot start with them (no data folder, or a map named on the
 // command line that cannot be read), or "" when it can.
 std::string chooseGameFiles(const Options& options) {
-    const std::filesystem::path programFolder = executableFolder();
-    const std::optional<std::string> folder = chooseDataFolder(programFolder, PIPWICK_DATA_FROM_EXECUTABLE);
-    if (!folder) return noDataFolderText(dataFolderCandidates(programFolder, PIPWICK_DATA_FROM_EXECUTABLE));
-    GameFiles files;
-    files.dataFolder = *folder;
-    files.levelFile = options.levelFile.empty() ? files.dataFolder + "/" + kLevelFileName : options.levelFile;
-    engine::logInfo("DATA: reading the game's files from %s", files.dataFolder.c_str());
-    setGameFiles(files);
+    const std::filesystem::path programFolder = files::executableFolder();
+    const std::optional<std::string> folder = files::chooseDataFolder(programFolder, PIPWICK_DATA_FROM_EXECUTABLE);
+    if (!folder) return noDataFolderText(files::dataFolderCandidates(programFolder, PIPWICK_DATA_FROM_EXECUTABLE));
+    GameFiles gameFiles;
+    gameFiles.dataFolder = *folder;
+    gameFiles.levelFile =
+        options.levelFile.empty() ? gameFiles.dataFolder + "/" + files::kLevelFileName : options.levelFile;
+    engine::logInfo("DATA: reading the game's files from %s", gameFiles.dataFolder.c_str());
+    setGameFiles(gameFiles);
     if (options.levelFile.empty()) return {};
-    engine::logInfo("DATA: level %s", files.levelFile.c_str());
+    engine::logInfo("DATA: level %s", gameFiles.levelFile.c_str());
     const std::string why = whyUnreadable(options.levelFile);
     return why.empty() ? why : options.levelFile + ": " + why;
 }

@@ -10,9 +10,10 @@
 #include "options.hpp"
 #include "render.hpp"
 
+#include "files/data_folder.hpp"
+
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -35,16 +36,10 @@ bool render(mapcheck::MapReport&& report, const std::string& previewFile, std::c
     }
 }
 
-// Where the game's own files are (Pipwick's sprite and sounds), looked for as the game looks: a
-// "Data" folder here that holds the level, then beside this program, then where it is installed.
+// Where the game's own files are (Pipwick's sprite and sounds), found as the game finds them;
+// "Data" here when no folder holds the level, so that what is missing is named from there.
 std::string gameDataFolder() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    for (const std::filesystem::path& folder : {std::filesystem::path("Data"), program.parent_path() / "Data",
-                                                program.parent_path() / PIPWICK_DATA_FROM_EXECUTABLE}) {
-        if (std::filesystem::exists(folder / "Level 1.tmj", error)) return folder.lexically_normal().string();
-    }
-    return "Data";
+    return files::chooseDataFolder(files::executableFolder(), PIPWICK_DATA_FROM_EXECUTABLE).value_or("Data");
 }
 
 // Draws what the player sees at the level's start into `viewFile`; false (with why on stderr) when it fails.

@@ -1,7 +1,9 @@
 // Where the assets are: the working directory first, then the program's own surroundings.
-#include "app/detail/DataFolder.hpp"
+#include "files/data_folder.hpp"
 
 #include <system_error>
+
+namespace files {
 
 namespace {
 
@@ -38,3 +40,5 @@ std::filesystem::path executableFolder() {
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : program.parent_path();
 }
+
+}  // namespace files

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace files {
+
 constexpr const char* kLevelFileName = "Level 1.tmj";  ///< the game's own level, in the data folder
 
 // The folders that may hold the game's data, in the order they are tried:
@@ -25,3 +27,5 @@ std::optional<std::string> chooseDataFolder(const std::filesystem::path& executa
 
 // The folder holding the running program, or empty when the system does not say.
 std::filesystem::path executableFolder();
+
+}  // namespace files
