@@ -40,12 +40,13 @@ std::optional<engine::Color> engineColour(std::optional<tiled::Rgb> colour) {
 }
 
 [[noreturn]] void failOnUndrawableLayer(const tiled::Layer& layer) {
-    throw std::runtime_error(
-        engine::textFormat("ERROR: Unsupported Tileson layer type %u", static_cast<unsigned>(layer.type())));
+    throw MapRefusal(MapRefusal::Kind::UndrawableLayer,
+                     engine::textFormat("ERROR: Unsupported Tileson layer type %u", static_cast<unsigned>(layer.type())));
 }
 
 [[noreturn]] void failOnMissingImage(const std::string& key) {
-    throw std::runtime_error(engine::textFormat("ERROR: Tile-map is missing image: %s\n", key.c_str()));
+    throw MapRefusal(MapRefusal::Kind::TileWithoutImage,
+                     engine::textFormat("ERROR: Tile-map is missing image: %s\n", key.c_str()));
 }
 
 // Whether some collection tile has no image, so that a cell showing it could not be drawn.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,21 @@
 #include "engine/types.hpp"
 #include "tiled/tiled.hpp"
 #include "tilemap/TileAnimations.hpp"
+
+// The game's refusal of a map it read but cannot draw, in the game's own words; its kind lets a
+// tool that sorts refusals (the map checker's error codes) tell them apart without the words.
+class MapRefusal : public std::runtime_error {
+public:
+    enum class Kind {
+        UndrawableLayer,   ///< a layer of a kind the game does not draw
+        TileWithoutImage,  ///< a cell whose tile, or one of its frames, has no image
+    };
+    MapRefusal(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+    Kind kind() const noexcept { return kind_; }  ///< what the game could not draw
+
+private:
+    Kind kind_;
+};
 
 // A parsed map, its texture cache and its animation clock, which starts when the map is loaded.
 class TileMap2D {
@@ -29,9 +45,9 @@ public:
     // The map at `path` as the game takes it, before any image is loaded; needs no window. Throws
     // the game's texts for a map it refuses: std::runtime_error "Failed to load tile-map %s.
     // Error: %s" when the file as a whole cannot be read, the reader's tiled::ReadError
-    // "ERROR: ..." for bad content, "ERROR: Unsupported Tileson layer type %u" for a layer it
-    // cannot draw, and "ERROR: Tile-map is missing image: " for a cell whose tile (or one of its
-    // frames) has no image.
+    // "ERROR: ..." for bad content, and a MapRefusal "ERROR: Unsupported Tileson layer type %u"
+    // for a layer it cannot draw, "ERROR: Tile-map is missing image: " for a cell whose tile (or
+    // one of its frames) has no image.
     static std::unique_ptr<tiled::Map> readMap(const std::string& path);
     // Throws readMap's texts for content of a map already read that the game cannot draw (a layer
     // it cannot draw, a cell whose tile has no image); returns when the game can draw it all.

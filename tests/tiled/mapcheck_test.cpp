@@ -238,7 +238,8 @@ TEST(Mapcheck, JsonReportKeepsItsSchemaAndSaysWhatThePlainReportSays) {
     const std::set<std::string> warningCodes = {
         "view-shows-nothing", "view-shows-part", "background-colour", "repeat-band",   "not-orthogonal",
         "hidden-layer",       "layer-opacity",   "layer-tint",        "flipped-cells", "tile-anchor"};
-    const std::string maps = "good.tmj missing.tmj broken.tmj absent.tmj objects.tmj blank_image.tmj editor_only.tmj";
+    const std::string maps = "good.tmj missing.tmj broken.tmj absent.tmj objects.tmj blank_image.tmj editor_only.tmj "
+                             "odd_layer.tmj imageless_tile.tmj";
     const CheckerRun plain = mapcheck(maps);
     const CheckerRun json = mapcheck("--json " + maps);
     EXPECT_EQ(json.exitStatus, plain.exitStatus);
@@ -248,7 +249,7 @@ TEST(Mapcheck, JsonReportKeepsItsSchemaAndSaysWhatThePlainReportSays) {
     ASSERT_EQ(parser.parse(json.output).get(document), simdjson::SUCCESS) << json.output;
     simdjson::dom::array reports;
     ASSERT_EQ(document["maps"].get(reports), simdjson::SUCCESS);
-    ASSERT_EQ(reports.size(), 7u);
+    ASSERT_EQ(reports.size(), 9u);
     const auto typeOf = [](simdjson::dom::object object, const char* key) {
         simdjson::dom::element value;
         return object[key].get(value) == simdjson::SUCCESS ? value.type() : element_type::NULL_VALUE;
@@ -296,7 +297,9 @@ TEST(Mapcheck, JsonReportKeepsItsSchemaAndSaysWhatThePlainReportSays) {
                                                                {"absent.tmj", "map-not-found"},
                                                                {"objects.tmj", "object-layer"},
                                                                {"blank_image.tmj", "image-layer-without-image"},
-                                                               {"editor_only.tmj", ""}}));
+                                                               {"editor_only.tmj", ""},
+                                                               {"odd_layer.tmj", "undrawable-layer"},
+                                                               {"imageless_tile.tmj", "tile-without-image"}}));
     std::string warningsInPlain;
     for (std::size_t at = plain.output.find("  warning: "); at != std::string::npos;
          at = plain.output.find("  warning: ", at + 1)) {

@@ -150,14 +150,15 @@ TEST_F(TileMapLoading, UndrawableContentIsRefusedWithTheGameText) {
     struct Case {
         const char* file;
         const char* message;
+        MapRefusal::Kind kind;
     };
     const Case cases[] = {
-        {"object_layer.tmj", "ERROR: Unsupported Tileson layer type 2"},
-        {"object_in_group.tmj", "ERROR: Unsupported Tileson layer type 2"},
-        {"object_layer.tmx", "ERROR: Unsupported Tileson layer type 2"},
-        {"object_in_group.tmx", "ERROR: Unsupported Tileson layer type 2"},
-        {"imageless_tile.tmj", "ERROR: Tile-map is missing image: \n"},
-        {"imageless_frame.tmj", "ERROR: Tile-map is missing image: \n"},
+        {"object_layer.tmj", "ERROR: Unsupported Tileson layer type 2", MapRefusal::Kind::UndrawableLayer},
+        {"object_in_group.tmj", "ERROR: Unsupported Tileson layer type 2", MapRefusal::Kind::UndrawableLayer},
+        {"object_layer.tmx", "ERROR: Unsupported Tileson layer type 2", MapRefusal::Kind::UndrawableLayer},
+        {"object_in_group.tmx", "ERROR: Unsupported Tileson layer type 2", MapRefusal::Kind::UndrawableLayer},
+        {"imageless_tile.tmj", "ERROR: Tile-map is missing image: \n", MapRefusal::Kind::TileWithoutImage},
+        {"imageless_frame.tmj", "ERROR: Tile-map is missing image: \n", MapRefusal::Kind::TileWithoutImage},
     };
     const int texturesBefore = engine::Texture::liveCount();
     for (const Case& c : cases) {
@@ -171,6 +172,12 @@ TEST_F(TileMapLoading, UndrawableContentIsRefusedWithTheGameText) {
                       [&] { TileMap2D map(tiled::parse(fixture(c.file)), fixture(c.file)); }),
                   c.message)
             << "from a map that was parsed already";
+        try {
+            TileMap2D::readMap(fixture(c.file));
+            ADD_FAILURE() << "not refused";
+        } catch (const MapRefusal& refusal) {
+            EXPECT_EQ(refusal.kind(), c.kind);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -119,27 +120,41 @@ std::string whatToDoAbout(const tiled::SkippedLayer& layer) {
     return nameOf(layer) + ": names no image, so the game cannot draw it; choose its image, or delete the layer";
 }
 
-// Why the game refuses the map, in its own words, or empty when it takes it. The game reads the
-// map again without leaving anything out, and refuses the first layer it cannot draw.
-std::string refusalOf(const MapReport& report) {
+// Why the game refuses a map: its words, empty when it takes the map, and what it could not draw
+// when that is the reason.
+struct Refusal {
+    std::string text;
+    std::optional<MapRefusal::Kind> undrawn;
+};
+
+std::string withoutTrailingNewlines(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// The game's refusal of the map. When the checker left layers out, the game reads the map again
+// without leaving anything out, and refuses the first layer it cannot draw.
+Refusal refusalOf(const MapReport& report) {
     try {
         if (!report.map || !report.skipped.empty()) {
             TileMap2D::readMap(report.file.string());
         } else {
             TileMap2D::requireDrawable(*report.map);
         }
+    } catch (const MapRefusal& refusal) {
+        return {withoutTrailingNewlines(refusal.what()), refusal.kind()};
     } catch (const std::exception& error) {
-        std::string text = error.what();
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
+        return {withoutTrailingNewlines(error.what()), std::nullopt};
     }
     // The game reads an image layer without an image as one whose image is the map's folder.
-    if (!report.skipped.empty()) return "ERROR: image layer " + quoted(report.skipped.front().name) + " names no image";
-    return "";
+    if (!report.skipped.empty()) {
+        return {"ERROR: image layer " + quoted(report.skipped.front().name) + " names no image", std::nullopt};
+    }
+    return {};
 }
 
 // The stable code of why the game refuses the map, from how reading it went and the refusal.
-std::string errorCodeOf(const MapReport& report, const tiled::ReadResult& read) {
+std::string errorCodeOf(const MapReport& report, const tiled::ReadResult& read, const Refusal& refusal) {
     if (const tiled::ReadError* error = read.error()) {
         switch (error->kind()) {
             case tiled::ReadFailure::FileNotFound:
@@ -162,7 +177,7 @@ std::string errorCodeOf(const MapReport& report, const tiled::ReadResult& read) 
     };
     if (std::any_of(report.skipped.begin(), report.skipped.end(), isObjectLayer)) return "object-layer";
     if (!report.skipped.empty()) return "image-layer-without-image";
-    if (report.error.find("Unsupported Tileson layer type") != std::string::npos) return "undrawable-layer";
+    if (refusal.undrawn == MapRefusal::Kind::UndrawableLayer) return "undrawable-layer";
     return "tile-without-image";
 }
 
@@ -269,8 +284,9 @@ MapReport checkMap(const std::filesystem::path& file) {
         report.map = std::move(read).take();
         report.skipped = report.map->skippedLayers();
     }
-    report.error = refusalOf(report);
-    report.errorCode = errorCodeOf(report, read);
+    const Refusal refusal = refusalOf(report);
+    report.error = refusal.text;
+    report.errorCode = errorCodeOf(report, read, refusal);
     if (!report.map) return report;
     surveyLayers(report, report.map->layers());
     report.tilesets = report.map->tilesets().size();
