@@ -67,26 +67,28 @@ std::string describe(const std::exception_ptr& error) {
     return reason.empty() ? message : message + "\n" + reason;
 }
 
-// What levelFiles lists, for `map` as read from `mapFile`.
-std::vector<std::filesystem::path> filesOf(const std::string& mapFile, const tiled::ReadResult& read) {
+// What levelFiles lists, for `map` as read from `mapFile` (null when it could not be read).
+std::vector<std::filesystem::path> filesOf(const std::string& mapFile, const tiled::Map* map) {
     std::vector<std::filesystem::path> files{mapFile};
-    if (read.ok()) addNamedFiles(mapFile, *read, files);
+    if (map) addNamedFiles(mapFile, *map, files);
     sortUnique(files);
     return files;
 }
 
-// What levelFiles lists for `read`; for bad content, the map alone, until a save makes it readable again.
-std::vector<std::filesystem::path> watchedFiles(const std::string& mapFile, const tiled::ReadResult& read) {
+const tiled::Map* mapIn(const tiled::ReadResult& read) { return read.ok() ? &*read : nullptr; }
+
+// What levelFiles lists for `map`; for bad content, the map alone, until a save makes it readable again.
+std::vector<std::filesystem::path> watchedFiles(const std::string& mapFile, const tiled::Map* map) {
     try {
-        return filesOf(mapFile, read);
+        return filesOf(mapFile, map);
     } catch (const std::exception&) {
         return {mapFile};
     }
 }
 
 // Where the game will show `map` otherwise than the editor, as the map checker warns of it.
-std::vector<tilemap::MapWarning> warningsOf(const tiled::ReadResult& map) {
-    if (!map.ok()) return {};
+std::vector<tilemap::MapWarning> warningsOf(const tiled::Map* map) {
+    if (!map) return {};
     return tilemap::mapWarnings(*map, levelGameView(engine::screenWidth(), engine::screenHeight()));
 }
 
@@ -99,7 +101,7 @@ void logWarnings(const std::string& mapFile, const std::vector<tilemap::MapWarni
 }  // namespace
 
 std::vector<std::filesystem::path> levelFiles(const std::string& mapFile) {
-    return watchedFiles(mapFile, readLevel(mapFile));
+    return watchedFiles(mapFile, mapIn(readLevel(mapFile)));
 }
 
 LevelWatch::LevelWatch(std::string mapFile) : mapFile_(std::move(mapFile)) {}
@@ -140,8 +142,8 @@ bool LevelWatch::reload(TileMap2DScene& level) {
     try {
         // The map is read once, for the files to watch and for the level alike.
         tiled::ReadResult map = readLevel(mapFile_);
-        files = filesOf(mapFile_, map);
-        warnings = warningsOf(map);
+        files = filesOf(mapFile_, mapIn(map));
+        warnings = warningsOf(mapIn(map));
         // A map that loads can be drawn: loading refuses what drawing could not show (an object
         // layer). Only a loaded map replaces the old one, whose textures then go.
         level.tileMap = std::make_shared<TileMap2D>(std::move(map), mapFile_);
@@ -164,8 +166,8 @@ bool LevelWatch::reload(TileMap2DScene& level) {
 void LevelWatch::follow(TileMap2DScene& level) {
     watched_ = &level;
     failure_.clear();
-    // The level has just loaded its map; it is read once more for its files and its warnings.
-    const tiled::ReadResult map = readLevel(mapFile_);
+    // The level has just loaded its map: the files to watch and the warnings are that map's.
+    const tiled::Map* map = level.tileMap ? &level.tileMap->tiledMap() : nullptr;
     files_.watch(watchedFiles(mapFile_, map), Clock::now());
     engine::logInfo("WATCH: watching %zu files of %s", files_.files().size(), mapFile_.c_str());
     logWarnings(mapFile_, warningsOf(map));

@@ -70,6 +70,7 @@ public:
     TileMap2D(const TileMap2D&) = delete;
     TileMap2D& operator=(const TileMap2D&) = delete;
 
+    const tiled::Map& tiledMap() const { return *map; }  ///< the map as read
     engine::Vector2 getSize() const;  ///< the map's width and height in tiles
     void update(float frameTime);     ///< advances the tile animations by the frame's time, in seconds
     void advanceTime(std::chrono::microseconds step);  ///< advances the tile animations by `step`
