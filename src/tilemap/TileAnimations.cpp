@@ -56,16 +56,12 @@ TileAnimations::TileAnimations(const tiled::Map& map) {
 void TileAnimations::advance(std::chrono::microseconds step) {
     if (step.count() <= 0) return;
     elapsed_ += step;
-    bool changed = false;
     for (SetFrames& set : sets_) {
         for (const std::size_t i : set.animated) {
             const tiled::Tile& tile = set.tileset->tiles()[i];
-            const tiled::Tile* now = &frameTile(tile, animationFrameAt(tile.animation(), elapsed_));
-            changed |= now != set.shown[i];
-            set.shown[i] = now;
+            set.shown[i] = &frameTile(tile, animationFrameAt(tile.animation(), elapsed_));
         }
     }
-    if (changed) ++stamp_;
 }
 
 const tiled::Tile& TileAnimations::shown(const tiled::Tile& tile) const {

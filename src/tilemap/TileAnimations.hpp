@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "tiled/tiled.hpp"
@@ -19,7 +18,6 @@ public:
     void advance(std::chrono::microseconds step);              ///< moves the clock on
     std::chrono::microseconds elapsed() const { return elapsed_; }  ///< time since the clock started
     const tiled::Tile& shown(const tiled::Tile& tile) const;   ///< the frame's tile now; `tile` when still
-    std::uint64_t stamp() const { return stamp_; }             ///< changes whenever any shown frame changes
 
 private:
     // The frames shown now for one tile set with animations, by the tile's place in its tiles():
@@ -32,7 +30,6 @@ private:
 
     std::vector<SetFrames> sets_;  ///< only the sets that have animated tiles
     std::chrono::microseconds elapsed_{0};
-    std::uint64_t stamp_ = 0;
 };
 
 // Which of `frames` is shown `elapsed` after the start. A frame is left once the time spent on it

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -76,9 +75,6 @@ public:
     void advanceTime(std::chrono::microseconds step);  ///< advances the tile animations by `step`
     // The tile to draw for a cell of `tile` now: the current frame of an animated tile, else `tile`.
     const tiled::Tile& shownTile(const tiled::Tile& tile) const { return animations.shown(tile); }
-    // Changes whenever any animated tile's shown frame changes; a picture of the map drawn at
-    // one stamp stays true until the stamp changes.
-    std::uint64_t animationStamp() const { return animations.stamp(); }
     // Draws every layer, bottom first, in world coordinates seen through `camera`; only the
     // tiles that can touch the camera's view are drawn.
     void draw(const engine::Camera2D& camera, engine::Color tint) const;

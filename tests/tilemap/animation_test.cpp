@@ -1,5 +1,5 @@
 // Tile animations on the map's clock: which frame each animated tile shows as time goes by,
-// read back from what is drawn, and the stamp that tells a cached picture it is out of date.
+// read back from what is drawn and from the tile each animated tile shows.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -80,27 +80,30 @@ TEST_F(TileAnimation, FrameTimesInSecondsAddUp) {
     EXPECT_EQ(cellColour(drawMap(map), 0, 0), kRed);
 }
 
-TEST_F(TileAnimation, StampChangesExactlyWhenAShownFrameChanges) {
+TEST_F(TileAnimation, ShownFrameChangesExactlyAtTheEndOfAFrame) {
     TileMap2D map(fixture("animated.tmj"));
-    const std::uint64_t start = map.animationStamp();
+    const tiled::Tile& red = map.tiledMap().tilesets().front()->tiles().front();
+    const tiled::Tile* start = &map.shownTile(red);
     map.advanceTime(milliseconds(100));
-    EXPECT_EQ(map.animationStamp(), start) << "still the first frame";
+    EXPECT_EQ(&map.shownTile(red), start) << "still the first frame";
     map.advanceTime(milliseconds(1));
-    const std::uint64_t second = map.animationStamp();
+    const tiled::Tile* second = &map.shownTile(red);
     EXPECT_NE(second, start);
     map.advanceTime(milliseconds(49));
-    EXPECT_EQ(map.animationStamp(), second);
+    EXPECT_EQ(&map.shownTile(red), second);
     map.advanceTime(milliseconds(300));
-    EXPECT_EQ(map.animationStamp(), second) << "a whole cycle on shows the same frames: a picture stays true";
+    EXPECT_EQ(&map.shownTile(red), second) << "a whole cycle on shows the same frame";
     map.advanceTime(milliseconds(1));
-    EXPECT_NE(map.animationStamp(), second);
+    EXPECT_NE(&map.shownTile(red), second);
 }
 
-TEST_F(TileAnimation, MapWithoutAnimationsKeepsItsStamp) {
+TEST_F(TileAnimation, MapWithoutAnimationsShowsEachTileItself) {
     TileMap2D map(fixture("layers.tmj"));
-    const std::uint64_t start = map.animationStamp();
     map.advanceTime(milliseconds(5000));
-    EXPECT_EQ(map.animationStamp(), start);
+    for (const auto& tileset : map.tiledMap().tilesets()) {
+        ASSERT_FALSE(tileset->tiles().empty());
+        for (const tiled::Tile& tile : tileset->tiles()) EXPECT_EQ(&map.shownTile(tile), &tile);
+    }
 }
 
 }  // namespace
