@@ -4,8 +4,7 @@
 // ever made. (The limit is lower than the game's, so that each input stays quick.)
 #include "engine/detail/picture_file.hpp"
 #include "files/picture_header.hpp"
-
-#include <unistd.h>
+#include "support/scratch_directory.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,23 +20,12 @@ void require(bool condition) {
     if (!condition) std::abort();
 }
 
-// This process's own picture file, each input written over the last; removed when it ends normally.
-class WorkFile {
-public:
-    WorkFile() : path_(std::filesystem::temp_directory_path() / ("pipwick-fuzz-picture-" + std::to_string(getpid()))) {}
-    ~WorkFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
+// This process's own picture file, each input written over the last; its folder is removed when
+// the process ends normally.
 const std::filesystem::path& workFile() {
-    static const WorkFile file;
-    return file.path();
+    static const testing_support::ScratchDirectory folder("pipwick-fuzz-picture");
+    static const std::filesystem::path file = folder.path() / "input";
+    return file;
 }
 
 }  // namespace

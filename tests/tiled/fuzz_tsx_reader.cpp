@@ -2,9 +2,8 @@
 // map names, and reading the map must end in a map whose cells show tiles of its one set, or in
 // bad content with an "ERROR: " text (the map's own text is always whole).
 #include "fuzz_checks.hpp"
+#include "support/scratch_directory.hpp"
 #include "tiled/tiled.hpp"
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -21,26 +20,14 @@ const std::string kMap =
 
 // A folder of this process's own with the terrain picture, where each input becomes set.tsx;
 // removed when the process ends normally.
-class WorkFolder {
-public:
-    WorkFolder() : path_(std::filesystem::temp_directory_path() / ("pipwick-fuzz-tsx-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(path_);
-        std::filesystem::copy_file(std::filesystem::path(PIPWICK_SOURCE_DIR) / "tests/tiled/fixtures/terrain.png",
-                                   path_ / "terrain.png", std::filesystem::copy_options::overwrite_existing);
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 const std::filesystem::path& workFolder() {
-    static const WorkFolder folder;
-    return folder.path();
+    static const testing_support::ScratchDirectory folder("pipwick-fuzz-tsx");
+    static const std::filesystem::path path = [] {
+        std::filesystem::copy_file(std::filesystem::path(PIPWICK_SOURCE_DIR) / "tests/tiled/fixtures/terrain.png",
+                                   folder.path() / "terrain.png");
+        return folder.path();
+    }();
+    return path;
 }
 
 }  // namespace
