@@ -491,6 +491,11 @@ def red_bbox(image, box=None):
     return found
 
 
+def shows_title(menu):
+    """Whether the menu's red title is drawn in the top of the frame."""
+    return red_bbox(menu, (0, 0, 1600, 400)) is not None
+
+
 def difference_bbox(a, b, threshold=24):
     """Bounding box of the pixels that differ between two screenshots."""
     diff = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v > threshold else 0)

@@ -13,6 +13,7 @@ import sys
 import tempfile
 
 import e2e
+import test_menu
 from e2e import check
 
 SYSTEM_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -33,9 +34,7 @@ def menu_and_font(binary, source_dir):
     """The menu's screenshot, taken from an empty folder, and whether the game has the system's
     font file mapped."""
     with e2e.Session(binary, source_dir, copy_data=False) as session:
-        session.start_game()
-        session.move_mouse(5, 5)  # off the buttons
-        menu = session.screenshot()
+        menu = test_menu.fresh_menu(session)
         with open(f"/proc/{session.game.pid}/maps") as maps:
             mapped = SYSTEM_FONT in maps.read()
         session.key("Escape")
@@ -51,7 +50,7 @@ def case_menu_as_built(binary, source_dir, deb_dir):
         check(packaged_mapped, f"the package's game has not mapped {SYSTEM_FONT}")
         if built_mapped:  # a build with PIPWICK_SYSTEM_FONT=ON (the sanitized one): alike on both sides
             print(f"the build tree's game reads {SYSTEM_FONT} too: comparing two games that use the system's font")
-        check(e2e.red_bbox(packaged, (0, 0, 1600, 400)) is not None, "the package's menu has no title")
+        check(e2e.shows_title(packaged), "the package's menu has no title")
         check(e2e.images_equal(built, packaged),
               f"the package's menu differs from the build's at {e2e.difference_bbox(built, packaged, 0)}")
     finally:

@@ -73,7 +73,7 @@ def case_plays_from_empty_folder(binary, source_dir, cmake):
             check(session.count_log(r"DATA: reading the game's files from " + data + "$") == 1,
                   f"the log does not name {data} as the data folder")
             menu = session.screenshot()  # written to the empty folder: the working directory stayed
-            check(e2e.red_bbox(menu, (0, 0, 1600, 400)) is not None, "the menu's title is not shown")
+            check(e2e.shows_title(menu), "the menu's title is not shown")
             e2e.start_level(session, sheet=os.path.join(data, "pipwick.png"))
             check(session.count_log(r"TEXTURE: loaded " + data + "/sky.png ") == 1,
                   "the level's images were not read from the installed data folder")

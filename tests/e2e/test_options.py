@@ -104,7 +104,7 @@ def case_start(binary, source_dir):
 
         e2e.back_to_menu(session)
         menu = session.screenshot()
-        check(menu.getpixel((5, 5)) == e2e.RAYWHITE and e2e.red_bbox(menu, (0, 0, 1600, 400)) is not None,
+        check(menu.getpixel((5, 5)) == e2e.RAYWHITE and e2e.shows_title(menu),
               "Escape in the level did not lead to the menu")
         e2e.start_level(session)
         again = e2e.screenshot_when_still(session, 0.2, "the level never stood still")
