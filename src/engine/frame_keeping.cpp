@@ -15,6 +15,9 @@ namespace {
 // More changed areas than this, or more than this share of the frame, are drawn as one frame.
 constexpr std::size_t kMaxAreas = 16;
 constexpr double kMaxAreaShare = 0.5;
+// More changed commands than this (a screen of animated tiles) are redrawn as the one area that
+// holds them all: merging them one by one would cost more than drawing that area.
+constexpr std::size_t kMaxChangesMerged = 256;
 // How far a quad's texture window may be from its size on screen and still count as unscaled.
 constexpr float kUnscaledTolerance = 0.05f;
 
@@ -87,19 +90,31 @@ bool clipsExactly(const DrawCommand& command, const SDL_Vertex* vertices) {
     return true;
 }
 
-// Overlapping areas become one, until none overlaps another.
+// Overlapping areas become one, until none overlaps another. Each area in turn takes in the
+// merged ones it overlaps, which overlap none of the others, until it overlaps none.
 void mergeOverlapping(std::vector<SDL_Rect>& areas) {
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t i = 0; i < areas.size() && !merged; ++i) {
-            for (std::size_t j = i + 1; j < areas.size() && !merged; ++j) {
-                if (!overlap(areas[i], areas[j])) continue;
-                areas[i] = unite(areas[i], areas[j]);
-                areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
-                merged = true;
+    std::vector<SDL_Rect> merged;
+    merged.reserve(areas.size());
+    for (SDL_Rect area : areas) {
+        for (std::size_t i = 0; i < merged.size();) {
+            if (!overlap(area, merged[i])) {
+                ++i;
+                continue;
             }
+            area = unite(area, merged[i]);
+            merged[i] = merged.back();
+            merged.pop_back();
+            i = 0;  // the grown area may now overlap one already passed
         }
+        merged.push_back(area);
     }
+    areas = std::move(merged);
+}
+
+SDL_Rect enclosing(const std::vector<SDL_Rect>& areas) {
+    SDL_Rect all = areas.front();
+    for (const SDL_Rect& area : areas) all = unite(all, area);
+    return all;
 }
 
 // An area is widened over every command, from the first one drawn again, that it cuts and that
@@ -359,7 +374,11 @@ void FrameKeeping::redrawAll(SDL_Renderer* renderer, Presentation& presentation,
 // many or too large to be worth cutting out.
 std::vector<SDL_Rect> FrameKeeping::areasToRedraw(std::vector<SDL_Rect> changed, SDL_Rect frame,
                                                   std::size_t firstDrawn) const {
-    mergeOverlapping(changed);
+    if (changed.size() > kMaxChangesMerged) {
+        changed = {enclosing(changed)};
+    } else {
+        mergeOverlapping(changed);
+    }
     std::vector<SDL_Rect> areas = widenedOver(std::move(changed), current_, firstDrawn);
     double share = 0;
     for (const SDL_Rect& area : areas) share += static_cast<double>(area.w) * area.h;

@@ -254,6 +254,34 @@ TEST_F(WindowFrameTest, WhatChangesIsDrawnAgainAndEqualsTheWholeFrame) {
     EXPECT_TRUE(keptWhole());
 }
 
+// A patch of 400 dots changes colour at once: too many changes to merge one by one, so the patch
+// that holds them is drawn again as one area, and the frame is as if drawn whole.
+TEST_F(WindowFrameTest, ManyChangesInOnePlaceAreDrawnAgainThereAlone) {
+    constexpr engine::Rectangle kPatch{100, 10, 40, 20};
+    const auto withDots = [&](unsigned char shade) {
+        return [&, shade] {
+            drawScene();
+            for (int dot = 0; dot < 400; ++dot) {
+                const float x = kPatch.x + static_cast<float>(dot % 40);
+                const float y = kPatch.y + static_cast<float>(dot / 40 * 2);
+                engine::drawRectangle({x, y, 1, 1}, engine::Color{shade, 200, 0, 255});
+            }
+        };
+    };
+    captureFrame([] { engine::clearBackground(engine::BLACK); });
+    const Frame whole = captureFrame(withDots(90));
+    captureFrame(withDots(0));
+    const Frame changed = captureFrame(withDots(90));
+    const engine::Rectangle area = engine::redrawnArea();
+    EXPECT_FALSE(keptWhole() || drawnWhole());
+    EXPECT_GE(area.x, kPatch.x);
+    EXPECT_GE(area.y, kPatch.y);
+    EXPECT_LE(area.x + area.width, kPatch.x + kPatch.width);
+    EXPECT_LE(area.y + area.height, kPatch.y + kPatch.height);
+    std::string where;
+    EXPECT_EQ(changed.differences(whole, where), 0) << "first at " << where;
+}
+
 // Frame after frame, a see-through mark moves over see-through layers: what the engine keeps of
 // the still layers under it, drawn into the window or into the frame that is scaled into it,
 // gives each frame exactly as drawn whole.
