@@ -58,6 +58,15 @@ void reportPerMs(benchmark::State& state, const char* name, double items, Clock:
     state.counters[name] = ms > 0 ? items / ms : 0;
 }
 
+// `colour` a shade apart from the last frame's clear: the engine draws nothing of a frame that
+// repeats the last one, and these figures are for drawing, so every frame is drawn whole.
+engine::Color changingClear(engine::Color colour) {
+    static bool odd = false;
+    odd = !odd;
+    colour.r = static_cast<unsigned char>(odd ? colour.r ^ 1 : colour.r);
+    return colour;
+}
+
 // A screenful of 16 x 16 tiles from the sheet, as a tile layer draws them, then the frame is shown.
 void drawTileScreen(benchmark::State& state, engine::Camera2D camera) {
     Stage& s = stage();
@@ -66,7 +75,7 @@ void drawTileScreen(benchmark::State& state, engine::Camera2D camera) {
     const auto start = Clock::now();
     for (auto _ : state) {
         engine::beginDrawing();
-        engine::clearBackground(engine::RAYWHITE);
+        engine::clearBackground(changingClear(engine::RAYWHITE));
         engine::beginMode2D(camera);
         for (int row = 0; row * kTileSize < kScreenHeight; ++row) {
             for (int column = 0; column * kTileSize < kScreenWidth; ++column) {
@@ -114,6 +123,7 @@ void BM_TiledBackground(benchmark::State& state) {
     engine::setTargetFps(0);
     for (auto _ : state) {
         engine::beginDrawing();
+        engine::clearBackground(changingClear(engine::BLACK));
         engine::beginMode2D({{800, 450}, {812.5f, 440}, 0, 1});
         engine::drawTextureTiled(s.sheet, {-37.5f, 12, 128, 128}, {0, 0, kScreenWidth, kScreenHeight}, {0, 0}, 0, 1,
                                  engine::WHITE);
@@ -132,7 +142,7 @@ void BM_TextLine(benchmark::State& state) {
     const auto start = Clock::now();
     for (auto _ : state) {
         engine::beginDrawing();
-        engine::clearBackground(engine::BLACK);
+        engine::clearBackground(changingClear(engine::BLACK));
         engine::drawText(line, 10, 10, 20, engine::RED);
         engine::endDrawing();
         glyphs += static_cast<double>(line.size());

@@ -1,8 +1,9 @@
 // The cost of drawing one frame of a tile map through a fixed 1600x900 view, for maps from
 // 64 x 64 to 2048 x 2048 cells: only the tiles near the view are drawn, so the figures
-// should stay flat as the map grows. A peer map whose every tile is animated, its clock moved
-// on each frame, shows what playing animations costs. Headless (dummy video driver, software
-// renderer).
+// should stay flat as the map grows. As in the game, a frame that repeats the last one is culled,
+// recorded and compared, but not drawn again. A peer map whose every tile is animated, its clock
+// moved on each frame, shows what playing animations costs: a whole screen of changed tiles every
+// 100 ms. Headless (dummy video driver, software renderer).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
