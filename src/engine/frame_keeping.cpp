@@ -138,6 +138,13 @@ std::vector<SDL_Rect> widenedOver(std::vector<SDL_Rect> areas, const DrawList& l
     return areas;
 }
 
+// Whether drawing `areas` again would cost about as much as drawing the whole frame.
+bool tooMuchToRedraw(const std::vector<SDL_Rect>& areas, SDL_Rect frame) {
+    double share = 0;
+    for (const SDL_Rect& area : areas) share += static_cast<double>(area.w) * area.h;
+    return areas.size() > kMaxAreas || share > kMaxAreaShare * frame.w * frame.h;
+}
+
 bool opaqueClear(const DrawCommand& command) {
     return command.kind == DrawCommand::Kind::Clear && command.colour.a == SDL_ALPHA_OPAQUE;
 }
@@ -379,10 +386,11 @@ std::vector<SDL_Rect> FrameKeeping::areasToRedraw(std::vector<SDL_Rect> changed,
     } else {
         mergeOverlapping(changed);
     }
+    // Widening only grows the areas, so what is already too much stays so; and many separate
+    // changes are drawn as one frame without working out first how far each widens.
+    if (tooMuchToRedraw(changed, frame)) return {frame};
     std::vector<SDL_Rect> areas = widenedOver(std::move(changed), current_, firstDrawn);
-    double share = 0;
-    for (const SDL_Rect& area : areas) share += static_cast<double>(area.w) * area.h;
-    if (areas.size() > kMaxAreas || share > kMaxAreaShare * frame.w * frame.h) return {frame};
+    if (tooMuchToRedraw(areas, frame)) return {frame};
     return areas;
 }
 
