@@ -84,7 +84,7 @@ Input::~Input() {
 void Input::startFrame() {
     pressed_.fill(false);
     capture_ = CaptureKey::None;
-    leftReleased_ = false;
+    clicks_.clear();
 }
 
 bool Input::isOpen(SDL_JoystickID instance) const {
@@ -148,8 +148,11 @@ void Input::movePointer(Vector2 framePoint) { pointer_ = framePoint; }
 void Input::handleMouseButton(const SDL_MouseButtonEvent& event, Vector2 framePoint) {
     movePointer(framePoint);
     if (event.button != SDL_BUTTON_LEFT) return;
+    // Each release is kept with where its press was: a click is judged where it happened, even
+    // when the pointer has moved on before the frame reads it.
     const bool goesDown = event.type == SDL_MOUSEBUTTONDOWN;
-    if (!goesDown && leftDown_) leftReleased_ = true;
+    if (goesDown) leftPressedAt_ = framePoint;
+    if (!goesDown && leftDown_) clicks_.push_back({leftPressedAt_, framePoint});
     leftDown_ = goesDown;
 }
 
@@ -176,5 +179,9 @@ bool isGamepadButtonDown(int gamepad, int button) {
 Vector2 mousePosition() { return input() ? input()->pointer() : Vector2{}; }
 bool isMouseLeftDown() { return input() && input()->leftDown(); }
 bool isMouseLeftReleased() { return input() && input()->leftReleased(); }
+
+std::span<const MouseClick> mouseClicks() {
+    return input() ? std::span<const MouseClick>(input()->clicks()) : std::span<const MouseClick>();
+}
 
 }  // namespace engine

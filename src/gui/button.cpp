@@ -43,6 +43,14 @@ bool contains(engine::Rectangle r, engine::Vector2 p) {
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
 
+// Judged where the press and the release were, not where the pointer is by the time the frame runs.
+bool clickedIn(engine::Rectangle bounds) {
+    for (const engine::MouseClick& click : engine::mouseClicks()) {
+        if (contains(bounds, click.pressedAt) && contains(bounds, click.releasedAt)) return true;
+    }
+    return false;
+}
+
 float textX(engine::Rectangle bounds, float textWidth, int alignment) {
     switch (alignment) {
         case TEXT_ALIGN_LEFT: return bounds.x + kBorderWidth + kTextPadding;
@@ -84,7 +92,7 @@ void resetStyle() { styles().clear(); }
 
 bool button(engine::Rectangle bounds, const std::string& text) {
     const bool over = contains(bounds, engine::mousePosition());
-    const bool clicked = over && engine::isMouseLeftReleased();
+    const bool clicked = clickedIn(bounds);
     const Look& look = !over ? kNormal : engine::isMouseLeftDown() ? kPressed : kHovered;
 
     engine::drawRectangle(bounds, look.base);

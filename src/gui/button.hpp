@@ -18,8 +18,8 @@ void setStyle(int control, int property, int value);  ///< changes one style set
 int getStyle(int control, int property);              ///< reads it (BUTTON falls back to DEFAULT)
 void resetStyle();                                    ///< back to the built-in light look
 
-// Draws a button with `text` and reports true in the frame in which the left mouse
-// button is released over it. Shows a normal, a hovered and a pressed look.
+// Draws a button with `text` and reports true in the frame in which the left mouse button came
+// up over it, having gone down over it too. Shows a normal, a hovered and a pressed look.
 bool button(engine::Rectangle bounds, const std::string& text);
 
 }  // namespace gui

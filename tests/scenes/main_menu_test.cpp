@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,30 +145,89 @@ TEST_F(MainMenuTest, QuitClickAndEscapeBothAskToQuit) {
     EXPECT_TRUE(other.shouldQuit());
 }
 
-TEST_F(MainMenuTest, PressOutsideReleaseInsideIsStillAClickButMovesAwayAreNot) {
-    // A release over the button counts, wherever the press began.
-    pushMouseMotion(100, 100);
-    pushMouseButton(100, 100, true);
-    nextFrame();
-    drawFrame();
-    pushMouseMotion(800, 485);
-    pushMouseButton(800, 485, false);
-    nextFrame();
-    drawFrame();
-    EXPECT_TRUE(menu.startRequested);
+// One thing the mouse does: a move, a press or a release at (x, y), or the end of a frame.
+struct MouseStep {
+    enum Kind { Move, Press, Release, Frame } kind;
+    int x = 0;
+    int y = 0;
+};
 
-    MainMenuScene other;
-    pushMouseMotion(800, 565);
-    pushMouseButton(800, 565, true);
+struct ClickCase {
+    const char* name;
+    std::vector<MouseStep> steps;
+    bool startsTheGame;
+    friend void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MenuClick : public MainMenuTest, public testing::WithParamInterface<ClickCase> {};
+
+// Start Game counts a click where its press and its release were, however the events fall
+// into frames and wherever the pointer is when the frame reads them.
+TEST_P(MenuClick, CountsWhereThePressAndTheReleaseWere) {
+    pushMouseMotion(5, 5);
     nextFrame();
-    pushMouseMotion(100, 100);
-    pushMouseButton(100, 100, false);
-    nextFrame();
-    engine::beginDrawing();
-    other.draw();
-    engine::endDrawing();
-    EXPECT_FALSE(other.quitRequested);
+    drawFrame();
+    for (const MouseStep& step : GetParam().steps) {
+        switch (step.kind) {
+            case MouseStep::Move:
+                pushMouseMotion(step.x, step.y);
+                break;
+            case MouseStep::Press:
+                pushMouseButton(step.x, step.y, true);
+                break;
+            case MouseStep::Release:
+                pushMouseButton(step.x, step.y, false);
+                break;
+            case MouseStep::Frame:
+                nextFrame();
+                drawFrame();
+                break;
+        }
+    }
+    EXPECT_EQ(menu.startRequested, GetParam().startsTheGame);
+    EXPECT_FALSE(menu.quitRequested);
 }
+
+using Step = MouseStep;
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, MenuClick,
+    testing::Values(
+        ClickCase{"PressReleaseAndMoveAwayInOneFrame",
+                  {{Step::Press, 800, 485}, {Step::Release, 800, 485}, {Step::Move, 5, 5}, {Step::Frame}},
+                  true},
+        ClickCase{"ReleaseAndMoveAwayInOneFrame",
+                  {{Step::Move, 800, 485},
+                   {Step::Press, 800, 485},
+                   {Step::Frame},
+                   {Step::Release, 810, 490},
+                   {Step::Move, 5, 5},
+                   {Step::Frame}},
+                  true},
+        ClickCase{"PressOverItLeaveAndComeBack",
+                  {{Step::Press, 800, 485},
+                   {Step::Frame},
+                   {Step::Move, 5, 5},
+                   {Step::Frame},
+                   {Step::Move, 800, 485},
+                   {Step::Release, 800, 485},
+                   {Step::Frame}},
+                  true},
+        ClickCase{
+            "PressOutsideReleaseOverIt",
+            {{Step::Press, 100, 100}, {Step::Frame}, {Step::Move, 800, 485}, {Step::Release, 800, 485}, {Step::Frame}},
+            false},
+        ClickCase{
+            "PressOverItReleaseOutside",
+            {{Step::Press, 800, 485}, {Step::Frame}, {Step::Move, 100, 100}, {Step::Release, 100, 100}, {Step::Frame}},
+            false},
+        ClickCase{"PressOverItReleaseOutsideInOneFrameThenMoveBack",
+                  {{Step::Press, 800, 485}, {Step::Release, 100, 100}, {Step::Move, 800, 485}, {Step::Frame}},
+                  false},
+        ClickCase{
+            "PressOnQuitReleaseOnStartGame",
+            {{Step::Press, 800, 565}, {Step::Frame}, {Step::Move, 800, 485}, {Step::Release, 800, 485}, {Step::Frame}},
+            false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(MainMenuTest, DirectionAndActionCommandsDoNothing) {
     menu.onUp();

@@ -70,11 +70,11 @@ function checkMenu(shot, what) {
 const LEVEL_LOADED = /TEXTURE: loaded Data\/pipwick\.png/;
 const LEVEL_CLOSED = /TEXTURE: unloaded Data\/pipwick\.png/;
 
+// Start Game counts the click where it was, though the pointer has moved on by the next frame.
 async function startLevel(game) {
   const before = game.count(LEVEL_LOADED);
-  await game.click(...centre(START_BUTTON));
+  await game.clickAndMoveAway(...centre(START_BUTTON), [5, 5]);
   await game.waitLogCount(LEVEL_LOADED, before + 1, "the level to load");
-  await game.moveMouse(5, 5);
 }
 
 // Takes screenshots until two in a row are equal: the picture has stopped changing.
@@ -173,8 +173,7 @@ async function caseBrokenMap(context, url) {
       (route) => route.fulfill({ body: pack.js, contentType: "text/javascript" }));
     await game.page.route("**/pipwick.data", (route) => route.fulfill({ body: pack.data }));
     await game.load(url);
-    await game.click(...centre(START_BUTTON));
-    await game.moveMouse(5, 5);
+    await game.clickAndMoveAway(...centre(START_BUTTON), [5, 5]);
     const shot = await stillShot(game, "the error screen did not settle");
     checkPixel(shot, 5, 5, BLACK, "the error screen's background");
     const text = shot.bbox(isRed);

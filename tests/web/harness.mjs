@@ -147,6 +147,17 @@ export class GamePage {
     await this.page.mouse.up();
   }
 
+  // A click as a quick player makes it: press, release and a move away to game pixel `away`,
+  // back to back, so that all three may reach the game within one frame.
+  async clickAndMoveAway(x, y, away) {
+    await this.moveMouse(x, y);
+    await this.page.waitForTimeout(40);
+    const awayPoint = await this.pagePoint(...away);
+    await this.page.mouse.down();
+    await this.page.mouse.up();
+    await this.page.mouse.move(awayPoint.x, awayPoint.y);
+  }
+
   async key(name) {
     await this.page.keyboard.press(name, { delay: 40 });
   }

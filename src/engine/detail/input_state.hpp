@@ -35,7 +35,8 @@ public:
     SDL_GameController* gamepad(int slot) const;             ///< the controller in `slot`, or null
     Vector2 pointer() const { return pointer_; }             ///< in frame pixels
     bool leftDown() const { return leftDown_; }              ///< left button held now
-    bool leftReleased() const { return leftReleased_; }      ///< left button went up this frame
+    bool leftReleased() const { return !clicks_.empty(); }   ///< left button went up this frame
+    const std::vector<MouseClick>& clicks() const { return clicks_; }  ///< this frame's presses and releases, paired
     bool closeRequested() const { return closeRequested_; }  ///< windowShouldClose's answer
     int exitKey = KEY_ESCAPE;                                ///< the key that requests closing; 0 means none
 
@@ -48,7 +49,8 @@ private:
     CaptureKey capture_ = CaptureKey::None;
     Vector2 pointer_;
     bool leftDown_ = false;
-    bool leftReleased_ = false;
+    Vector2 leftPressedAt_;           // where the left button last went down
+    std::vector<MouseClick> clicks_;  // each release in this frame's events, with its press
     bool closeRequested_ = false;
     // Slot N is the N-th controller connected; an unplugged controller leaves its slot empty, and
     // the next one to arrive takes the first empty slot.
