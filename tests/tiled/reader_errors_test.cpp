@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -208,6 +212,29 @@ std::string tmxText(const std::string& layer, const std::string& map = "") {
 // A layer of the 4 x 3 map with `data` as its <data> element.
 std::string tmxLayer(const std::string& data) { return tmxText(" width=\"4\" height=\"3\">\n  " + data); }
 
+// `text` with each mark replaced by its meaning, in one pass from left to right: what a meaning
+// brings in (a random folder name holding "DIR", say) is never taken for a mark.
+std::string withMarksFilledIn(const std::string& text, const std::vector<std::pair<std::string, std::string>>& marks) {
+    std::string filled;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto mark = std::find_if(marks.begin(), marks.end(), [&](const auto& entry) {
+            return text.compare(at, entry.first.size(), entry.first) == 0;
+        });
+        if (mark == marks.end()) {
+            filled += text[at++];
+            continue;
+        }
+        filled += mark->second;
+        at += mark->first.size();
+    }
+    return filled;
+}
+
+TEST(MarksFilledIn, AreReplacedOnceWhateverTheMeaningsHold) {
+    EXPECT_EQ(withMarksFilledIn("File 'FILE' in DIR/x", {{"FILE", "/tmp/a-DIR/FILE"}, {"DIR", "/tmp/a-DIR"}}),
+              "File '/tmp/a-DIR/FILE' in /tmp/a-DIR/x");
+}
+
 class BadTmxMap : public testing::TestWithParam<ContentCase> {};
 
 // Written to a file, so that the text can name it; "FILE" in the expected text stands for it, "DIR" for its folder.
@@ -215,12 +242,8 @@ TEST_P(BadTmxMap, GivesItsErrorTextWithTheFileAndLine) {
     const testing_support::ScratchDirectory folder("pipwick-bad-tmx");
     const std::filesystem::path file = folder.path() / "level.tmx";
     std::ofstream(file, std::ios::binary) << GetParam().text;
-    std::string expected = GetParam().error;
-    for (const auto& [mark, meaning] : {std::pair{"FILE", file}, std::pair{"DIR", folder.path()}}) {
-        if (const auto at = expected.find(mark); at != std::string::npos) {
-            expected.replace(at, std::string_view(mark).size(), meaning.generic_string());
-        }
-    }
+    const std::string expected =
+        withMarksFilledIn(GetParam().error, {{"FILE", file.generic_string()}, {"DIR", folder.path().generic_string()}});
     const auto map = tiled::parse(file);
     EXPECT_EQ(tiled_test::failureText(map), expected) << GetParam().text;
     EXPECT_EQ(tiled_test::failureOf(map), GetParam().error == "Missing map data..." ? tiled::ReadFailure::MissingData
