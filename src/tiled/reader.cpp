@@ -3,10 +3,13 @@
 // and tmx_reader.cpp, tsx_reader.cpp for XML).
 #include "tiled/detail/reader.hpp"
 
+#include "tiled/detail/limits.hpp"
 #include "tiled/detail/map_text.hpp"
 
 namespace tiled {
 namespace {
+
+static_assert(simdjson::DEFAULT_MAX_DEPTH == detail::kMaxNesting, "JSON and XML documents nest equally deep");
 
 using json::Fields;
 using simdjson::dom::element;

@@ -91,6 +91,7 @@ std::unique_ptr<Map> Reader::readXmlMap(char* text, std::size_t size) {
         if (!parsed) {
             place.fail(parsed.offset, std::string("not valid XML: ") + parsed.description());
         }
+        place.refuseDeepNesting(document);
         // A root that is no <map> (the first look at the text can be misled, by a document type
         // that quotes "<map") has no map's data either.
         const pugi::xml_node root = document.document_element();

@@ -38,6 +38,7 @@ std::unique_ptr<Tileset> Reader::readXmlTileset(std::string_view text, const std
     if (!parsed) {
         place.fail(parsed.offset, std::string("not valid XML: ") + parsed.description());
     }
+    place.refuseDeepNesting(document);
     const pugi::xml_node root = document.document_element();
     if (std::string_view(root.name()) != "tileset") {
         place.fail(root, "the file holds <" + std::string(root.name()) + ">, not a <tileset>");

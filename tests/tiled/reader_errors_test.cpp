@@ -325,4 +325,82 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR: Map file 'FILE' line 2: <tileset> \"firstgid\" must be a tile id from 1 up"}),
     [](const auto& info) { return info.param.name; });
 
+// Documents nested to the reader's depth limit and past it, in each format. Reading, and every walk
+// through a map's groups, goes down one call per level: the limit is what keeps the stack bounded.
+enum class Nested { TmxGroups, TsxElements, JsonGroups };
+
+struct NestingCase {
+    const char* name;
+    Nested form;
+    int levels;           ///< groups, or elements inside the tile set
+    std::string refusal;  ///< the error text, FILE standing for the file; empty when the file is read
+    friend void PrintTo(const NestingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    text.reserve(piece.size() * std::size_t(times));
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// The document of `c`, each level of XML on a line of its own.
+std::string nestedText(const NestingCase& c) {
+    switch (c.form) {
+        case Nested::TmxGroups:
+            return "<map width=\"1\" height=\"1\" tilewidth=\"1\" tileheight=\"1\">\n" +
+                   repeated("<group>\n", c.levels) + repeated("</group>", c.levels) + "</map>\n";
+        case Nested::TsxElements:
+            return "<tileset name=\"deep\" tilewidth=\"16\" tileheight=\"16\">\n" + repeated("<x>\n", c.levels) +
+                   repeated("</x>", c.levels) + "</tileset>\n";
+        case Nested::JsonGroups:
+            return R"({"width":1,"height":1,"tilewidth":1,"tileheight":1,"layers":)" +
+                   repeated(R"([{"type":"group","layers":)", c.levels) + "[]" + repeated("}]", c.levels) + "}";
+    }
+    return {};
+}
+
+class NestingLimit : public testing::TestWithParam<NestingCase> {};
+
+TEST_P(NestingLimit, IsTheSameDepthInEveryFormat) {
+    const NestingCase& c = GetParam();
+    const testing_support::ScratchDirectory folder("pipwick-nesting");
+    const bool tileSet = c.form == Nested::TsxElements;
+    const std::filesystem::path file = folder.path() / (tileSet ? "deep.tsx" : "deep.map");
+    std::ofstream(file, std::ios::binary) << nestedText(c);
+    const auto map = tileSet ? tiled::parseText(mapText("", R"({"firstgid":1,"source":"deep.tsx"})"), folder.path())
+                             : tiled::parse(file);
+    if (!c.refusal.empty()) {
+        std::string expected = c.refusal;
+        if (const auto at = expected.find("FILE"); at != std::string::npos) {
+            expected.replace(at, 4, file.generic_string());
+        }
+        EXPECT_EQ(tiled_test::failureText(map), expected);
+        return;
+    }
+    ASSERT_TRUE(map.ok()) << map.error()->what();
+    if (tileSet) {
+        EXPECT_EQ(map->tilesets().at(0)->name(), "deep");
+        return;
+    }
+    int depth = 0;
+    for (const auto* layers = &map->layers(); !layers->empty(); layers = &layers->front().layers()) ++depth;
+    EXPECT_EQ(depth, c.levels) << "every group is read";
+}
+
+const std::string kXmlTooDeep = "line 1025: The XML document was too deep (more than 1024 nested elements)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, NestingLimit,
+    testing::Values(
+        NestingCase{"TmxAtTheLimit", Nested::TmxGroups, 1023, ""},
+        NestingCase{"TmxPastTheLimit", Nested::TmxGroups, 1024, "ERROR: Map file 'FILE' " + kXmlTooDeep},
+        NestingCase{"TmxFarPastTheLimit", Nested::TmxGroups, 20000, "ERROR: Map file 'FILE' " + kXmlTooDeep},
+        NestingCase{"TsxAtTheLimit", Nested::TsxElements, 1023, ""},
+        NestingCase{"TsxPastTheLimit", Nested::TsxElements, 20000, "ERROR: Tile set file 'FILE' " + kXmlTooDeep},
+        NestingCase{"JsonAtTheLimit", Nested::JsonGroups, 511, ""},
+        NestingCase{"JsonPastTheLimit", Nested::JsonGroups, 20000,
+                    "Invalid JSON: The JSON document was too deep (too many nested objects and arrays)"}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace

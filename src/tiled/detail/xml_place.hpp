@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tiled/detail/color_text.hpp"
+#include "tiled/detail/limits.hpp"
 #include "tiled/tiled.hpp"
 
 #include <pugixml.hpp>
@@ -118,6 +119,29 @@ public:
     }
     [[noreturn]] void failAttribute(const pugi::xml_node& node, const char* name, const std::string& expected) const {
         fail(node, "<" + std::string(node.name()) + "> \"" + name + "\" must be " + expected);
+    }
+
+    // Fails at the first element nested more than kMaxNesting deep in `document`. Walks the tree
+    // without recursion: it runs before anything that recurses through it.
+    void refuseDeepNesting(const pugi::xml_node& document) const {
+        pugi::xml_node node = document;
+        int depth = 0;  // of `node` below the document
+        for (;;) {
+            if (const pugi::xml_node child = node.first_child()) {
+                node = child;
+                if (++depth > kMaxNesting && node.type() == pugi::node_element) {
+                    fail(node, "The XML document was too deep (more than " + std::to_string(kMaxNesting) +
+                                   " nested elements)");
+                }
+                continue;
+            }
+            while (node != document && !node.next_sibling()) {
+                node = node.parent();
+                --depth;
+            }
+            if (node == document) return;
+            node = node.next_sibling();
+        }
     }
 
     // Finds the text's line breaks now, for a text that is about to change.
