@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/detail/TextWrap.hpp"
 #include "core/Scene.hpp"
@@ -20,6 +23,14 @@ constexpr int kErrorScreenLineHeight = 30;  // from the top of one line to the n
 constexpr int kErrorExitStatus = 1;
 constexpr const char* kUnknownError = "An unknown error occurred.";
 [[maybe_unused]] constexpr const char* kStartupFailureTitle = "Pipwick could not start";  // no box in a browser
+// The box is as wide as its longest line: wrapped, it stays readable and on a small screen.
+[[maybe_unused]] constexpr std::size_t kStartupFailureColumns = 70;
+
+[[maybe_unused]] std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
 
 // Makes `next` current: it is set up before the old scene is let go.
 void switchTo(std::shared_ptr<Scene>& current, std::shared_ptr<Scene> next) {
@@ -147,7 +158,9 @@ void reportStartupFailure(const std::string& text) {
     std::fprintf(stderr, "%s\n", line.c_str());
 #ifndef __EMSCRIPTEN__
     // Started from a desktop's menu, nobody reads stderr: the player gets the line in a box.
-    if (::isatty(STDERR_FILENO) == 0) engine::showErrorBox(kStartupFailureTitle, line);
+    if (::isatty(STDERR_FILENO) == 0) {
+        engine::showErrorBox(kStartupFailureTitle, joinedLines(wrapToColumns(line, kStartupFailureColumns)));
+    }
 #endif
 }
 

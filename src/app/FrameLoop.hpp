@@ -81,9 +81,10 @@ const char* describeReason(const std::exception_ptr& error);
 // reportStartupFailure does: "pipwick: what: reason", or "pipwick: what" when the reason is not known.
 void reportStartupError(const engine::EngineError& error);
 
-// Prints why the game could not start on stderr, as "pipwick: " and `text`. When stderr is not
-// a terminal (a game started from a desktop's menu), the same line also shows in a message box,
-// and this returns once the player has closed it.
+// Prints why the game could not start on stderr, as "pipwick: " and `text`, on one line. When
+// stderr is not a terminal (a game started from a desktop's menu), the same text also shows in a
+// message box, wrapped between words at about 70 characters, and this returns once the player
+// has closed it.
 void reportStartupFailure(const std::string& text);
 
 // Draws the error screen's picture for `message` and `reason` into the frame being drawn: red

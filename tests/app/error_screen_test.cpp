@@ -1,5 +1,5 @@
 // The error screen's text layout: lines wrapped within the frame, the first line where it always
-// was, and a short message drawn exactly as before.
+// was, and a short message drawn exactly as before; and the start-up message box's lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +64,46 @@ TEST_F(ErrorScreenTest, WrappedLinesFitAndKeepEveryWordAndCharacter) {
         EXPECT_EQ(lines[i].size() % 2, 0u);
         EXPECT_EQ(static_cast<unsigned char>(lines[i][0]), 0xC3u);
     }
+}
+
+std::size_t characters(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+}
+
+// The start-up message box's text: at most 70 characters a line, broken between words, and a
+// word longer than a line (a path) between its characters; every character kept.
+TEST(ColumnWrap, LinesHoldAtMostTheColumnsAndKeepEveryCharacter) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t lines;
+        std::string between;
+    };
+    const Case cases[] = {
+        {"short", "pipwick: no display", 1, " "},
+        {"the no-sound message",
+         "pipwick: Failed to initialize AudioDevice: ALSA: Couldn't open audio device: No such file or directory; "
+         "to play without sound, start the game with SDL_AUDIODRIVER=dummy",
+         3, " "},
+        {"accents count as one character each",
+         "pipwick: " + std::string(25, 'x') + " " +
+             [] {
+                 std::string accents;
+                 for (int i = 0; i < 35; ++i) accents += "\xC3\xA9";
+                 return accents;
+             }(),
+         1, " "},
+        {"a path longer than a line", "/home/designer/" + std::string(150, 'p'), 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> lines = wrapToColumns(c.text, 70);
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(joined(lines, c.between), c.text);
+        for (const auto& line : lines) EXPECT_LE(characters(line), 70u) << line;
+    }
+    EXPECT_EQ(wrapToColumns("one two three", 7), (std::vector<std::string>{"one two", "three"}));
 }
 
 // The error screen as it was drawn before it wrapped: each of its two lines in one piece.

@@ -264,6 +264,12 @@ def case_error_screen_close_button(binary, source_dir, tool, box_tool=None):
 BOX_TITLE = "Pipwick could not start"
 NO_AUDIO = ("pipwick: Failed to initialize AudioDevice: Audio target 'nonexistent' not available; "
             "to play without sound, start the game with SDL_AUDIODRIVER=dummy")
+# The same text in the message box, wrapped between words at 70 characters.
+NO_AUDIO_BOX = ("pipwick: Failed to initialize AudioDevice: Audio target 'nonexistent'\n"
+                "not available; to play without sound, start the game with\n"
+                "SDL_AUDIODRIVER=dummy")
+SMALL_SCREEN = "1366x768x24"
+BOX_MAX_WIDTH = 1000
 
 
 def frames_presented(session, stop=lambda: False, **start):
@@ -328,11 +334,12 @@ def stable_picture(session, window):
 
 def case_no_audio_device(binary, source_dir, tool=None, box_tool=None):
     """No audio device: the message on stderr, status 1, and not one frame presented. From a
-    terminal that is all; started without one (from a desktop's menu), the same line shows in
-    a message box too, and the game exits once it is closed.
+    terminal that is all; started without one (from a desktop's menu), the same text shows in
+    a message box too, wrapped so that the box fits a 1366 x 768 screen with room to spare, and
+    the game exits once it is closed.
 
     The same frame watch over a normal start must see frames, which shows that the watch works."""
-    with e2e.Session(binary, source_dir) as session:
+    with e2e.Session(binary, source_dir, screen=SMALL_SCREEN) as session:
         frames = frames_presented(session, SDL_AUDIODRIVER="nonexistent", terminal=True)
         status = session.wait_exit()
         log = session.log_text()
@@ -342,14 +349,17 @@ def case_no_audio_device(binary, source_dir, tool=None, box_tool=None):
         check(frames == 0, f"{frames} frames were presented without an audio device")
         check(e2e.top_level_window(session, BOX_TITLE) is None, "a message box showed with a terminal")
 
-        expected = reference_box(session, box_tool, NO_AUDIO)
+        expected = reference_box(session, box_tool, NO_AUDIO_BOX)
         frames = frames_presented(session, lambda: e2e.top_level_window(session, BOX_TITLE),
                                   SDL_AUDIODRIVER="nonexistent")
         check(frames == 0, f"{frames} frames were presented before the message box")
         box = e2e.wait_for(lambda: e2e.top_level_window(session, BOX_TITLE), e2e.START_TIMEOUT, "the message box")
         shown = e2e.wait_for(lambda: stable_picture(session, box), e2e.EVENT_TIMEOUT, "the message box to draw")
+        check(shown.width <= BOX_MAX_WIDTH and shown.height <= 768,
+              f"the message box is {shown.width} x {shown.height}, more than {BOX_MAX_WIDTH} px wide or past the screen")
+        print(f"message box: {shown.width} x {shown.height}")
         check(e2e.images_equal(shown, expected), "the message box does not show the failure's text: it differs in "
-              f"{e2e.difference_bbox(shown, expected, 0)} from the box for {NO_AUDIO!r}")
+              f"{e2e.difference_bbox(shown, expected, 0)} from the box for {NO_AUDIO_BOX!r}")
         session.assert_running("the message box to be closed")
         check(NO_AUDIO in session.log_text().splitlines(), "the line is not on stderr with the message box")
         session.close_window(box)

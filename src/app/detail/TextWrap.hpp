@@ -1,6 +1,8 @@
-// Breaking the game's messages into lines that fit a width, for the error screen and the watch banner.
+// Breaking the game's messages into lines that fit a width: for the error screen and the watch banner in
+// pixels, for the start-up message box in characters.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,3 +10,7 @@
 // its own line breaks, then between words, and a word wider than the width (a long path) between
 // its characters. Spaces where a line is broken go; nothing else of the text is lost.
 std::vector<std::string> wrapText(const std::string& text, int size, float width);
+
+// `text` as lines of at most `columns` characters (UTF-8 characters, not bytes), broken as
+// wrapText breaks them.
+std::vector<std::string> wrapToColumns(const std::string& text, std::size_t columns);
