@@ -6,7 +6,7 @@
 // as they are MS milliseconds after loading (0 without --time). With --json the same report is
 // one JSON document on stdout. With --view the level's first frame, as the player sees it, is
 // drawn into a PNG. A usage error exits 2.
-#include "map_report.hpp"
+#include "mapreport/map_report.hpp"
 #include "options.hpp"
 #include "render.hpp"
 
@@ -26,7 +26,7 @@ constexpr int kExitMapProblem = 1;
 constexpr int kExitUsage = 2;
 
 // Draws the checked map into `previewFile`; false (with the reason on stderr) when it fails.
-bool render(mapcheck::MapReport&& report, const std::string& previewFile, std::chrono::milliseconds time) {
+bool render(mapreport::MapReport&& report, const std::string& previewFile, std::chrono::milliseconds time) {
     try {
         renderMapPreview(std::move(report), previewFile, time);
         return true;
@@ -45,7 +45,7 @@ std::string gameDataFolder() {
 // Draws what the player sees at the level's start into `viewFile`; false (with why on stderr) when it fails.
 bool view(const std::string& map, const std::string& viewFile) {
     try {
-        renderLevelView(map, gameDataFolder(), viewFile, mapcheck::kGameFrameWidth, mapcheck::kGameFrameHeight);
+        renderLevelView(map, gameDataFolder(), viewFile, mapreport::kGameFrameWidth, mapreport::kGameFrameHeight);
         return true;
     } catch (const std::exception& error) {
         std::cerr << "pipwick-mapcheck: " << error.what() << '\n';
@@ -53,22 +53,15 @@ bool view(const std::string& map, const std::string& viewFile) {
     }
 }
 
-void printText(const mapcheck::MapReport& report) {
-    std::cout << mapcheck::describe(report) << '\n';
-    for (const auto& warning : report.warnings) {
-        std::cout << "  warning: " << warning.text << '\n';
-    }
-}
-
 int check(const mapcheck::CheckerOptions& options) {
     int status = kExitMapsFine;
-    if (options.json) std::cout << "{\"maps\":[";
+    std::vector<std::string> reportsInJson;
     for (std::size_t index = 0; index < options.maps.size(); ++index) {
-        auto report = mapcheck::checkMap(options.maps[index]);
+        auto report = mapreport::checkMap(options.maps[index]);
         if (options.json) {
-            std::cout << (index ? "," : "") << mapcheck::describeJson(report);
+            reportsInJson.push_back(mapreport::describeJson(report));
         } else {
-            printText(report);
+            std::cout << mapreport::textReport(report);
         }
         if (!report.ok()) {
             status = kExitMapProblem;
@@ -81,7 +74,7 @@ int check(const mapcheck::CheckerOptions& options) {
             status = kExitMapProblem;
         }
     }
-    if (options.json) std::cout << "]}\n";
+    if (options.json) std::cout << mapreport::jsonDocument(reportsInJson);
     return status;
 }
 

@@ -185,7 +185,7 @@ void renderLevelView(const std::string& mapPath, const std::string& dataFolder, 
     savePng(rgba, width, height, pngPath);
 }
 
-void renderMapPreview(mapcheck::MapReport&& report, const std::string& pngPath, std::chrono::milliseconds time) {
+void renderMapPreview(mapreport::MapReport&& report, const std::string& pngPath, std::chrono::milliseconds time) {
     goHeadless();
 
     // A map that the game refuses gets a 1 x 1 window: reading it again then says why, in the game's words.

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "map_report.hpp"
+#include "mapreport/map_report.hpp"
 
 // Draws the checked map into `pngPath`, one image pixel per world pixel, over the game's
 // background colour, framed as the Tiled editor's rasterizer frames it: the map's rectangle (for
@@ -15,7 +15,7 @@
 // The report's already loaded map gives the picture's frame and is then handed to the game's
 // map code, so the file is not read again; only a map that could not be read is read once more,
 // for the game's own text of why.
-void renderMapPreview(mapcheck::MapReport&& report, const std::string& pngPath,
+void renderMapPreview(mapreport::MapReport&& report, const std::string& pngPath,
                       std::chrono::milliseconds time = std::chrono::milliseconds(0));
 
 // Draws what the player sees when the level starts with the map at `mapPath` into `pngPath`: a

@@ -1,5 +1,5 @@
 // Building and printing the map checker's report of one map.
-#include "map_report.hpp"
+#include "mapreport/map_report.hpp"
 
 #include "files/input_file.hpp"
 #include "files/picture_header.hpp"
@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace mapcheck {
+namespace mapreport {
 namespace {
 
 void surveyLayers(MapReport& report, const std::vector<tiled::Layer>& layers) {
@@ -274,6 +274,10 @@ std::string describeJson(const MapReport& report) {
            "}";
 }
 
+std::string jsonDocument(const std::vector<std::string>& reportsInJson) {
+    return "{\"maps\":" + jsonArray(reportsInJson, [](const std::string& report) { return report; }) + "}\n";
+}
+
 tilemap::GameView gameView() { return levelGameView(kGameFrameWidth, kGameFrameHeight); }
 
 MapReport checkMap(const std::filesystem::path& file) {
@@ -307,4 +311,10 @@ std::string describe(const MapReport& report) {
     return head + contents(report);
 }
 
-}  // namespace mapcheck
+std::string textReport(const MapReport& report) {
+    std::string text = describe(report) + '\n';
+    for (const auto& warning : report.warnings) text += "  warning: " + warning.text + '\n';
+    return text;
+}
+
+}  // namespace mapreport

@@ -1,5 +1,6 @@
-// What pipwick-mapcheck finds in one map: its layers by kind, tile sets, filled cells and the
-// images it names, with those that are not on disk; or the reason the map does not load.
+// The map checker's report of one map, as pipwick-mapcheck and the browser page give it: its layers
+// by kind, tile sets, filled cells and the images it names, with those that are not on disk; or the
+// reason the map does not load. It reads files and writes nothing, neither to stdout nor to disk.
 #pragma once
 
 #include "tiled/tiled.hpp"
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace mapcheck {
+namespace mapreport {
 
 // An image the map names, listed once however often it is named.
 struct NamedImage {
@@ -74,9 +75,17 @@ MapReport checkMap(const std::filesystem::path& file);
 // out, saying what to do about it, and an indented line with the rest of the report.
 std::string describe(const MapReport& report);
 
+// The report as pipwick-mapcheck prints it: describe's lines, then "  warning: <text>" for each
+// warning, each line ending in a newline.
+std::string textReport(const MapReport& report);
+
 // The report as one JSON object: "file", "ok", "read", "error" (null, or its "code" and
 // "message"), "undrawableLayers", "layers" (counts by kind), "tileSets", "cells", "images",
 // "missing", "refused" and "warnings", each finding with a stable "code"; see the manual page.
 std::string describeJson(const MapReport& report);
 
-}  // namespace mapcheck
+// The JSON document that `pipwick-mapcheck --json` prints for the maps whose reports these are, each
+// as describeJson writes it: {"maps":[...]}, then a newline.
+std::string jsonDocument(const std::vector<std::string>& reportsInJson);
+
+}  // namespace mapreport
