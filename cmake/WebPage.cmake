@@ -1,5 +1,6 @@
 # pipwick_web_page(<target>): makes the executable <target> the browser page in the build folder:
-# index.html (from tools/web/shell.html) with index.js and index.wasm, the game's Data/
+# index.js and index.wasm, index.html (tools/web/shell.html with the page's scripts and the
+# sizes of the files it loads, once those are built), the game's Data/
 # packed into pipwick.data, which pipwick-data.js loads before the game starts, and the
 # page's icon.png. The data package is separate from the game's script, so another one can be
 # put in its place. Beside each of these files but the icon (a PNG is compressed already) lie
@@ -8,19 +9,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/PipwickIcons.cmake)
 
 function(pipwick_web_page target)
   set(page_dir ${PROJECT_BINARY_DIR})
-  set(shell ${PROJECT_SOURCE_DIR}/tools/web/shell.html)
+  set(page_sources ${PROJECT_SOURCE_DIR}/tools/web)
   # SDL's audio needs these runtime helpers; the file form keeps CMake away from the "$". The
   # file is written only when its text changes: it is a link input, and a new one relinks.
   set(library_funcs ${CMAKE_CURRENT_BINARY_DIR}/library_funcs.json)
   file(CONFIGURE OUTPUT ${library_funcs} CONTENT "[\"$autoResumeAudioContext\", \"$dynCall\"]\n" @ONLY)
 
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${page_dir}
-    LINK_DEPENDS "${shell};${library_funcs}")
+    OUTPUT_NAME index SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${page_dir} LINK_DEPENDS ${library_funcs})
   target_link_options(${target} PRIVATE
-    --shell-file ${shell}
     -sENVIRONMENT=web
-    -sMINIFY_HTML=0                      # the minifier step is broken in Debian's emscripten
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${library_funcs}
     -sDISABLE_EXCEPTION_CATCHING=0
     -sALLOW_MEMORY_GROWTH=1
@@ -44,6 +42,14 @@ function(pipwick_web_page target)
     COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${page_dir}/icon.png
     DEPENDS ${icon}
     COMMENT "Putting the icon beside the page")
+  # The page itself, written once the program and the data are there: it holds their sizes.
+  add_custom_command(
+    OUTPUT ${page_dir}/index.html
+    COMMAND ${Python3_EXECUTABLE} ${page_sources}/make_page.py ${page_sources}/shell.html
+            ${page_dir}/index.html ${page_dir}
+    DEPENDS ${target} ${page_dir}/pipwick.data ${page_sources}/make_page.py ${page_sources}/shell.html
+            ${page_sources}/loading.js
+    COMMENT "Writing the page around the game")
   add_custom_target(${target}_data ALL
     DEPENDS ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js ${page_dir}/icon.png)
   add_dependencies(${target} ${target}_data)

@@ -1,17 +1,18 @@
 // The browser build as a player meets it, in headless Chromium: the menu, the level, the
 // way back, the end of the game and the offer to play again, the captures as downloads, and
-// the error screen for a broken map in the preloaded data; and the page's files as the server
-// sends them (served_files.mjs).
+// the error screen for a broken map in the preloaded data; the page's loading (loading.mjs); and
+// the page's files as the server sends them (served_files.mjs).
 //
-// Usage: node e2e.mjs BUILD_DIR DATA_DIR FILE_PACKAGER
+// Usage: node e2e.mjs BUILD_DIR DATA_DIR FILE_PACKAGER [CASE...]   (all cases without CASE)
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { GamePage, TestFailure, WINDOW_SIZE, check, isRed, packData, sameColour, withBrowser } from "./harness.mjs";
+import { caseLoadingFailures, caseLoadingProgress } from "./loading.mjs";
 import { caseServedFiles } from "./served_files.mjs";
 
-const [buildDir, dataDir, packager] = process.argv.slice(2);
+const [buildDir, dataDir, packager, ...chosen] = process.argv.slice(2);
 
 // A page smaller than the game, so that every position goes through the scaling to fit.
 const VIEWPORT = { width: 1200, height: 675 };
@@ -214,12 +215,20 @@ const CASES = {
   menu_and_level: caseMenuAndLevel,
   level_at_frame_size: [caseLevelAtFrameSize, WINDOW_SIZE],
   broken_map: caseBrokenMap,
+  loading_progress: (context, url) => caseLoadingProgress(context, url, buildDir),
+  loading_failures: caseLoadingFailures,
   served_files: (context, url) => caseServedFiles(context, url, buildDir),
 };
 
 let passed = 0;
 let failed = 0;
+const unknown = chosen.filter((name) => !(name in CASES));
+if (unknown.length) {
+  console.error(`no such case: ${unknown.join(", ")}; the cases are ${Object.keys(CASES).join(", ")}`);
+  process.exit(2);
+}
 for (const [name, entry] of Object.entries(CASES)) {
+  if (chosen.length && !chosen.includes(name)) continue;
   const [body, viewport] = Array.isArray(entry) ? entry : [entry, VIEWPORT];
   try {
     await withBrowser(buildDir, viewport, body);
