@@ -22,12 +22,13 @@ build_packages=(
   python3 python3-pil
 )
 # Unit tests, the whole game under a private X server, the map editor the reader is compared
-# with, sound fixtures, the desktop-file validators. The benchmarks are built with the tests.
+# with, sound fixtures, the desktop-file validators, git for the source tarball's test. The
+# benchmarks are built with the tests.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri xdotool x11-utils openbox imagemagick tiled
   python3-xlib sox libsox-fmt-mp3 lame
-  desktop-file-utils appstream
+  desktop-file-utils appstream git
 )
 bench_packages=(linux-perf time)
 fuzz_packages=(clang libclang-rt-14-dev)
