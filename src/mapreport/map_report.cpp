@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -211,6 +212,46 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
+// The length of the UTF-8 sequence that starts at `at`, or 0 where the bytes there are none: a
+// stray continuation byte, a cut sequence, an overlong form, a surrogate, or past U+10FFFF.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                               : lead >= 0xe0 && lead <= 0xef ? 3
+                               : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                              : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xc0) != 0x80) return 0;
+    }
+    // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+    const unsigned char second = byte(1);
+    if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f) || (lead == 0xf0 && second < 0x90) ||
+        (lead == 0xf4 && second > 0x8f)) {
+        return 0;
+    }
+    return length;
+}
+
+// `text` with each byte that is not part of a UTF-8 sequence replaced by U+FFFD, counted in `replaced`.
+std::string asUtf8(std::string_view text, std::size_t& replaced) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const std::size_t length = utf8SequenceAt(text, at)) {
+            out.append(text, at, length);
+            at += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++replaced;
+            ++at;
+        }
+    }
+    return out;
+}
+
 // A JSON array of the items, each written by `write`.
 template <typename Items, typename Write>
 std::string jsonArray(const Items& items, Write write) {
@@ -237,9 +278,8 @@ std::string jsonSkipped(const tiled::SkippedLayer& layer) {
            ",\"message\":" + jsonString(whatToDoAbout(layer)) + "}";
 }
 
-}  // namespace
-
-std::string describeJson(const MapReport& report) {
+// The report as a JSON object, its names and texts with the bytes they hold, UTF-8 or not.
+std::string jsonWithRawNames(const MapReport& report) {
     const std::string error = report.error.empty() ? "null"
                                                    : "{\"code\":" + jsonString(report.errorCode) +
                                                          ",\"message\":" + jsonString(report.error) + "}";
@@ -272,6 +312,22 @@ std::string describeJson(const MapReport& report) {
                                 "}";
                      }) +
            "}";
+}
+
+}  // namespace
+
+std::string describeJson(const MapReport& report) {
+    std::size_t replaced = 0;
+    std::string object = asUtf8(jsonWithRawNames(report), replaced);
+    if (replaced > 0) {
+        object.insert(object.size() - 1,
+                      ",\"notUtf8\":{\"code\":\"not-utf8\",\"bytes\":" + std::to_string(replaced) + ",\"message\":" +
+                          jsonString(std::to_string(replaced) + (replaced == 1 ? " byte" : " bytes") +
+                                     " of this report that are not UTF-8, in the map's file name or in names it holds, "
+                                     "are written as U+FFFD") +
+                          "}");
+    }
+    return object;
 }
 
 std::string jsonDocument(const std::vector<std::string>& reportsInJson) {

@@ -24,10 +24,17 @@ struct CheckerRun {
     int exitStatus = -1;
 };
 
+// How the shell starts the checker: `before` runs first in its shell (limits, for one), and
+// `redirect` follows its stderr's redirection to the pipe (where its stdout goes, for one).
+struct Shell {
+    std::string before;
+    std::string redirect;
+};
+
 // Runs the checker from the fixtures' mapcheck folder, so that map names print short.
-CheckerRun mapcheck(const std::string& arguments) {
-    const std::string command = std::string("cd '") + PIPWICK_TEST_DATA + "/fixtures/mapcheck' && '" +
-                                PIPWICK_MAPCHECK + "' " + arguments + " 2>&1";
+CheckerRun mapcheck(const std::string& arguments, const Shell& shell = {}) {
+    const std::string command = std::string("cd '") + PIPWICK_TEST_DATA + "/fixtures/mapcheck' && " + shell.before +
+                                "'" + PIPWICK_MAPCHECK + "' " + arguments + " 2>&1" + shell.redirect;
     CheckerRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -238,8 +245,9 @@ TEST(Mapcheck, JsonReportKeepsItsSchemaAndSaysWhatThePlainReportSays) {
     const std::set<std::string> warningCodes = {
         "view-shows-nothing", "view-shows-part", "background-colour", "repeat-band",   "not-orthogonal",
         "hidden-layer",       "layer-opacity",   "layer-tint",        "flipped-cells", "tile-anchor"};
-    const std::string maps = "good.tmj missing.tmj broken.tmj absent.tmj objects.tmj blank_image.tmj editor_only.tmj "
-                             "odd_layer.tmj imageless_tile.tmj";
+    const std::string maps =
+        "good.tmj missing.tmj broken.tmj absent.tmj objects.tmj blank_image.tmj editor_only.tmj "
+        "odd_layer.tmj imageless_tile.tmj";
     const CheckerRun plain = mapcheck(maps);
     const CheckerRun json = mapcheck("--json " + maps);
     EXPECT_EQ(json.exitStatus, plain.exitStatus);
@@ -346,6 +354,10 @@ TEST(Mapcheck, EveryUsageErrorSaysWhatIsWrongAndExitsTwo) {
         {"--time 5 good.tmj", "--time goes with --render"},
         {"--render a.png --time -3 good.tmj", "--time needs whole milliseconds, not -3"},
         {"--render a.png --time 1.5 good.tmj", "--time needs whole milliseconds, not 1.5"},
+        {"--render a.png --time 9223372036854776 good.tmj",
+         "--time goes up to 9223372036854775 milliseconds, not 9223372036854776"},
+        {"--render a.png --time 99999999999999999999 good.tmj",
+         "--time goes up to 9223372036854775 milliseconds, not 99999999999999999999"},
         {"--", "no map given"},
     };
     for (const Case& c : cases) {
@@ -353,6 +365,126 @@ TEST(Mapcheck, EveryUsageErrorSaysWhatIsWrongAndExitsTwo) {
         const CheckerRun run = mapcheck(c.arguments);
         EXPECT_EQ(run.output, "pipwick-mapcheck: " + c.problem + "\n" + kUsage);
         EXPECT_EQ(run.exitStatus, 2);
+    }
+}
+
+// The longest --time draws: the map's clock holds it without overflowing.
+TEST(Mapcheck, TheLongestTimeIsDrawn) {
+    const testing_support::ScratchDirectory scratch("mapcheck-time");
+    const std::string picture = (scratch.path() / "late.png").string();
+    const CheckerRun run = mapcheck("--render '" + picture + "' --time 9223372036854775 good.tmj");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(picture));
+}
+
+// A picture or report that cannot be written whole fails the run with the system's reason, and a
+// picture that was there stays as it was, with nothing left beside it.
+TEST(Mapcheck, AnOutputNotWrittenWholeFailsAndLeavesTheOldFile) {
+    struct Case {
+        std::string what;
+        std::string arguments;  // OUT stands for the existing picture's path
+        Shell shell;
+        std::string reason;  // the end of the error line
+    };
+    const Case cases[] = {
+        {"a picture onto a full device",
+         "--render /dev/full good.tmj",
+         {},
+         "cannot write /dev/full: No space left on device"},
+        {"the JSON report onto a full device",
+         "--json good.tmj",
+         {"", " >/dev/full"},
+         "cannot write standard output: No space left on device"},
+        {"the plain report onto a full device",
+         "good.tmj",
+         {"", " >/dev/full"},
+         "cannot write standard output: No space left on device"},
+        {"a picture into a folder that is not there",
+         "--render no/such/folder/out.png good.tmj",
+         {},
+         "cannot write no/such/folder/out.png: No such file or directory"},
+        {"a picture past the file size limit",
+         "--render OUT good.tmj",
+         {"trap '' XFSZ; ulimit -f 0; ", ""},
+         ": File too large"},
+        {"the level's view past the file size limit",
+         "--view OUT good.tmj",
+         {"trap '' XFSZ; ulimit -f 0; ", ""},
+         ": File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing_support::ScratchDirectory scratch("mapcheck-output");
+        const std::filesystem::path picture = scratch.path() / "out.png";
+        std::ofstream(picture) << "the picture before";
+        std::string arguments = c.arguments;
+        if (const std::size_t at = arguments.find("OUT"); at != std::string::npos) {
+            arguments.replace(at, 3, "'" + picture.string() + "'");
+        }
+        const CheckerRun run = mapcheck(arguments, c.shell);
+        EXPECT_EQ(run.exitStatus, 1);
+        const std::size_t line = run.output.find("pipwick-mapcheck: ERROR: cannot write ");
+        ASSERT_NE(line, std::string::npos) << run.output;
+        const std::string error = run.output.substr(line, run.output.find('\n', line) - line);
+        EXPECT_TRUE(error.ends_with(c.reason)) << error;
+        std::ifstream in(picture);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the picture before");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1) << "a file left beside it";
+    }
+}
+
+// Written whole, a picture replaces the one that was there, and nothing is left beside it.
+TEST(Mapcheck, APictureReplacesTheOldOneWhole) {
+    const testing_support::ScratchDirectory scratch("mapcheck-replace");
+    const std::filesystem::path picture = scratch.path() / "out.png";
+    std::ofstream(picture) << "the picture before, longer than a PNG's signature";
+    const CheckerRun run = mapcheck("--render '" + picture.string() + "' good.tmj");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    std::ifstream in(picture, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1);
+}
+
+// Names that are not UTF-8, in the file's name or inside a TMX map, reach the JSON report as U+FFFD,
+// and the report says how many bytes were replaced; the document stays valid JSON.
+TEST(Mapcheck, JsonIsValidUtf8WhateverTheNames) {
+    struct Case {
+        std::string what;
+        std::string fileName;
+        std::string text;
+        std::size_t replaced;
+    };
+    const std::string tmx =
+        "<map version=\"1.8\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+        "tileheight=\"8\"><objectgroup id=\"1\" name=\"sp\xe9"
+        "cial \xc0\xaf\"/></map>";
+    const Case cases[] = {
+        {"a file name with byte 0xFF", "caf\xff.tmj",
+         R"({"width":1,"height":1,"tilewidth":8,"tileheight":8,"layers":[],"tilesets":[]})", 1},
+        {"a TMX layer named in Latin-1, with an overlong slash (its name twice)", "latin.tmx", tmx, 6},
+        {"a file name in good UTF-8", "caf\xc3\xa9.tmj",
+         R"({"width":1,"height":1,"tilewidth":8,"tileheight":8,"layers":[],"tilesets":[]})", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing_support::ScratchDirectory scratch("mapcheck-utf8");
+        const std::filesystem::path map = scratch.path() / c.fileName;
+        std::ofstream(map) << c.text;
+        const CheckerRun run = mapcheck("--json '" + map.string() + "' 2>/dev/null");
+        simdjson::dom::parser parser;
+        simdjson::dom::element document;
+        ASSERT_EQ(parser.parse(run.output).get(document), simdjson::SUCCESS) << run.output;
+        simdjson::dom::object report = document["maps"].at(0);
+        simdjson::dom::element notUtf8;
+        if (c.replaced == 0) {
+            EXPECT_NE(report["notUtf8"].get(notUtf8), simdjson::SUCCESS);
+            continue;
+        }
+        ASSERT_EQ(report["notUtf8"].get(notUtf8), simdjson::SUCCESS) << run.output;
+        EXPECT_EQ(std::string_view(notUtf8["code"]), "not-utf8");
+        EXPECT_EQ(int64_t(notUtf8["bytes"]), int64_t(c.replaced));
+        EXPECT_NE(run.output.find("\xef\xbf\xbd"), std::string::npos);
     }
 }
 

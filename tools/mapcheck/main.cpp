@@ -5,14 +5,18 @@
 // map only) the map is also drawn, as the game draws it, into OUT.png, with its tile animations
 // as they are MS milliseconds after loading (0 without --time). With --json the same report is
 // one JSON document on stdout. With --view the level's first frame, as the player sees it, is
-// drawn into a PNG. A usage error exits 2.
+// drawn into a PNG. A picture is written whole or not at all, and a report or picture that cannot be
+// written fails the run with the system's reason. A usage error exits 2.
 #include "mapreport/map_report.hpp"
 #include "options.hpp"
 #include "render.hpp"
 
 #include "files/data_folder.hpp"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -24,6 +28,26 @@ namespace {
 constexpr int kExitMapsFine = 0;
 constexpr int kExitMapProblem = 1;
 constexpr int kExitUsage = 2;
+
+// Standard output, which keeps the system's reason for the first write that fails: with a full disk,
+// the report may be lost a buffer at a time, or only when it is flushed at the end.
+class ReportOutput {
+public:
+    void write(const std::string& text) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) noteFailure();
+    }
+    // Flushes what is left; why the output is not whole, or empty when it is.
+    std::string finish() {
+        if (std::fflush(stdout) != 0) noteFailure();
+        return failure_;
+    }
+
+private:
+    void noteFailure() {
+        if (failure_.empty()) failure_ = std::strerror(errno);
+    }
+    std::string failure_;
+};
 
 // Draws the checked map into `previewFile`; false (with the reason on stderr) when it fails.
 bool render(mapreport::MapReport&& report, const std::string& previewFile, std::chrono::milliseconds time) {
@@ -53,7 +77,7 @@ bool view(const std::string& map, const std::string& viewFile) {
     }
 }
 
-int check(const mapcheck::CheckerOptions& options) {
+int check(const mapcheck::CheckerOptions& options, ReportOutput& out) {
     int status = kExitMapsFine;
     std::vector<std::string> reportsInJson;
     for (std::size_t index = 0; index < options.maps.size(); ++index) {
@@ -61,7 +85,7 @@ int check(const mapcheck::CheckerOptions& options) {
         if (options.json) {
             reportsInJson.push_back(mapreport::describeJson(report));
         } else {
-            std::cout << mapreport::textReport(report);
+            out.write(mapreport::textReport(report));
         }
         if (!report.ok()) {
             status = kExitMapProblem;
@@ -74,21 +98,18 @@ int check(const mapcheck::CheckerOptions& options) {
             status = kExitMapProblem;
         }
     }
-    if (options.json) std::cout << mapreport::jsonDocument(reportsInJson);
+    if (options.json) out.write(mapreport::jsonDocument(reportsInJson));
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(const mapcheck::CheckerOptions& options, ReportOutput& out) {
     using Action = mapcheck::CheckerOptions::Action;
-    const auto options = mapcheck::parseCheckerOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.action) {
     case Action::ShowHelp:
-        std::cout << mapcheck::checkerHelp();
+        out.write(mapcheck::checkerHelp());
         return kExitMapsFine;
     case Action::ShowVersion:
-        std::cout << "pipwick-mapcheck " << PIPWICK_VERSION << '\n';
+        out.write("pipwick-mapcheck " PIPWICK_VERSION "\n");
         return kExitMapsFine;
     case Action::UsageError:
         std::cerr << "pipwick-mapcheck: " << options.problem << '\n' << mapcheck::checkerUsage();
@@ -96,5 +117,17 @@ int main(int argc, char** argv) {
     case Action::Check:
         break;
     }
-    return check(options);
+    return check(options, out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ReportOutput out;
+    const int status = run(mapcheck::parseCheckerOptions(std::vector<std::string>(argv + 1, argv + argc)), out);
+    if (const std::string failure = out.finish(); !failure.empty()) {
+        std::cerr << "pipwick-mapcheck: ERROR: cannot write standard output: " << failure << '\n';
+        return kExitMapProblem;
+    }
+    return status;
 }

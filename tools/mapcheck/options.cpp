@@ -3,18 +3,28 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 
 namespace mapcheck {
 namespace {
 
 using Action = CheckerOptions::Action;
 
-// A --time value: whole milliseconds, 0 or more.
-std::optional<std::chrono::milliseconds> millisecondsIn(const std::string& text) {
+// The longest --time: the map's clock counts microseconds, and this many milliseconds is as far as
+// it goes (about 292,000 years).
+constexpr long long kLongestTime =
+    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds::max()).count();
+
+// A --time value: whole milliseconds, 0 or more, where more digits than a number holds count as
+// one past the longest; none when the text is no such number.
+std::optional<long long> millisecondsIn(const std::string& text) {
     long long value = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range && end == text.data() + text.size() && !text.starts_with('-')) {
+        return kLongestTime + 1;
+    }
     if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
-    return std::chrono::milliseconds(value);
+    return value;
 }
 
 CheckerOptions only(Action action, std::string problem = "") {
@@ -68,9 +78,12 @@ CheckerOptions parseCheckerOptions(const std::vector<std::string>& arguments) {
             if (options.time) return usageError("--time given twice");
             if (!valueFollows(arguments, index)) return usageError("--time needs a number of milliseconds");
             const std::string& value = arguments[++index];
-            if (!(options.time = millisecondsIn(value))) {
-                return usageError("--time needs whole milliseconds, not " + value);
+            const std::optional<long long> milliseconds = millisecondsIn(value);
+            if (!milliseconds) return usageError("--time needs whole milliseconds, not " + value);
+            if (*milliseconds > kLongestTime) {
+                return usageError("--time goes up to " + std::to_string(kLongestTime) + " milliseconds, not " + value);
             }
+            options.time = std::chrono::milliseconds(*milliseconds);
         } else {
             return usageError("unknown option " + argument);
         }

@@ -17,6 +17,7 @@
 #include "core/GameFiles.hpp"
 #include "engine/engine.hpp"
 #include "engine/window.hpp"
+#include "output_file.hpp"
 #include "scenes/PipwickScene.hpp"
 #include "tiled/tiled.hpp"
 #include "tilemap/TileMap2D.hpp"
@@ -144,14 +145,48 @@ PictureFrame drawingAreaFor(const tiled::Map& map, const PictureFrame& frame) {
     return {long(middle.x) - halfWidth, long(middle.y) - halfHeight, 2 * halfWidth, 2 * halfHeight};
 }
 
-void savePng(const std::vector<std::uint8_t>& rgba, int width, int height, const std::string& pngPath) {
+// SDL's PNG writer appends here, so that the picture reaches its file only once it is whole.
+std::size_t appendToBytes(SDL_RWops* stream, const void* data, std::size_t size, std::size_t count) {
+    auto& bytes = *static_cast<std::vector<std::uint8_t>*>(stream->hidden.unknown.data1);
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), from, from + size * count);
+    return count;
+}
+
+// The stream only grows at its end: it cannot be measured, moved in or read.
+Sint64 noSize(SDL_RWops*) { return -1; }
+Sint64 noSeek(SDL_RWops*, Sint64, int) { return -1; }
+std::size_t noRead(SDL_RWops*, void*, std::size_t, std::size_t) { return 0; }
+
+int closeBytesStream(SDL_RWops* stream) {
+    SDL_FreeRW(stream);
+    return 0;
+}
+
+std::vector<std::uint8_t> encodePng(const std::vector<std::uint8_t>& rgba, int width, int height) {
     const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width, height, 32,
                                            width * kBytesPerPixel, SDL_PIXELFORMAT_RGBA32),
         SDL_FreeSurface);
-    if (!surface || IMG_SavePNG(surface.get(), pngPath.c_str()) != 0) {
-        throw std::runtime_error(engine::textFormat("ERROR: cannot write %s: %s", pngPath.c_str(), SDL_GetError()));
+    std::vector<std::uint8_t> png;
+    SDL_RWops* stream = surface ? SDL_AllocRW() : nullptr;
+    if (stream) {
+        stream->type = SDL_RWOPS_UNKNOWN;
+        stream->hidden.unknown.data1 = &png;
+        stream->size = noSize;
+        stream->seek = noSeek;
+        stream->read = noRead;
+        stream->write = appendToBytes;
+        stream->close = closeBytesStream;
     }
+    if (!stream || IMG_SavePNG_RW(surface.get(), stream, 1) != 0) {
+        throw std::runtime_error(engine::textFormat("ERROR: cannot make the picture: %s", SDL_GetError()));
+    }
+    return png;
+}
+
+void savePng(const std::vector<std::uint8_t>& rgba, int width, int height, const std::string& pngPath) {
+    mapcheck::writeWholeFile(pngPath, encodePng(rgba, width, height));
 }
 
 // Always headless, so that a picture never opens a window on the designer's screen, nor sounds.
