@@ -3,9 +3,10 @@
 
 The sheet is pixel art scaled up by a whole factor, so the frame is first brought back to
 its own pixel grid and then scaled up again by the largest whole factor that fits each
-icon size, with nearest-neighbour sampling: those icons stay crisp, none is resampled. An
-icon smaller than the figure's own pixels (16 px for a 24 px tall figure) can only be
-resampled: it is shrunk smoothly, its shape kept, so that it reads as the figure still.
+icon size, with nearest-neighbour sampling: those icons stay crisp, none is resampled. The
+figure is 24 pixels tall, too tall for a 16 px icon, and shrunk it would be a blur of mixed
+colours: that size has a figure of its own, drawn pixel by pixel in the sprite's colours
+(SMALL_FIGURE). Only an icon smaller still would be resampled.
 
 Usage: make_icon.py SHEET.png FRAMES OUT_DIR SIZE...
 Writes OUT_DIR/SIZExSIZE/apps/pipwick.png for each SIZE (the hicolor theme's layout).
@@ -14,6 +15,33 @@ import os
 import sys
 
 from PIL import Image
+
+# Pipwick standing, drawn for 16 px: the ears, the white tip of the tail, the eye with its
+# light, the muzzle and nose, two feet. Each letter is one of the sprite's colours; "." is clear.
+SMALL_FIGURE = """
+.....a.....a....
+....aca...aba...
+....acca.abdba..
+..a.accaaabfba..
+.ahaacbbbbbbbba.
+ahhibjjbbbbbbbba
+ahibbjjbbbbbklba
+abebbbbbbbbbkkba
+.abebbbbbbbemmma
+.abebbbbbbenmmoa
+..agcbbbbbbenmma
+...agccccgbnmma.
+....apcccgqqqa..
+....arpa.aqqa...
+...arrrra.aqqqa.
+....aaaa..aaaa..
+"""
+SMALL_PALETTE = {
+    "a": (52, 30, 36), "b": (242, 150, 64), "c": (206, 106, 52), "d": (250, 150, 150), "e": (179, 93, 40),
+    "f": (185, 93, 96), "g": (152, 65, 33), "h": (255, 238, 214), "i": (188, 147, 136), "j": (255, 196, 120),
+    "k": (36, 24, 36), "l": (255, 255, 255), "m": (255, 234, 200), "n": (188, 145, 128), "o": (255, 128, 120),
+    "p": (71, 34, 28), "q": (128, 78, 56), "r": (96, 56, 44),
+}
 
 
 def pixel_scale(image):
@@ -38,10 +66,24 @@ def standing_frame(sheet_file, frames):
     return native.crop(native.getbbox())
 
 
+def small_figure():
+    """SMALL_FIGURE as a picture."""
+    rows = SMALL_FIGURE.split()
+    figure = Image.new("RGBA", (len(rows[0]), len(rows)), (0, 0, 0, 0))
+    for y, row in enumerate(rows):
+        for x, letter in enumerate(row):
+            if letter != ".":
+                figure.putpixel((x, y), SMALL_PALETTE[letter] + (255,))
+    return figure
+
+
 def icon(figure, size):
-    """`figure` scaled by the largest whole factor that fits (or shrunk to fit), centred on a
-    clear square."""
+    """`figure` scaled by the largest whole factor that fits, centred on a clear square; below
+    the figure's own size, the small figure drawn for it (shrunk only if even that is too big)."""
     factor = min(size // figure.width, size // figure.height)
+    if factor < 1:
+        figure = small_figure()
+        factor = min(size // figure.width, size // figure.height)
     if factor >= 1:
         scaled = figure.resize((figure.width * factor, figure.height * factor), Image.NEAREST)
     else:

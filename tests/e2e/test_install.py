@@ -6,6 +6,7 @@ working directory that does not hold the level is passed over.
 Usage: test_install.py BINARY SOURCE_DIR CASE CMAKE
 (BINARY's folder is the build tree that is installed.)
 """
+import configparser
 import os
 import shutil
 import subprocess
@@ -28,6 +29,9 @@ INSTALLED_FILES = [
     "share/man/man6/pipwick.6.gz",
     "share/man/man1/pipwick-mapcheck.1.gz",
     "share/doc/pipwick/LICENSE",
+    "share/doc/pipwick/making-levels.md",
+    "share/doc/pipwick/examples/pipwick.tiled-project",
+    "share/doc/pipwick/examples/Data/Level 1.tmx",
 ]
 FONT_LICENCE = "share/doc/pipwick/LICENSE.DejaVu"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
@@ -56,10 +60,31 @@ def install(binary, cmake, prefix):
             check(image.getchannel("A").getbbox() is not None, f"the {size} px icon is empty")
             palettes[size] = {colour for _, colour in image.convert("RGBA").getcolors(size * size)}
     # From 24 px up the figure (24 sprite pixels high) fits at a whole scale: each icon is the
-    # 24 px one's pixels enlarged, with no colour that resampling would have mixed.
+    # 24 px one's pixels enlarged, with no colour that resampling would have mixed. The 16 px
+    # icon is drawn for its size in the same colours: every pixel clear or one of the sprite's.
     for size in ICON_SIZES:
         if size > 24:
             check(palettes[size] == palettes[24], f"the {size} px icon is not a whole-pixel enlargement")
+    mixed = palettes[16] - palettes[24]
+    check(not mixed, f"the 16 px icon has {len(mixed)} colours that are not the sprite's, as a shrunk picture has")
+
+
+def window_class(session):
+    """The game window's WM_CLASS, (instance, class), by which a dock matches it to its launcher."""
+    from Xlib import display
+
+    dpy = display.Display(session.xvfb.display)
+    try:
+        return dpy.create_resource_object("window", int(session.window)).get_wm_class()
+    finally:
+        dpy.close()
+
+
+def startup_wm_class(prefix):
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(os.path.join(prefix, "share/applications/io.github.pipwick.pipwick.desktop"))
+    return entry["Desktop Entry"].get("StartupWMClass")
 
 
 def case_plays_from_empty_folder(binary, source_dir, cmake):
@@ -72,6 +97,9 @@ def case_plays_from_empty_folder(binary, source_dir, cmake):
             session.start_game()
             check(session.count_log(r"DATA: reading the game's files from " + data + "$") == 1,
                   f"the log does not name {data} as the data folder")
+            wm_class = window_class(session)
+            check(wm_class is not None and startup_wm_class(prefix) == wm_class[1],
+                  f"the desktop entry's StartupWMClass is {startup_wm_class(prefix)}, the window's class {wm_class}")
             menu = session.screenshot()  # written to the empty folder: the working directory stayed
             check(e2e.shows_title(menu), "the menu's title is not shown")
             e2e.start_level(session, sheet=os.path.join(data, "pipwick.png"))

@@ -4,7 +4,9 @@
 #   check-deb.sh lintian DIR    lintian --pedantic on the .changes: no error, no warning
 #   check-deb.sh contents DIR   the source package, the -dbgsym package, and the binary package's
 #                               files where Debian wants them, its font taken from
-#                               fonts-dejavu-core, its metadata passing the freedesktop.org validators
+#                               fonts-dejavu-core, its metadata passing the freedesktop.org validators,
+#                               the level designers' guide, the Tiled project and the sample level
+#                               in its documentation, the sample passing the packaged map checker
 set -euo pipefail
 what=$1
 dir=$2
@@ -34,6 +36,13 @@ contents)
   dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )fonts-dejavu-core(,|$)' ||
     fail "the package does not depend on fonts-dejavu-core"
 
+  # The designers' documentation, as `dpkg-deb -c` lists it (the guide compressed, as Debian
+  # compresses documentation; the examples as they are).
+  listing=$(dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//')
+  for file in making-levels.md.gz examples/pipwick.tiled-project "examples/Data/Level 1.tmx" examples/Data/tiles.png; do
+    grep -qxF "./usr/share/doc/pipwick/$file" <<<"$listing" || fail "dpkg-deb -c shows no /usr/share/doc/pipwick/$file"
+  done
+
   root=$(mktemp -d)
   trap 'rm -rf "$root"' EXIT
   dpkg-deb -x "$deb" "$root"
@@ -45,6 +54,9 @@ contents)
   for file in usr/bin/pipwick usr/games/pipwick-mapcheck; do
     [ ! -e "$root/$file" ] || fail "the package has /$file"
   done
+  sample="$root/usr/share/doc/pipwick/examples/Data/Level 1.tmx"
+  out=$(SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$root/usr/bin/pipwick-mapcheck" "$sample" 2>&1) ||
+    fail "the packaged map checker finds the sample level broken: $out"
   for size in 16 24 32 48 64 128 256; do
     [ -f "$root/usr/share/icons/hicolor/${size}x$size/apps/pipwick.png" ] || fail "the package has no $size px icon"
   done
