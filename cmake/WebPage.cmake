@@ -48,7 +48,7 @@ function(pipwick_web_page target)
     COMMAND ${Python3_EXECUTABLE} ${page_sources}/make_page.py ${page_sources}/shell.html
             ${page_dir}/index.html ${page_dir}
     DEPENDS ${target} ${page_dir}/pipwick.data ${page_sources}/make_page.py ${page_sources}/shell.html
-            ${page_sources}/loading.js
+            ${page_sources}/loading.js ${page_sources}/touch.js
     COMMENT "Writing the page around the game")
   add_custom_target(${target}_data ALL
     DEPENDS ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js ${page_dir}/icon.png)

@@ -8,9 +8,13 @@ import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { GamePage, TestFailure, WINDOW_SIZE, check, isRed, packData, sameColour, withBrowser } from "./harness.mjs";
+import {
+  GROUND_Y, GamePage, LEVEL_CLOSED, LEVEL_LOADED, QUIT_BUTTON, START_BUTTON, TestFailure, WINDOW_SIZE, centre, check,
+  isRed, packData, sameColour, withBrowser,
+} from "./harness.mjs";
 import { caseLoadingFailures, caseLoadingProgress } from "./loading.mjs";
 import { caseServedFiles } from "./served_files.mjs";
+import { PHONE_SIDEWAYS, TOUCH_SCREEN, caseTouchControls } from "./touch.mjs";
 
 const [buildDir, dataDir, packager, ...chosen] = process.argv.slice(2);
 
@@ -21,15 +25,10 @@ const RAYWHITE = [245, 245, 245];
 const BLACK = [0, 0, 0];
 const BORDER = { normal: [0x83, 0x83, 0x83], hovered: [0x5b, 0xb2, 0xd9] };
 const BASE = { normal: [0xc9, 0xc9, 0xc9], hovered: [0xc9, 0xef, 0xfe] };
-const START_BUTTON = { x: 660, y: 450, w: 280, h: 70 };
-const QUIT_BUTTON = { x: 660, y: 530, w: 280, h: 70 };
 const TITLE_CENTRE_Y = 225;
 
-const GROUND_Y = 675;
 const START_X = 800;
 const SPRITE_INK_LEFT = 48; // the standing frame's ink starts this far left of his centre
-
-const centre = (rect) => [rect.x + Math.floor(rect.w / 2), rect.y + Math.floor(rect.h / 2)];
 
 function checkPixel(shot, x, y, want, what) {
   const got = shot.pixel(x, y);
@@ -68,9 +67,6 @@ function checkMenu(shot, what) {
   checkButton(shot, QUIT_BUTTON, "normal", `${what}: Quit`);
 }
 
-const LEVEL_LOADED = /TEXTURE: loaded Data\/pipwick\.png/;
-const LEVEL_CLOSED = /TEXTURE: unloaded Data\/pipwick\.png/;
-
 // Start Game counts the click where it was, though the pointer has moved on by the next frame.
 async function startLevel(game) {
   const before = game.count(LEVEL_LOADED);
@@ -78,22 +74,11 @@ async function startLevel(game) {
   await game.waitLogCount(LEVEL_LOADED, before + 1, "the level to load");
 }
 
-// Takes screenshots until two in a row are equal: the picture has stopped changing.
-async function stillShot(game, what) {
-  let previous = await game.screenshot();
-  for (let tries = 0; tries < 60; ++tries) {
-    await game.page.waitForTimeout(250);
-    const shot = await game.screenshot();
-    if (shot.equals(previous)) return shot;
-    previous = shot;
-  }
-  throw new TestFailure(what);
-}
-
 async function caseMenuAndLevel(context, url) {
   const game = await GamePage.open(context, url);
   await game.moveMouse(5, 5);
   checkMenu(await game.screenshot(), "the menu");
+  check(!(await game.page.locator("#touch-right").isVisible()), "the touch controls show on a desktop");
 
   // The pointer over a button, through the scaled canvas, gives it the hovered look.
   await game.moveMouse(...centre(QUIT_BUTTON));
@@ -120,10 +105,10 @@ async function caseMenuAndLevel(context, url) {
   await startLevel(game);
   const start = await game.screenshot();
   await game.hold("ArrowRight", 400);
-  const walked = await stillShot(game, "Pipwick did not stop after walking right");
+  const walked = await game.stillShot("Pipwick did not stop after walking right");
   // He walks on out of sight; what stays is the level without him.
   await game.page.keyboard.down("ArrowRight");
-  const background = await stillShot(game, "Pipwick did not walk off the screen");
+  const background = await game.stillShot("Pipwick did not walk off the screen");
   await game.page.keyboard.up("ArrowRight");
 
   const standing = start.differenceBox(background);
@@ -175,7 +160,7 @@ async function caseBrokenMap(context, url) {
     await game.page.route("**/pipwick.data", (route) => route.fulfill({ body: pack.data }));
     await game.load(url);
     await game.clickAndMoveAway(...centre(START_BUTTON), [5, 5]);
-    const shot = await stillShot(game, "the error screen did not settle");
+    const shot = await game.stillShot("the error screen did not settle");
     checkPixel(shot, 5, 5, BLACK, "the error screen's background");
     const text = shot.bbox(isRed);
     check(text && text.left >= 20 && text.left <= 24 && text.top >= 20 && text.top <= 26,
@@ -203,7 +188,7 @@ async function caseLevelAtFrameSize(context, url) {
   check((await game.shownDifference(start, { left: 0, top: 0, right: 1600, bottom: 900 })) < 2,
     "the page does not show the level as the game drew it");
   await game.page.keyboard.down("ArrowRight");
-  const background = await stillShot(game, "Pipwick did not walk off the screen");
+  const background = await game.stillShot("Pipwick did not walk off the screen");
   await game.page.keyboard.up("ArrowRight");
   const standing = start.differenceBox(background);
   check(standing, "Pipwick is not in the level");
@@ -217,6 +202,7 @@ const CASES = {
   broken_map: caseBrokenMap,
   loading_progress: (context, url) => caseLoadingProgress(context, url, buildDir),
   loading_failures: caseLoadingFailures,
+  touch_controls: [caseTouchControls, PHONE_SIDEWAYS, TOUCH_SCREEN],
   served_files: (context, url) => caseServedFiles(context, url, buildDir),
 };
 
@@ -229,9 +215,9 @@ if (unknown.length) {
 }
 for (const [name, entry] of Object.entries(CASES)) {
   if (chosen.length && !chosen.includes(name)) continue;
-  const [body, viewport] = Array.isArray(entry) ? entry : [entry, VIEWPORT];
+  const [body, viewport, device] = Array.isArray(entry) ? entry : [entry, VIEWPORT];
   try {
-    await withBrowser(buildDir, viewport, body);
+    await withBrowser(buildDir, viewport, body, device);
     console.log(`passed ${name}`);
     passed += 1;
   } catch (error) {

@@ -13,6 +13,14 @@ import { inflateSync } from "node:zlib";
 import { chromium } from "playwright-core";
 
 export const WINDOW_SIZE = { width: 1600, height: 900 };
+// Where the game's menu and level put things, in game pixels; the level's sprite tells its
+// loading and its end in the log.
+export const START_BUTTON = { x: 660, y: 450, w: 280, h: 70 };
+export const QUIT_BUTTON = { x: 660, y: 530, w: 280, h: 70 };
+export const GROUND_Y = 675;
+export const LEVEL_LOADED = /TEXTURE: loaded Data\/pipwick\.png/;
+export const LEVEL_CLOSED = /TEXTURE: unloaded Data\/pipwick\.png/;
+export const centre = (rect) => [rect.x + Math.floor(rect.w / 2), rect.y + Math.floor(rect.h / 2)];
 export const CHROMIUM = process.env.PIPWICK_CHROMIUM || "/usr/bin/chromium";
 // Generous limits: CI may run this next to other work on two cores.
 export const EVENT_TIMEOUT = 30_000;
@@ -54,8 +62,9 @@ const CHROMIUM_FLAGS = [
   "--autoplay-policy=no-user-gesture-required",
 ];
 
-// Starts Chromium with a fresh profile; `viewport` is the page's size in CSS pixels.
-export async function launchBrowser(viewport) {
+// Starts Chromium with a fresh profile; `viewport` is the page's size in CSS pixels, `device`
+// more of playwright's context options (such as `hasTouch` for a touch screen).
+export async function launchBrowser(viewport, device = {}) {
   const profile = mkdtempSync(join(tmpdir(), "pipwick-web-profile-"));
   const args = [...CHROMIUM_FLAGS];
   // The sandbox needs user namespaces that root does not get; as a normal user it stays on.
@@ -66,6 +75,7 @@ export async function launchBrowser(viewport) {
     args,
     viewport,
     acceptDownloads: true,
+    ...device,
   });
   return {
     context,
@@ -186,6 +196,18 @@ export class GamePage {
     check(image.width === WINDOW_SIZE.width && image.height === WINDOW_SIZE.height,
       `the screenshot is ${image.width} x ${image.height}`);
     return image;
+  }
+
+  // Takes screenshots until two in a row are equal: the picture has stopped changing.
+  async stillShot(what) {
+    let previous = await this.screenshot();
+    for (let tries = 0; tries < 60; ++tries) {
+      await this.page.waitForTimeout(250);
+      const shot = await this.screenshot();
+      if (shot.equals(previous)) return shot;
+      previous = shot;
+    }
+    throw new TestFailure(what);
   }
 
   // What the page shows in the canvas, as the player sees it (scaled to the page), decoded.
@@ -339,11 +361,11 @@ export function packData(dataDir, packager) {
 }
 
 // Runs `body` with a server for `buildDir` and a browser; both end whatever happens.
-export async function withBrowser(buildDir, viewport, body) {
+export async function withBrowser(buildDir, viewport, body, device = {}) {
   const { server, url } = await serve(buildDir);
   let browser = null;
   try {
-    browser = await launchBrowser(viewport);
+    browser = await launchBrowser(viewport, device);
     return await body(browser.context, url);
   } finally {
     if (browser) await browser.close();
