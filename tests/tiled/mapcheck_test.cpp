@@ -368,6 +368,18 @@ TEST(Mapcheck, EveryUsageErrorSaysWhatIsWrongAndExitsTwo) {
     }
 }
 
+// Drawing with the game's code, the checker prints its report and nothing of the game's log.
+TEST(Mapcheck, PicturesAddNothingToTheReport) {
+    const testing_support::ScratchDirectory scratch("mapcheck-quiet");
+    const std::string picture = "'" + (scratch.path() / "out.png").string() + "'";
+    for (const std::string option : {"--view", "--render"}) {
+        SCOPED_TRACE(option);
+        const CheckerRun run = mapcheck(option + " " + picture + " good.tmj");
+        EXPECT_EQ(run.output, kGoodLine);
+        EXPECT_EQ(run.exitStatus, 0);
+    }
+}
+
 // The longest --time draws: the map's clock holds it without overflowing.
 TEST(Mapcheck, TheLongestTimeIsDrawn) {
     const testing_support::ScratchDirectory scratch("mapcheck-time");

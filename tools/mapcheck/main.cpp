@@ -10,6 +10,7 @@
 #include "mapreport/map_report.hpp"
 #include "options.hpp"
 #include "render.hpp"
+#include "silenced_output.hpp"
 
 #include "files/data_folder.hpp"
 
@@ -36,9 +37,13 @@ public:
     void write(const std::string& text) {
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) noteFailure();
     }
+    // Sends on what is buffered, before the game's code draws and logs.
+    void flush() {
+        if (std::fflush(stdout) != 0) noteFailure();
+    }
     // Flushes what is left; why the output is not whole, or empty when it is.
     std::string finish() {
-        if (std::fflush(stdout) != 0) noteFailure();
+        flush();
         return failure_;
     }
 
@@ -49,9 +54,13 @@ private:
     std::string failure_;
 };
 
-// Draws the checked map into `previewFile`; false (with the reason on stderr) when it fails.
-bool render(mapreport::MapReport&& report, const std::string& previewFile, std::chrono::milliseconds time) {
+// Draws the checked map into `previewFile`, without a word of the game's log; false (with the
+// reason on stderr) when it fails.
+bool render(mapreport::MapReport&& report, const std::string& previewFile, std::chrono::milliseconds time,
+            ReportOutput& out) {
+    out.flush();
     try {
+        const mapcheck::SilencedOutput quiet;
         renderMapPreview(std::move(report), previewFile, time);
         return true;
     } catch (const std::exception& error) {
@@ -66,9 +75,12 @@ std::string gameDataFolder() {
     return files::chooseDataFolder(files::executableFolder(), PIPWICK_DATA_FROM_EXECUTABLE).value_or("Data");
 }
 
-// Draws what the player sees at the level's start into `viewFile`; false (with why on stderr) when it fails.
-bool view(const std::string& map, const std::string& viewFile) {
+// Draws what the player sees at the level's start into `viewFile`, without a word of the game's
+// log; false (with why on stderr) when it fails.
+bool view(const std::string& map, const std::string& viewFile, ReportOutput& out) {
+    out.flush();
     try {
+        const mapcheck::SilencedOutput quiet;
         renderLevelView(map, gameDataFolder(), viewFile, mapreport::kGameFrameWidth, mapreport::kGameFrameHeight);
         return true;
     } catch (const std::exception& error) {
@@ -90,11 +102,11 @@ int check(const mapcheck::CheckerOptions& options, ReportOutput& out) {
         if (!report.ok()) {
             status = kExitMapProblem;
         }
-        if (options.viewFile && !view(options.maps[index], *options.viewFile)) {
+        if (options.viewFile && !view(options.maps[index], *options.viewFile, out)) {
             status = kExitMapProblem;
         }
         if (options.renderFile &&
-            !render(std::move(report), *options.renderFile, options.time.value_or(std::chrono::milliseconds(0)))) {
+            !render(std::move(report), *options.renderFile, options.time.value_or(std::chrono::milliseconds(0)), out)) {
             status = kExitMapProblem;
         }
     }
@@ -105,17 +117,17 @@ int check(const mapcheck::CheckerOptions& options, ReportOutput& out) {
 int run(const mapcheck::CheckerOptions& options, ReportOutput& out) {
     using Action = mapcheck::CheckerOptions::Action;
     switch (options.action) {
-    case Action::ShowHelp:
-        out.write(mapcheck::checkerHelp());
-        return kExitMapsFine;
-    case Action::ShowVersion:
-        out.write("pipwick-mapcheck " PIPWICK_VERSION "\n");
-        return kExitMapsFine;
-    case Action::UsageError:
-        std::cerr << "pipwick-mapcheck: " << options.problem << '\n' << mapcheck::checkerUsage();
-        return kExitUsage;
-    case Action::Check:
-        break;
+        case Action::ShowHelp:
+            out.write(mapcheck::checkerHelp());
+            return kExitMapsFine;
+        case Action::ShowVersion:
+            out.write("pipwick-mapcheck " PIPWICK_VERSION "\n");
+            return kExitMapsFine;
+        case Action::UsageError:
+            std::cerr << "pipwick-mapcheck: " << options.problem << '\n' << mapcheck::checkerUsage();
+            return kExitUsage;
+        case Action::Check:
+            break;
     }
     return check(options, out);
 }
