@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/detail/area_scaler.hpp"
+#include "engine/frame/area_scaler.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/detail/gif_encoder.hpp"
+#include "engine/capture/gif_encoder.hpp"
 
 namespace {
 

@@ -3,12 +3,13 @@
 #
 # One static library per folder of src/, named after the folder. A user of the layer sees
 # "<name>/<header>" for the listed public headers and nothing else; the layer's own sources
-# also see its detail/ folder. A layer that is not linked is not on the include path at all,
-# so an include that points up the layers (or into another layer's detail/) does not compile.
+# also see its private headers, those in its sub-folders (detail/, or the folders of a layer's
+# parts). A layer that is not linked is not on the include path at all, so an include that points
+# up the layers (or into another layer's private headers) does not compile.
 #
 # Both include roots are staged in the build tree as symbolic links back to the sources:
 #   layers/public/<name>/<name>/<header>  one link per public header
-#   layers/private/<name>/<name>          a link to the whole folder, detail/ included
+#   layers/private/<name>/<name>          a link to the whole folder, sub-folders included
 # The layer's own tests reach its private headers by linking <name>_internals.
 function(pipwick_layer name)
   cmake_parse_arguments(LAYER "" "" "SOURCES;HEADERS;LAYERS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})

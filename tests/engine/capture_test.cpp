@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/detail/internal.hpp"
 #include "engine/engine.hpp"
+#include "engine/window/internal.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/sdl_events.hpp"
 #include "support/unprivileged.hpp"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <vector>
 
-#include "engine/detail/frame_clock.hpp"
+#include "engine/window/frame_clock.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // goes through the game's own opening, header check and decoding. A picture that decodes must be
 // exactly the size its header told, within the limit: nothing larger than the check allowed is
 // ever made. (The limit is lower than the game's, so that each input stays quick.)
-#include "engine/detail/picture_file.hpp"
+#include "engine/pictures/picture_file.hpp"
 #include "files/picture_header.hpp"
 #include "support/scratch_directory.hpp"
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/detail/gif_encoder.hpp"
+#include "engine/capture/gif_encoder.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/detail/internal.hpp"
 #include "engine/engine.hpp"
+#include "engine/window/internal.hpp"
 #include "support/frame.hpp"
 #include "support/sdl_events.hpp"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/detail/internal.hpp"
 #include "engine/engine.hpp"
+#include "engine/window/internal.hpp"
 
 namespace engine {
 namespace {

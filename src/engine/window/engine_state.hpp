@@ -1,0 +1,71 @@
+// Everything the engine holds while a window is open, owned by one object that the window creates.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "engine/capture/captures.hpp"
+#include "engine/frame/draw_state.hpp"
+#include "engine/frame/frame_keeping.hpp"
+#include "engine/frame/presentation.hpp"
+#include "engine/input/input_state.hpp"
+#include "engine/text/text_cache.hpp"
+#include "engine/window/frame_clock.hpp"
+
+namespace engine::detail {
+
+// SDL's video, the window and its renderer: opened together, closed together.
+class Video {
+public:
+    Video(int width, int height, const std::string& title);  ///< throws EngineError "Failed to create Window"
+    ~Video();                                                ///< the renderer, the window, then SDL's video
+    Video(const Video&) = delete;
+    Video& operator=(const Video&) = delete;
+
+    SDL_Window* window() const { return window_; }        ///< never null
+    SDL_Renderer* renderer() const { return renderer_; }  ///< never null
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+};
+
+// The open window's engine. Its parts are declared in the order they are opened; they close the
+// other way round, so whatever holds the renderer's textures goes before the renderer.
+class Engine {
+public:
+    Engine(int width, int height, const std::string& title);  ///< opens everything; open() answers it meanwhile
+    ~Engine() = default;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine* open() { return open_; }  ///< the open window's engine; null while none is open
+
+private:
+    // Makes the engine the open one while it lives, from before its first part opens until after
+    // its last part closes; refuses a second one. The pointer that the free functions of
+    // engine.hpp find the window's state through: it points to the owner, and holds nothing itself.
+    class Registration {
+    public:
+        explicit Registration(Engine* engine);  ///< throws EngineError while another window is open
+        ~Registration();
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+    };
+    static inline Engine* open_ = nullptr;
+    Registration registration_{this};
+
+public:
+    Video video;                ///< the window and its renderer
+    SystemTime time;            ///< the frame clock's time
+    FrameClock clock{time};     ///< frame pacing and frame time
+    FrameKeeping keeping;       ///< the frame's drawing, recorded, and drawn where it changed; outlives every texture
+    Presentation presentation;  ///< the frame's way into the window
+    Input input;                ///< keys, pointer and gamepads, from this frame's events
+    DrawState drawing;          ///< the camera mode and the quads being gathered
+    TextCache text;             ///< fonts and glyph pictures
+    Captures captures;          ///< screenshots and the GIF being recorded
+};
+
+}  // namespace engine::detail
