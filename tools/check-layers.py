@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Layer check: the folder-level include graph of the sources has no cycle and follows the
 layer table in docs/architecture.md; no layer reaches into another one's detail/ folder; each
-layer's CMake targets link only layers the table allows; and each test and benchmark includes
-and links only the layer it tests and the layers below it. Exits 1 on any breach, with one line
+layer's CMake targets link only layers the table allows; each test and benchmark includes and
+links only the layer it tests and the layers below it; and every folder inside a layer is a part
+that docs/architecture.md lists. Exits 1 on any breach, with one line
 per breach that names the rule and the way to mend it.
 
 Usage: check-layers.py [ROOT]   (ROOT: the repository to check; this script's own by default)"""
@@ -12,7 +13,6 @@ import sys
 
 SOURCE_SUFFIXES = {".cpp", ".hpp", ".h", ".c"}
 INCLUDE_LINE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
-TABLE_ROW = re.compile(r"^\|\s*(\w+)\s*\|\s*([\w/]+)\s*\|([^|]*)\|\s*$")
 CMAKE_COMMENT = re.compile(r"(^|\s)#.*$", re.MULTILINE)
 CMAKE_CALL = re.compile(r"\b(pipwick_layer|pipwick_test|add_executable|target_link_libraries)\s*\(([^()]*)\)")
 LAYER_KEYWORDS = {"SOURCES", "HEADERS", "LAYERS", "PUBLIC_LIBS", "PRIVATE_LIBS"}
@@ -50,22 +50,54 @@ class Repository:
         return ", ".join(reach) if reach else "no other layer"
 
 
+def table_rows(doc, first, second):
+    """The cells of each row of the tables whose heading starts "| first | second |", in order;
+    without the heading and the line under it."""
+    rows = []
+    in_table = False
+    for line in doc.read_text().splitlines() if doc.exists() else []:
+        if re.match(rf"^\|\s*{first}\s*\|\s*{second}\s*\|", line):
+            in_table = True
+            continue
+        in_table = in_table and line.startswith("|")
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")] if in_table else []
+        if cells and not set(cells[0]) <= set("-: "):
+            rows.append(cells)
+    return rows
+
+
 def read_layer_table(doc):
     """The layers in the order of the table headed "| Layer | Folder | Uses |":
     name -> (folder, set of direct uses)."""
     layers = {}
-    in_table = False
-    for line in doc.read_text().splitlines() if doc.exists() else []:
-        if re.match(r"^\|\s*Layer\s*\|\s*Folder\s*\|\s*Uses\s*\|", line):
-            in_table = True
-            continue
-        if in_table and not line.startswith("|"):
-            break
-        row = TABLE_ROW.match(line) if in_table else None
-        if row:
-            uses = {name.strip() for name in row.group(3).split(",") if name.strip()}
-            layers[row.group(1)] = (row.group(2), uses)
+    for cells in table_rows(doc, "Layer", "Folder"):
+        if len(cells) == 3 and re.fullmatch(r"\w+", cells[0]) and re.fullmatch(r"[\w/]+", cells[1]):
+            layers[cells[0]] = (cells[1], {name.strip() for name in cells[2].split(",") if name.strip()})
     return layers
+
+
+def read_part_folders(doc):
+    """The folders named in the tables headed "| Part | Folder | ...": the parts of the larger layers."""
+    return {cells[1].strip("`").rstrip("/") for cells in table_rows(doc, "Part", "Folder") if len(cells) > 1}
+
+
+def part_faults(repo):
+    """Every folder inside a layer (but detail/, its private headers) is one of its parts, and every
+    part listed is a folder there, so that the page says where each part lives."""
+    listed = read_part_folders(repo.root / DOC_NAME)
+    faults = []
+    for name, folder in repo.folders.items():
+        if not folder.is_dir():
+            continue
+        for inner in sorted(path for path in folder.iterdir() if path.is_dir() and path.name != "detail"):
+            where = repo.rel(inner).as_posix()
+            if source_files(inner) and where not in listed:
+                faults.append(f"{where}/: a folder of {name} that is not among its parts in {DOC_NAME}; add its "
+                              "row to the table of parts (| Part | Folder | ...), or move its files into a part")
+    for where in sorted(listed):
+        if not (repo.root / where).is_dir():
+            faults.append(f"{DOC_NAME}: the part in {where}/ has no folder; mend the table of parts, or make the folder")
+    return faults
 
 
 def table_faults(layers):
@@ -156,9 +188,9 @@ def include_fault(repo, owner, kind, layer, inside):
         return (f"a {kind} of {owner} may include only {owner} and the layers below it ({repo.below(owner)}), not "
                 f"{layer}/{inside}; move the case that needs {layer} to {kind_home(kind, layer)}, or give the {kind} "
                 "a stand-in of its own")
-    if inside.parts[0] == "detail":
-        return (f"{layer}/{inside} is private to {layer} (its detail/ folder), for its own sources, tests and "
-                f"benchmarks; include a public header of {layer}, or make the header public there")
+    if len(inside.parts) > 1:
+        return (f"{layer}/{inside} is private to {layer} (a header of its {inside.parts[0]}/ folder), for its own "
+                f"sources, tests and benchmarks; include a public header of {layer}, or make the header public there")
     return None
 
 
@@ -382,7 +414,7 @@ def main(argv):
         return 1
     edges = include_edges(repo)
     faults = table_faults(repo.layers) + edge_faults(repo, edges) + layer_cmake_faults(repo)
-    faults += test_faults(repo) + bench_faults(repo)
+    faults += part_faults(repo) + test_faults(repo) + bench_faults(repo)
     cycle = find_cycle(edges)
     if cycle:
         faults.append("include cycle: " + " -> ".join(cycle) + f"; the table of {DOC_NAME} says which way "

@@ -9,12 +9,17 @@ import unittest
 
 CHECKER = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-layers.py"
 
-# Three layers: gui and app each use the engine; gui and app know nothing of each other.
+# Three layers: gui and app each use the engine; gui and app know nothing of each other. The
+# engine has a part in a folder of its own.
+CLEAN_TREE_DOC = ("# Layers\n\n| Layer | Folder | Uses |\n|---|---|---|\n| engine | src/engine | |\n"
+                  "| gui | src/gui | engine |\n| app | src/app | engine |\n\nParts:\n\n"
+                  "| Part | Folder | Holds |\n|---|---|---|\n| frame | src/engine/frame | drawing |\n\nEnd.\n")
 CLEAN_TREE = {
-    "docs/architecture.md": "# Layers\n\n| Layer | Folder | Uses |\n|---|---|---|\n| engine | src/engine | |\n"
-                            "| gui | src/gui | engine |\n| app | src/app | engine |\n\nEnd.\n",
+    "docs/architecture.md": CLEAN_TREE_DOC,
     "src/engine/engine.hpp": "#pragma once\n",
     "src/engine/detail/inner.hpp": "#pragma once\n",
+    "src/engine/frame/draw.hpp": "#pragma once\n",
+    "src/engine/frame/draw.cpp": '#include "engine/frame/draw.hpp"\n#include "engine/detail/inner.hpp"\n',
     "src/engine/engine.cpp": '#include "engine/engine.hpp"\n#include "engine/detail/inner.hpp"\n',
     "src/engine/CMakeLists.txt": "pipwick_layer(engine SOURCES engine.cpp HEADERS engine.hpp PUBLIC_LIBS SDL2)\n",
     "src/gui/gui.hpp": '#pragma once\n#include "engine/engine.hpp"\n',
@@ -48,6 +53,16 @@ BREACHES = [
     ("test includes another layer's private header",
      {"tests/gui/gui_test.cpp": '#include "gui/gui.hpp"\n#include "engine/detail/inner.hpp"\n'},
      ["tests/gui/gui_test.cpp:2: engine/detail/inner.hpp is private to engine"]),
+    ("layer includes a header of another layer's part",
+     {"src/gui/gui.cpp": '#include "engine/frame/draw.hpp"\n'},
+     ["src/gui/gui.cpp:1: engine/frame/draw.hpp is private to engine (a header of its frame/ folder)"]),
+    ("folder inside a layer that is not among its parts",
+     {"src/engine/sound/sound.cpp": '#include "engine/engine.hpp"\n'},
+     ["src/engine/sound/: a folder of engine that is not among its parts in docs/architecture.md"]),
+    ("part listed without its folder",
+     {"docs/architecture.md": CLEAN_TREE_DOC.replace("| frame | src/engine/frame | drawing |",
+                                                     "| frame | src/engine/frame | drawing |\n| text | src/engine/text | |")},
+     ["docs/architecture.md: the part in src/engine/text/ has no folder"]),
     ("shared test helper pulls in a layer the includer may not use",
      {"tests/support/helper.hpp": '#pragma once\n#include "gui/gui.hpp"\n'},
      ["tests/support/helper.hpp:2 (reached from tests/engine/engine_test.cpp through tests/support/helper.hpp): "
