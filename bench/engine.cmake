@@ -2,9 +2,6 @@
 add_executable(bench_frame_pacing ${CMAKE_CURRENT_LIST_DIR}/frame_pacing.cpp)
 target_link_libraries(bench_frame_pacing PRIVATE engine)
 
-add_executable(bench_gif_encoder ${CMAKE_CURRENT_LIST_DIR}/gif_encoder.cpp)
-target_link_libraries(bench_gif_encoder PRIVATE engine_internals)
-
 # bench_draw: textured quads per millisecond through a camera, on the headless software renderer.
 add_executable(bench_draw ${CMAKE_CURRENT_LIST_DIR}/draw_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/headless_main.cpp)
 target_link_libraries(bench_draw PRIVATE engine benchmark::benchmark)

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/capture/gif_encoder.hpp"
+#include "capture/detail/gif_encoder.hpp"
 
 namespace {
 
-using engine::detail::GifEncoder;
-using engine::detail::RgbFrame;
+using capture::detail::GifEncoder;
+using capture::detail::RgbFrame;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1600;

@@ -124,7 +124,7 @@ int runFrameLoop(const std::function<std::shared_ptr<Scene>()>& makeFirstScene, 
     return loop.exitStatus();
 }
 
-void FrameCaptures::endFrame() noexcept { engine::captureFrame(); }
+void FrameCaptures::endFrame() noexcept { captures_.takeFrame(); }
 
 const char* describeError(const std::exception_ptr& error) {
     try {

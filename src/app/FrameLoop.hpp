@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/captures.hpp"
 #include "core/InputHandler.hpp"
 
 class Scene;
@@ -31,7 +32,10 @@ public:
 // last, so that they hold whatever the other hooks drew over the scene.
 class FrameCaptures final : public FrameHooks {
 public:
-    void endFrame() noexcept override;  ///< engine::captureFrame
+    void endFrame() noexcept override;  ///< takes this frame's captures
+
+private:
+    capture::Captures captures_;  ///< the recording under way, if any
 };
 
 // The game's frames, one per call: commands, update, scene switch, drawing. Any exception ends

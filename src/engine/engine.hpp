@@ -1,4 +1,4 @@
-// The engine layer on SDL2: window, frame pacing, input, drawing, text, sound and capture.
+// The engine layer on SDL2: window, frame pacing, input, drawing, text and sound.
 // This page is the whole public API; each group is implemented in a .cpp of its own name. The
 // open Window owns all the state behind it.
 #pragma once
@@ -34,10 +34,6 @@ void endDrawing();             ///< draws what changed, scales it in, waits, pre
 // ---- Events (events.cpp) ---------------------------------------------------------------
 void pollEvents();             ///< reads SDL's event queue into the input state (endDrawing calls it)
 
-// ---- Captures (capture.cpp) ------------------------------------------------------------
-/// F12: screenshot of the frame so far; Control+F12: starts/stops a GIF from it; call before endDrawing; never throws
-void captureFrame();
-
 // ---- Audio (audio.cpp) ------------------------------------------------------------------
 bool isAudioDeviceReady();     ///< an AudioDevice is open
 
@@ -64,6 +60,7 @@ enum GamepadButton : int {
 };
 bool isKeyDown(int key);                          ///< the key is held now
 bool isKeyPressed(int key);                       ///< the key went down in this frame's events (repeats ignored)
+bool isKeyPressedWithControl(int key);            ///< went down this frame while Control was held, as its event says
 bool isGamepadAvailable(int gamepad);             ///< a controller is connected in slot `gamepad`
 bool isGamepadButtonDown(int gamepad, int button);  ///< false for a missing gamepad or unknown button
 Vector2 mousePosition();                          ///< pointer position in frame pixels, whatever the window's size
@@ -88,6 +85,7 @@ void drawTextureV(const Texture& texture, Vector2 position, Color tint);  ///< w
 void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, Vector2 origin,
                       float rotation, float scale, Color tint);  ///< fills dest, repeating the texture from source
 bool readPixels(int x, int y, int width, int height, void* rgba);  ///< copies drawn pixels (RGBA8) before present
+bool readPixelsRgb(int x, int y, int width, int height, void* rgb);  ///< the same as 8-bit RGB, 3 bytes a pixel
 
 // ---- Text (text.cpp) -------------------------------------------------------------------
 // A typeface; the default is DejaVu Sans, built into the program or read from the system's fonts.

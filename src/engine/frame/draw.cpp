@@ -14,7 +14,6 @@
 namespace engine {
 namespace {
 
-constexpr int kBytesPerPixel = 4;
 // Pieces of a tiled fill shorter than this (in texture pixels) are rounding left-overs.
 constexpr double kTileEpsilon = 1e-6;
 
@@ -194,13 +193,24 @@ void drawTextureTiled(const Texture& texture, Rectangle source, Rectangle dest, 
     quads->submit(texture.handle(), blendingFor(texture, tint));
 }
 
-bool readPixels(int x, int y, int width, int height, void* rgba) {
+namespace {
+
+// The frame's drawing is finished first, so that what is read is what will be shown.
+bool readFramePixels(const SDL_Rect& area, Uint32 format, void* pixels) {
     SDL_Renderer* renderer = detail::sdlRenderer();
-    if (renderer == nullptr || rgba == nullptr || width <= 0 || height <= 0) return false;
+    if (renderer == nullptr || pixels == nullptr || area.w <= 0 || area.h <= 0) return false;
     detail::finishFrameDrawing();
-    const SDL_Rect area{x, y, width, height};
-    return SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_RGBA32, rgba,
-                                width * kBytesPerPixel) == 0;
+    return SDL_RenderReadPixels(renderer, &area, format, pixels, area.w * SDL_BYTESPERPIXEL(format)) == 0;
+}
+
+}  // namespace
+
+bool readPixels(int x, int y, int width, int height, void* rgba) {
+    return readFramePixels({x, y, width, height}, SDL_PIXELFORMAT_RGBA32, rgba);
+}
+
+bool readPixelsRgb(int x, int y, int width, int height, void* rgb) {
+    return readFramePixels({x, y, width, height}, SDL_PIXELFORMAT_RGB24, rgb);
 }
 
 }  // namespace engine

@@ -83,7 +83,7 @@ Input::~Input() {
 
 void Input::startFrame() {
     pressed_.fill(false);
-    capture_ = CaptureKey::None;
+    pressedWithControl_.fill(false);
     clicks_.clear();
 }
 
@@ -124,11 +124,10 @@ SDL_GameController* Input::gamepad(int slot) const {
     return inRange ? gamepads_[slot] : nullptr;
 }
 
-// Control is read from the F12 event itself (and the keys held when it came), so a quick
-// Control+F12 whose keys are all up again by the end of the frame still records.
-CaptureKey Input::captureAskedBy(const SDL_KeyboardEvent& event) const {
-    const bool control = (event.keysym.mod & KMOD_CTRL) != 0 || down_[SDL_SCANCODE_LCTRL] || down_[SDL_SCANCODE_RCTRL];
-    return control ? CaptureKey::Recording : CaptureKey::Screenshot;
+// Control is read from the key's event itself (and the keys held when it came), so a quick
+// Control+key whose keys are all up again by the end of the frame still counts as one.
+bool Input::controlHeldFor(const SDL_KeyboardEvent& event) const {
+    return (event.keysym.mod & KMOD_CTRL) != 0 || down_[SDL_SCANCODE_LCTRL] || down_[SDL_SCANCODE_RCTRL];
 }
 
 void Input::handleKey(const SDL_KeyboardEvent& event) {
@@ -137,7 +136,7 @@ void Input::handleKey(const SDL_KeyboardEvent& event) {
     const bool goesDown = event.type == SDL_KEYDOWN;
     if (goesDown && event.repeat == 0) {
         pressed_[scancode] = true;
-        if (scancode == SDL_SCANCODE_F12) capture_ = captureAskedBy(event);
+        pressedWithControl_[scancode] = controlHeldFor(event);
         if (exitKey != KEY_NULL && scancodeOf(exitKey) == scancode) requestClose();
     }
     down_[scancode] = goesDown;
@@ -166,6 +165,11 @@ bool isKeyDown(int key) {
 bool isKeyPressed(int key) {
     const SDL_Scancode scancode = detail::scancodeOf(key);
     return scancode != SDL_SCANCODE_UNKNOWN && input() && input()->isKeyPressed(scancode);
+}
+
+bool isKeyPressedWithControl(int key) {
+    const SDL_Scancode scancode = detail::scancodeOf(key);
+    return scancode != SDL_SCANCODE_UNKNOWN && input() && input()->isKeyPressedWithControl(scancode);
 }
 
 bool isGamepadAvailable(int gamepad) { return input() && input()->gamepad(gamepad) != nullptr; }

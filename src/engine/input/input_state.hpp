@@ -10,8 +10,6 @@
 
 namespace engine::detail {
 
-enum class CaptureKey { None, Screenshot, Recording };  ///< what F12 asks for
-
 // Key state follows the events themselves rather than SDL's keyboard snapshot, so that every
 // event in the queue counts, whether it came from the window system or from SDL_PushEvent.
 class Input {
@@ -31,7 +29,7 @@ public:
 
     bool isKeyDown(SDL_Scancode scancode) const { return down_[scancode]; }        ///< held now
     bool isKeyPressed(SDL_Scancode scancode) const { return pressed_[scancode]; }  ///< went down this frame
-    CaptureKey captureKey() const { return capture_; }       ///< this frame's F12: with Control a recording
+    bool isKeyPressedWithControl(SDL_Scancode scancode) const { return pressedWithControl_[scancode]; }  ///< and Control held
     SDL_GameController* gamepad(int slot) const;             ///< the controller in `slot`, or null
     Vector2 pointer() const { return pointer_; }             ///< in frame pixels
     bool leftDown() const { return leftDown_; }              ///< left button held now
@@ -41,12 +39,12 @@ public:
     int exitKey = KEY_ESCAPE;                                ///< the key that requests closing; 0 means none
 
 private:
-    CaptureKey captureAskedBy(const SDL_KeyboardEvent& event) const;
+    bool controlHeldFor(const SDL_KeyboardEvent& event) const;
     bool isOpen(SDL_JoystickID instance) const;
 
     std::array<bool, SDL_NUM_SCANCODES> down_{};
     std::array<bool, SDL_NUM_SCANCODES> pressed_{};
-    CaptureKey capture_ = CaptureKey::None;
+    std::array<bool, SDL_NUM_SCANCODES> pressedWithControl_{};
     Vector2 pointer_;
     bool leftDown_ = false;
     Vector2 leftPressedAt_;           // where the left button last went down

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "engine/capture/captures.hpp"
 #include "engine/frame/draw_state.hpp"
 #include "engine/frame/frame_keeping.hpp"
 #include "engine/frame/presentation.hpp"
@@ -65,7 +64,6 @@ public:
     Input input;                ///< keys, pointer and gamepads, from this frame's events
     DrawState drawing;          ///< the camera mode and the quads being gathered
     TextCache text;             ///< fonts and glyph pictures
-    Captures captures;          ///< screenshots and the GIF being recorded
 };
 
 }  // namespace engine::detail

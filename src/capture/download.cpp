@@ -1,7 +1,7 @@
 // Handing a written capture to the player: a browser download of the file in the page's memory.
 #include <string>
 
-#include "engine/window/internal.hpp"
+#include "capture/detail/download.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -22,7 +22,7 @@ EM_JS(void, offerDownload, (const char* path, const char* mimeType), {
 }  // namespace
 #endif
 
-namespace engine::detail {
+namespace capture::detail {
 
 void handOverCapture([[maybe_unused]] const std::string& path, [[maybe_unused]] const char* mimeType) {
 #ifdef __EMSCRIPTEN__
@@ -30,4 +30,4 @@ void handOverCapture([[maybe_unused]] const std::string& path, [[maybe_unused]] 
 #endif
 }
 
-}  // namespace engine::detail
+}  // namespace capture::detail

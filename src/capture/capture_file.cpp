@@ -1,5 +1,5 @@
 // Capture files that are complete or absent: written aside, then renamed into place.
-#include "engine/capture/capture_file.hpp"
+#include "capture/detail/capture_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "engine/engine.hpp"
 
-namespace engine::detail {
+namespace capture::detail {
 namespace {
 
 // A name beside `name`, hidden and unique to this process and attempt. Built by appending to
@@ -21,7 +21,7 @@ std::string temporaryNameFor(const std::string& name, int attempt) {
     const std::filesystem::path path(name);
     std::string hidden(1, '.');
     hidden += path.filename().string();
-    hidden += textFormat(".%d-%d.part", getpid(), attempt);
+    hidden += engine::textFormat(".%d-%d.part", getpid(), attempt);
     return (path.parent_path() / hidden).string();
 }
 
@@ -102,4 +102,4 @@ void CaptureFile::discard() {
     temporary_.clear();
 }
 
-}  // namespace engine::detail
+}  // namespace capture::detail

@@ -11,14 +11,14 @@
 #include <functional>
 #include <vector>
 
-#include "engine/capture/gif_encoder.hpp"
+#include "capture/detail/gif_encoder.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using engine::detail::GifEncoder;
-using engine::detail::RgbFrame;
+using capture::detail::GifEncoder;
+using capture::detail::RgbFrame;
 
 constexpr int kWidth = 96;
 constexpr int kHeight = 64;

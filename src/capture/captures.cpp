@@ -1,4 +1,6 @@
 // Captures of the frame: F12 saves a PNG screenshot, Control+F12 starts and stops a GIF recording.
+#include "capture/captures.hpp"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -13,21 +15,21 @@
 #include <thread>
 #include <vector>
 
-#include "engine/capture/capture_file.hpp"
-#include "engine/capture/captures.hpp"
-#include "engine/capture/gif_encoder.hpp"
+#include "capture/detail/capture_file.hpp"
+#include "capture/detail/download.hpp"
+#include "capture/detail/gif_encoder.hpp"
 #include "engine/engine.hpp"
-#include "engine/window/engine_state.hpp"
-#include "engine/window/internal.hpp"
 
-namespace engine {
+namespace capture {
 namespace {
+
+using engine::logInfo;
 
 // Captures are numbered from 000; an existing file is never replaced, the next free number is.
 // Nothing when the folder cannot say whether a name is taken (then `what` is logged as unnamed).
 std::optional<std::string> nextFreeName(const char* pattern, const char* what) {
     for (int number = 0;; ++number) {
-        std::string name = textFormat(pattern, number);
+        std::string name = engine::textFormat(pattern, number);
         std::error_code error;
         if (std::filesystem::exists(name, error)) continue;
         if (!error) return name;
@@ -36,8 +38,8 @@ std::optional<std::string> nextFreeName(const char* pattern, const char* what) {
     }
 }
 
-// The frame's size, as the open window draws it. Captures are taken only while a window is open.
-SDL_Point frameSize() { return detail::Engine::open()->presentation.frameSize(); }
+// The frame's size, as the open window draws it.
+SDL_Point frameSize() { return {engine::screenWidth(), engine::screenHeight()}; }
 
 // Reads the frame drawn so far into `frame` as 8-bit RGB rows; false when it cannot be read.
 // Captures hold the frame the game draws, whatever the window's size.
@@ -46,13 +48,17 @@ bool readFrame(detail::RgbFrame& frame) {
     frame.width = size.x;
     frame.height = size.y;
     frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
-    if (SDL_RenderReadPixels(detail::sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGB24, frame.pixels.data(),
-                             frame.width * 3) != 0) {
+    if (!engine::readPixelsRgb(0, 0, frame.width, frame.height, frame.pixels.data())) {
         logInfo("CAPTURE: Could not read the frame: %s", SDL_GetError());
         return false;
     }
     return true;
 }
+
+// An SDL surface that frees itself.
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
 
 // An SDL stream that appends what is written to a byte vector.
 SDL_RWops* appendingTo(std::vector<std::uint8_t>& bytes) {
@@ -75,7 +81,7 @@ SDL_RWops* appendingTo(std::vector<std::uint8_t>& bytes) {
 void writeScreenshot(const std::string& name) {
     detail::RgbFrame frame;
     if (!readFrame(frame)) return;
-    const detail::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels.data(), frame.width, frame.height,
+    const std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels.data(), frame.width, frame.height,
                                                                         24, frame.width * 3, SDL_PIXELFORMAT_RGB24));
     // Encoded in memory first, so that the file is written in one go and any failure to
     // write it is seen here, not lost in a library's buffered stream.
@@ -298,15 +304,25 @@ void GifRecording::complete() {
     detail::handOverCapture(name_, "image/gif");
 }
 
+}  // namespace detail
+
 Captures::Captures() = default;
 
 Captures::~Captures() { finishRecording(); }
 
-void Captures::takeFrame(CaptureKey key, float frameSeconds) noexcept {
+// Control is read as F12 went down, from its own event, so a quick Control+F12 whose keys are
+// all up again by the end of the frame still records.
+void Captures::takeFrame() noexcept {
+    if (!engine::isWindowReady() || !engine::isWindowShown()) return;
     try {
-        if (key == CaptureKey::Screenshot) saveScreenshot();
-        if (key == CaptureKey::Recording) toggleRecording();
-        record(frameSeconds);
+        if (engine::isKeyPressed(engine::KEY_F12)) {
+            if (engine::isKeyPressedWithControl(engine::KEY_F12)) {
+                toggleRecording();
+            } else {
+                saveScreenshot();
+            }
+        }
+        record(engine::frameTime());
     } catch (const std::exception& error) {
         // Only a recording can still fail out here (its thread, its memory): it ends now.
         const std::string name = recording_ ? recording_->name() : "the recording";
@@ -328,7 +344,7 @@ void Captures::startRecording() {
     if (!name) return;
     const SDL_Point size = frameSize();
     try {
-        recording_ = std::make_unique<GifRecording>(*name, size.x, size.y);
+        recording_ = std::make_unique<detail::GifRecording>(*name, size.x, size.y);
     } catch (const std::exception& error) {
         logInfo("CAPTURE: Could not write %s: %s", name->c_str(), error.what());
         return;
@@ -361,13 +377,4 @@ void Captures::finishRecording() noexcept {
     recording_.reset();
 }
 
-}  // namespace detail
-
-void captureFrame() {
-    detail::Engine* engine = detail::Engine::open();
-    if (engine == nullptr || engine->presentation.hidden()) return;
-    detail::finishFrameDrawing();
-    engine->captures.takeFrame(engine->input.captureKey(), engine->clock.frameSeconds());
-}
-
-}  // namespace engine
+}  // namespace capture

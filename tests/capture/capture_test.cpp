@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "capture/captures.hpp"
 #include "engine/engine.hpp"
-#include "engine/window/internal.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/sdl_events.hpp"
 #include "support/unprivileged.hpp"
@@ -36,19 +36,21 @@ private:
     ScratchWorkingDirectory directory_{"pipwick-capture"};
 };
 
-class CaptureTest : public InTemporaryDirectory {
-protected:
-    engine::Window window{kWidth, kHeight, "capture test"};
-};
-
 // Draws a frame of one colour, takes the captures asked for and ends it, as the game's loop does.
-void frame(SDL_Color colour) {
+void frame(capture::Captures& captures, SDL_Color colour) {
     engine::beginDrawing();
-    SDL_SetRenderDrawColor(engine::detail::sdlRenderer(), colour.r, colour.g, colour.b, 255);
-    SDL_RenderClear(engine::detail::sdlRenderer());
-    engine::captureFrame();
+    engine::clearBackground({colour.r, colour.g, colour.b, 255});
+    captures.takeFrame();
     engine::endDrawing();
 }
+
+class CaptureTest : public InTemporaryDirectory {
+protected:
+    void frame(SDL_Color colour) { ::frame(captures, colour); }  ///< one frame, its captures taken
+
+    engine::Window window{kWidth, kHeight, "capture test"};
+    capture::Captures captures;
+};
 
 // F12 goes down and up; the next frame to end acts on it.
 void tapF12() {
@@ -210,10 +212,11 @@ TEST_F(CaptureTest, ScreenshotGetsTheUsualModeForANewFile) {
 TEST_F(InTemporaryDirectory, RecordingStillRunningWhenTheWindowClosesIsFinished) {
     {
         engine::Window window{kWidth, kHeight, "capture test"};
+        capture::Captures captures;
         engine::setTargetFps(60);
         pushKey(SDL_SCANCODE_RCTRL, true);
         tapF12();
-        for (int i = 0; i < 3; ++i) frame(kTeal);
+        for (int i = 0; i < 3; ++i) frame(captures, kTeal);
     }
     int error = 0;
     GifFileType* gif = DGifOpenFileName("screenrec000.gif", &error);
@@ -234,8 +237,8 @@ TEST_F(InTemporaryDirectory, HeavyRecordingPlaysBackAtTheGamesSpeed) {
     double elapsedCentiseconds = 0;  // how long the recorded frames took to draw
     {
         engine::Window window{kFrameWidth, kFrameHeight, "capture test"};
+        capture::Captures captures;
         engine::setTargetFps(kFps);
-        SDL_Renderer* renderer = engine::detail::sdlRenderer();
         SDL_Surface* shades = SDL_CreateRGBSurfaceWithFormat(0, kFrameWidth, kFrameHeight, 32, SDL_PIXELFORMAT_RGBA32);
         ASSERT_NE(shades, nullptr);
         for (int y = 0; y < kFrameHeight; ++y) {
@@ -248,25 +251,27 @@ TEST_F(InTemporaryDirectory, HeavyRecordingPlaysBackAtTheGamesSpeed) {
                 p[3] = 255;
             }
         }
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, shades);
+        const bool saved = IMG_SavePNG(shades, "shades.png") == 0;
         SDL_FreeSurface(shades);
-        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(saved) << IMG_GetError();
+        const engine::Texture texture("shades.png");
+        fs::remove("shades.png");
 
-        frame(kTeal);  // the frame clock starts here, not at the window's opening before the set-up
+        // The first frame takes the set-up's time; the recording starts after the next, one period long.
+        frame(captures, kTeal);
+        frame(captures, kTeal);
         pushKey(SDL_SCANCODE_LCTRL, true);
         tapF12();
         const auto started = std::chrono::steady_clock::now();
         for (int i = 0; i < kFrames; ++i) {
             engine::beginDrawing();
-            const SDL_Rect moved{i * 3 - kFrameWidth / 4, 0, kFrameWidth, kFrameHeight};
-            SDL_RenderCopy(renderer, texture, nullptr, &moved);
-            engine::captureFrame();
+            engine::drawTextureV(texture, {static_cast<float>(i * 3 - kFrameWidth / 4), 0}, engine::WHITE);
+            captures.takeFrame();
             engine::endDrawing();
         }
         elapsedCentiseconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() * 100;
         tapF12();
-        frame(kTeal);
-        SDL_DestroyTexture(texture);
+        frame(captures, kTeal);
     }
     int error = 0;
     GifFileType* gif = DGifOpenFileName("screenrec000.gif", &error);
@@ -288,10 +293,10 @@ TEST_F(InTemporaryDirectory, HeavyRecordingPlaysBackAtTheGamesSpeed) {
 // ---- Captures that cannot be made --------------------------------------------------------
 
 // The capture keys: F12 alone, and Control+F12 (pressed twice, it would start and stop).
-void pressCaptureKey(bool recording) {
+void pressCaptureKey(capture::Captures& captures, bool recording) {
     if (recording) pushKey(SDL_SCANCODE_LCTRL, true);
     tapF12();
-    frame(kTeal);
+    frame(captures, kTeal);
     if (recording) pushKey(SDL_SCANCODE_LCTRL, false);
 }
 
@@ -313,8 +318,8 @@ TEST_F(CaptureTest, ANameThatCannotBeCheckedIsLoggedAndPlayGoesOn) {
         SCOPED_TRACE(c.name);
         fs::create_symlink(c.name, c.name);
         ::testing::internal::CaptureStderr();
-        pressCaptureKey(c.recording);
-        pressCaptureKey(c.recording);
+        pressCaptureKey(captures, c.recording);
+        pressCaptureKey(captures, c.recording);
         frame(kTeal);
         const std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find(c.expected), std::string::npos) << log;
@@ -338,11 +343,12 @@ TEST_F(InTemporaryDirectory, AFolderWithoutSearchPermissionIsLoggedAndPlayGoesOn
         bool found = false;
         {
             engine::Window window{kWidth, kHeight, "capture test"};
+            capture::Captures captures;
             ::chmod(folder.c_str(), 0600);
-            pressCaptureKey(false);
-            pressCaptureKey(true);
+            pressCaptureKey(captures, false);
+            pressCaptureKey(captures, true);
             ::chmod(folder.c_str(), 0700);
-            pressCaptureKey(false);
+            pressCaptureKey(captures, false);
             std::fflush(stderr);
             const std::string logged = contents(logFile);
             found = logged.find("CAPTURE: Could not choose a name for the screenshot: Permission denied") !=

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/capture/capture_file.hpp"
+#include "capture/detail/capture_file.hpp"
 
 struct GifFileType;
 struct ColorMapObject;
 
-namespace engine::detail {
+namespace capture::detail {
 
 // One frame as 8-bit RGB rows with no padding, and how long it is shown.
 struct RgbFrame {
@@ -70,4 +70,4 @@ private:
     int frames_ = 0;
 };
 
-}  // namespace engine::detail
+}  // namespace capture::detail

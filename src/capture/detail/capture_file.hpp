@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace engine::detail {
+namespace capture::detail {
 
 // Written under a temporary name in the same folder and renamed into place by commit(); on
 // any failure, or if never committed, the temporary file is removed again. The file gets the
@@ -40,4 +40,4 @@ private:
     std::string failure_;       ///< empty while all is well
 };
 
-}  // namespace engine::detail
+}  // namespace capture::detail

@@ -1,5 +1,5 @@
 // Animated GIFs from RGB frames: changed areas only, exact colours where they fit in a palette.
-#include "engine/capture/gif_encoder.hpp"
+#include "capture/detail/gif_encoder.hpp"
 
 #include <gif_lib.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace engine::detail {
+namespace capture::detail {
 namespace {
 
 constexpr int kBytesPerPixel = 3;
@@ -442,4 +442,4 @@ bool GifEncoder::finish() {
     return file_.commit();
 }
 
-}  // namespace engine::detail
+}  // namespace capture::detail
