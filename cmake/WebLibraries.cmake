@@ -16,7 +16,7 @@ function(web_library target)
   set_target_properties(${target} PROPERTIES
     INTERFACE_LINK_LIBRARIES "${ARGN}"
     INTERFACE_INCLUDE_DIRECTORIES
-      "${PIPWICK_WEB_PREFIX}/include;${PIPWICK_WEB_PREFIX}/include/SDL2;${PIPWICK_WEB_PREFIX}/include/stb")
+      "${PIPWICK_WEB_PREFIX}/include;${PIPWICK_WEB_PREFIX}/include/SDL2")
 endfunction()
 
 web_library(PkgConfig::SDL2 libSDL2_ttf.a libSDL2_mixer.a libSDL2_image.a libSDL2.a
@@ -27,7 +27,6 @@ web_library(PkgConfig::ZLIB libz.a)
 web_library(PkgConfig::DEFLATE libdeflate.a)
 web_library(PkgConfig::ZSTD libzstd.a)
 web_library(PkgConfig::PUGIXML libpugixml.a)
-web_library(PkgConfig::STB libstb.a)
 web_library(PkgConfig::IMAGE_HEADERS libpng16.a libjpeg.a libz.a)
 set(GIF_LIBRARY ${PIPWICK_WEB_PREFIX}/lib/libgif.a)
 

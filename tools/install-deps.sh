@@ -17,7 +17,7 @@ build_packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libgif-dev libpng-dev libjpeg-dev
   libsimdjson-dev nlohmann-json3-dev liblzma-dev zlib1g-dev libdeflate-dev libzstd-dev
-  libpugixml-dev libstb-dev
+  libpugixml-dev
   fonts-dejavu-core
   python3 python3-pil
 )

@@ -1,16 +1,16 @@
-// Telling a picture's format from its first bytes, and its size from its header through the
-// library that decodes the format (libpng, libjpeg) or stb_image's header probe (BMP).
+// Telling a picture's format from its first bytes, and its size from its header: through the
+// library that decodes the format (libpng, libjpeg), or from a BMP's fixed fields.
 #include "files/picture_header.hpp"
 
 #include "files/input_file.hpp"
 
 #include <jpeglib.h>
 #include <png.h>
-#include <stb_image.h>
 
 #include <array>
 #include <csetjmp>
 #include <cstdarg>
+#include <cstdint>
 #include <string_view>
 
 namespace files {
@@ -130,25 +130,116 @@ std::optional<PictureSize> jpegSize(std::FILE* in, HeaderError& error) {
     return size;
 }
 
-// The size in a BMP file's header, read by stb_image's header probe. Its reason for a failure is
-// that of the last format it tried, so it is not passed on.
-std::optional<PictureSize> bmpSize(std::FILE* in, HeaderError& error) {
-    int width = 0, height = 0, channels = 0;
-    if (stbi_info_from_file(in, &width, &height, &channels) != 1 || width <= 0 || height <= 0) {
-        std::snprintf(error.data(), error.size(), "broken BMP header");
-        return std::nullopt;
-    }
-    return PictureSize{static_cast<unsigned long>(width), static_cast<unsigned long>(height)};
+// A BMP's headers are fixed fields; they are read here rather than by stb_image's probe, which
+// takes neither top-down nor run-length coded nor OS/2 2.x BMPs, all of which SDL decodes.
+std::uint32_t littleEndian(Start start, std::size_t at, std::size_t bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes; i-- > 0;) value = value << 8 | static_cast<unsigned char>(start[at + i]);
+    return value;
 }
 
-std::optional<PictureSize> sizeOf(PictureFormat format, std::FILE* in, HeaderError& error) {
+constexpr std::size_t kBmpFileHeader = 14;
+constexpr std::uint32_t kOs2CoreHeader = 12;  // OS/2 1.x and Windows 2.x: 16-bit sides
+constexpr std::uint32_t kInfoHeader = 40;     // Windows 3.x and every later one, which only add to it
+constexpr std::uint32_t kOs2InfoHeader = 64;  // OS/2 2.x: the Windows 3.x fields, and more of its own
+
+// The fields of a BMP's headers that tell its size and how its pixels are stored.
+struct BmpFields {
+    std::uint32_t infoSize = 0;     ///< the information header's size, which tells its kind
+    std::int64_t width = 0;         ///< pixels across
+    std::int64_t height = 0;        ///< pixels down; negative when the rows are stored top-down
+    std::uint32_t bits = 0;         ///< bits a pixel
+    std::uint32_t compression = 0;  ///< how the pixels are stored: 0 as they are, 1 RLE8, 2 RLE4, 3 bit fields...
+};
+
+// The fields, when the file is long enough to hold them.
+std::optional<BmpFields> bmpFields(Start start) {
+    if (start.size() < kBmpFileHeader + 4) return std::nullopt;
+    BmpFields bmp;
+    bmp.infoSize = littleEndian(start, kBmpFileHeader, 4);
+    const std::size_t at = kBmpFileHeader + 4;
+    if (bmp.infoSize == kOs2CoreHeader) {
+        if (start.size() < kBmpFileHeader + kOs2CoreHeader) return std::nullopt;
+        bmp.width = littleEndian(start, at, 2);
+        bmp.height = littleEndian(start, at + 2, 2);
+        bmp.bits = littleEndian(start, at + 6, 2);
+    } else if (bmp.infoSize >= kInfoHeader) {
+        if (start.size() < kBmpFileHeader + kInfoHeader) return std::nullopt;
+        // Signed from Windows 3.x on: a negative height says the rows are stored top-down.
+        bmp.width = std::int32_t(littleEndian(start, at, 4));
+        bmp.height = std::int32_t(littleEndian(start, at + 4, 4));
+        bmp.bits = littleEndian(start, at + 10, 2);
+        bmp.compression = littleEndian(start, at + 12, 4);
+    }
+    return bmp;
+}
+
+std::string bmpNotRead(const std::string& what, const char* read) {
+    return "BMP pictures " + what + " are not read; the game reads " + read;
+}
+
+constexpr std::uint32_t kRle8 = 1, kRle4 = 2, kBitFields = 3;
+
+// Why SDL's BMP reader would not decode this kind of BMP, named; empty when it does.
+std::string bmpKindRefusal(const BmpFields& bmp) {
+    const char* const kCodings = "them uncompressed, in RLE8 or RLE4, or with bit fields";
+    if (bmp.infoSize != kOs2CoreHeader && bmp.infoSize < kInfoHeader) {
+        return bmpNotRead("with a " + std::to_string(bmp.infoSize) + "-byte information header",
+                          "those of 12 bytes and of 40 or more");
+    }
+    if (bmp.infoSize == kOs2InfoHeader && bmp.compression >= kBitFields) {
+        return "OS/2 " + bmpNotRead(bmp.compression == kBitFields ? "in Huffman coding" : "in RLE24", kCodings);
+    }
+    if (bmp.compression > kBitFields) {
+        const std::string what = bmp.compression == 4   ? "that hold a JPEG"
+                                 : bmp.compression == 5 ? "that hold a PNG"
+                                                        : "in coding " + std::to_string(bmp.compression);
+        return bmpNotRead(what, kCodings);
+    }
+    const std::uint32_t bits = bmp.bits;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return bmpNotRead("of " + std::to_string(bits) + " bits a pixel", "1, 4, 8, 16, 24 and 32");
+    }
+    return "";
+}
+
+// What is wrong with the fields of a kind that SDL decodes; empty when nothing is.
+std::string bmpFault(const BmpFields& bmp) {
+    if (bmp.width <= 0 || bmp.height == 0) return "broken BMP header: no pixels";
+    if ((bmp.compression == kRle8 && bmp.bits != 8) || (bmp.compression == kRle4 && bmp.bits != 4)) {
+        return "broken BMP header: run-length coding that does not match its bits a pixel";
+    }
+    if (bmp.compression == kBitFields && bmp.bits != 16 && bmp.bits != 32) {
+        return "broken BMP header: bit fields for a palette";
+    }
+    // Run-length coded rows are stored bottom-up only; SDL would draw such a picture upside down.
+    if (bmp.height < 0 && (bmp.compression == kRle8 || bmp.compression == kRle4)) {
+        return "broken BMP header: top-down and run-length coded";
+    }
+    return "";
+}
+
+// The size in the BMP's headers, when SDL's BMP reader decodes that kind of BMP.
+std::optional<PictureSize> bmpSize(Start start, HeaderError& error) {
+    const std::optional<BmpFields> bmp = bmpFields(start);
+    std::string refusal = bmp ? bmpKindRefusal(*bmp) : "broken BMP header";
+    if (refusal.empty()) refusal = bmpFault(*bmp);
+    if (!refusal.empty()) {
+        std::snprintf(error.data(), error.size(), "%s", refusal.c_str());
+        return std::nullopt;
+    }
+    const std::int64_t height = bmp->height < 0 ? -bmp->height : bmp->height;
+    return PictureSize{static_cast<unsigned long>(bmp->width), static_cast<unsigned long>(height)};
+}
+
+std::optional<PictureSize> sizeOf(PictureFormat format, std::FILE* in, Start start, HeaderError& error) {
     switch (format) {
         case PictureFormat::Png:
             return pngSize(in, error);
         case PictureFormat::Jpeg:
             return jpegSize(in, error);
         case PictureFormat::Bmp:
-            return bmpSize(in, error);
+            return bmpSize(start, error);
     }
     return std::nullopt;
 }
@@ -183,7 +274,7 @@ PictureCheck checkPicture(std::FILE* stream, PictureSize largest) {
         return refused("not a picture the game reads (PNG, JPEG or BMP)");
     }
     HeaderError error{};
-    const std::optional<PictureSize> size = sizeOf(*format, stream, error);
+    const std::optional<PictureSize> size = sizeOf(*format, stream, start, error);
     std::rewind(stream);
     if (!size) return refused(error.data());
     if (size->width > largest.width || size->height > largest.height) {

@@ -1,6 +1,7 @@
 // Each picture format the game reads, and a few it refuses, at 100 x 100 and at 20000 x 20000:
 // the game's loader and the map checker give the same verdict. The huge ones would take
-// gigabytes and seconds once decoded; both refuse them from their first bytes.
+// gigabytes and seconds once decoded; both refuse them from their first bytes. Every kind of
+// BMP gets the same verdict from both too.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -37,6 +38,10 @@ void savePicture(const std::filesystem::path& file, const std::function<int(SDL_
     SDL_FreeSurface(surface);
 }
 
+std::filesystem::path pictureFixture(const std::string& name) {
+    return std::filesystem::absolute(tilemap_test::fixture("pictures/" + name));
+}
+
 struct Format {
     const char* name;
     std::function<void(const std::filesystem::path&)> small;  ///< writes a whole 100 x 100 picture, or its header
@@ -49,6 +54,16 @@ std::string gameVerdict(const std::filesystem::path& file, std::uint32_t side) {
     try {
         const engine::Texture texture(file.string());
         return texture.width() == int(side) && texture.height() == int(side) ? "" : "loaded at another size";
+    } catch (const engine::EngineError& error) {
+        return error.reason();
+    }
+}
+
+// The game's verdict whatever the size: "" when the texture loads.
+std::string loadVerdict(const std::filesystem::path& file) {
+    try {
+        const engine::Texture texture(file.string());
+        return "";
     } catch (const engine::EngineError& error) {
         return error.reason();
     }
@@ -120,6 +135,47 @@ TEST_F(PictureVerdicts, TheGameAndTheCheckerAgreeOnEachFormatAtBothSizes) {
             const std::string expected = !format.refusal.empty() ? format.refusal : side == kHuge ? kTooLarge : "";
             EXPECT_EQ(gameVerdict(file, side), expected);
             EXPECT_EQ(checkerVerdict(scratch.path(), file), expected);
+        }
+    }
+}
+
+// Every kind of BMP that SDL decodes is read, the right way up, by both: top-down rows, RLE8
+// and RLE4, OS/2's headers; the kinds it does not decode are refused by name. (Before, each of
+// the first kinds was refused as "broken BMP header".) Each shows quad8's four colours.
+TEST_F(PictureVerdicts, EveryKindOfBmpIsReadTheRightWayUpOrRefusedByName) {
+    const std::string codings = "the game reads them uncompressed, in RLE8 or RLE4, or with bit fields";
+    const struct {
+        const char* file;
+        std::string refusal;
+    } kinds[] = {
+        {"bottom-up.bmp", ""},
+        {"top-down.bmp", ""},
+        {"rle8.bmp", ""},
+        {"rle4.bmp", ""},
+        {"os2-core.bmp", ""},
+        {"os2-info.bmp", ""},
+        {"holds-jpeg.bmp", "BMP pictures that hold a JPEG are not read; " + codings},
+        {"os2-huffman.bmp", "OS/2 BMP pictures in Huffman coding are not read; " + codings},
+        {"two-bits.bmp", "BMP pictures of 2 bits a pixel are not read; the game reads 1, 4, 8, 16, 24 and 32"},
+        {"os2-short.bmp",
+         "BMP pictures with a 16-byte information header are not read; the game reads those of 12 bytes and of 40 or "
+         "more"},
+    };
+    const engine::Color quadrants[] = {{200, 30, 30, 255}, {30, 200, 30, 255}, {30, 30, 200, 255}, {220, 220, 40, 255}};
+    const ts::ScratchDirectory scratch("pipwick-verdicts");
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.file);
+        const std::filesystem::path file = pictureFixture(kind.file);
+        EXPECT_EQ(loadVerdict(file), kind.refusal);
+        EXPECT_EQ(checkerVerdict(scratch.path(), file), kind.refusal);
+        if (!kind.refusal.empty()) continue;
+        const engine::Texture texture(file.string());
+        const tilemap_test::Frame frame = tilemap_test::drawFrame([&] {
+            engine::drawTextureV(texture, {0, 0}, engine::WHITE);
+        });
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            EXPECT_EQ(frame.at(2 + quadrant % 2 * 4, 2 + quadrant / 2 * 4), quadrants[quadrant])
+                << "quadrant " << quadrant;
         }
     }
 }
