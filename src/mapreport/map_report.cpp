@@ -154,6 +154,17 @@ Refusal refusalOf(const MapReport& report) {
     return {};
 }
 
+// Whether the map, read without the layers that the game cannot draw, is refused for those alone.
+bool drawableLeavingOut(const MapReport& report) {
+    if (!report.map || report.skipped.empty()) return false;
+    try {
+        TileMap2D::requireDrawable(*report.map);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // The stable code of why the game refuses the map, from how reading it went and the refusal.
 std::string errorCodeOf(const MapReport& report, const tiled::ReadResult& read, const Refusal& refusal) {
     if (const tiled::ReadError* error = read.error()) {
@@ -353,6 +364,7 @@ MapReport checkMap(const std::filesystem::path& file) {
     surveyImages(report);
     judgeImages(report);
     report.warnings = tilemap::mapWarnings(*report.map, gameView());
+    report.drawableLeavingOut = drawableLeavingOut(report);
     return report;
 }
 
@@ -365,6 +377,12 @@ std::string describe(const MapReport& report) {
         return text + "\n  " + contents(report);
     }
     return head + contents(report);
+}
+
+std::string leftOut(const MapReport& report) {
+    std::string text;
+    for (const auto& layer : report.skipped) text += (text.empty() ? "" : ", ") + nameOf(layer);
+    return text;
 }
 
 std::string textReport(const MapReport& report) {

@@ -52,9 +52,13 @@ struct MapReport {
     std::vector<MissingImage> missing;          ///< named images that are not there
     std::vector<RefusedImage> refused;           ///< named images that are there, but that the game refuses
     std::vector<tilemap::MapWarning> warnings;   ///< where the game will draw the map otherwise than the editor
+    // Refused only for the layers in `skipped`: the map as read, without them, is one the game
+    // draws, so the checker's pictures show it without them.
+    bool drawableLeavingOut = false;
 
     bool ok() const { return error.empty() && missing.empty() && refused.empty(); }  ///< loaded, every image good
     bool drawable() const { return error.empty() && map; }        ///< the game takes the map as read
+    bool picturable() const { return drawable() || drawableLeavingOut; }  ///< `map` can be drawn
 };
 
 // The game's frame, as its window opens (app/GameWindow.hpp, which the checker may not use).
@@ -74,6 +78,10 @@ MapReport checkMap(const std::filesystem::path& file);
 // for a refused map, "<file>: <why>", then for a map read all the same a line for each layer left
 // out, saying what to do about it, and an indented line with the rest of the report.
 std::string describe(const MapReport& report);
+
+// What a picture of a map refused for its layers leaves out: "object layer 'things' (id 3, in
+// group 'props'), image layer 'clouds' (id 5)"; empty when it leaves out nothing.
+std::string leftOut(const MapReport& report);
 
 // The report as pipwick-mapcheck prints it: describe's lines, then "  warning: <text>" for each
 // warning, each line ending in a newline.

@@ -380,6 +380,46 @@ TEST(Mapcheck, PicturesAddNothingToTheReport) {
     }
 }
 
+// A map in the game's view, with an object layer or without: --view and --render draw it without
+// the object layer, as the game would draw the map without it, say so, and the run still fails.
+TEST(Mapcheck, PicturesOfAMapRefusedForItsObjectLayerLeaveItOut) {
+    const std::string fixtures = std::string(PIPWICK_TEST_DATA) + "/fixtures/mapcheck/";
+    const auto map = [&](const std::string& objectLayer) {
+        return R"({"width":1,"height":1,"tilewidth":16,"tileheight":16,"infinite":true,"layers":[)"
+               R"({"id":1,"name":"hills","type":"imagelayer","image":")" +
+               fixtures + R"(far hills.png","offsety":2400,"repeatx":true},)" + objectLayer +
+               R"({"id":2,"name":"ground","type":"tilelayer","chunks":[{"x":48,"y":152,"width":4,"height":1,)"
+               R"("data":[1,2,3,4]}]}],"tilesets":[{"firstgid":1,"name":"terrain","image":")" +
+               fixtures +
+               R"(terrain.png","imagewidth":73,"imageheight":37,"margin":1,"spacing":2,"columns":4,)"
+               R"("tilecount":8,"tilewidth":16,"tileheight":16}]})";
+    };
+    const testing_support::ScratchDirectory scratch("mapcheck-left-out");
+    const std::filesystem::path withObjects = scratch.path() / "with objects.tmj";
+    const std::filesystem::path without = scratch.path() / "without.tmj";
+    std::ofstream(withObjects) << map(R"({"id":9,"name":"spawns","type":"objectgroup","objects":[]},)");
+    std::ofstream(without) << map("");
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const std::string option : {"--view", "--render"}) {
+        SCOPED_TRACE(option);
+        const std::filesystem::path picture = scratch.path() / "picture.png",
+                                    expected = scratch.path() / "expected.png";
+        const CheckerRun refused = mapcheck(option + " '" + picture.string() + "' '" + withObjects.string() + "'");
+        EXPECT_EQ(refused.exitStatus, 1);
+        EXPECT_NE(refused.output.find("pipwick-mapcheck: " + picture.string() +
+                                      " shows the map without the layers the game cannot draw: object layer "
+                                      "'spawns' (id 9)\n"),
+                  std::string::npos)
+            << refused.output;
+        ASSERT_EQ(mapcheck(option + " '" + expected.string() + "' '" + without.string() + "'").exitStatus, 0);
+        ASSERT_TRUE(std::filesystem::is_regular_file(picture)) << refused.output;
+        EXPECT_EQ(bytesOf(picture), bytesOf(expected));
+    }
+}
+
 // The longest --time draws: the map's clock holds it without overflowing.
 TEST(Mapcheck, TheLongestTimeIsDrawn) {
     const testing_support::ScratchDirectory scratch("mapcheck-time");

@@ -77,16 +77,25 @@ std::string gameDataFolder() {
 
 // Draws what the player sees at the level's start into `viewFile`, without a word of the game's
 // log; false (with why on stderr) when it fails.
-bool view(const std::string& map, const std::string& viewFile, ReportOutput& out) {
+bool view(const mapreport::MapReport& report, const std::string& viewFile, ReportOutput& out) {
     out.flush();
     try {
         const mapcheck::SilencedOutput quiet;
-        renderLevelView(map, gameDataFolder(), viewFile, mapreport::kGameFrameWidth, mapreport::kGameFrameHeight);
+        renderLevelView(report.file.string(), gameDataFolder(), viewFile, mapreport::kGameFrameWidth,
+                        mapreport::kGameFrameHeight, report.drawableLeavingOut);
         return true;
     } catch (const std::exception& error) {
         std::cerr << "pipwick-mapcheck: " << error.what() << '\n';
         return false;
     }
+}
+
+// A picture of a map that the game refuses for some of its layers shows the rest; it says which
+// it leaves out, on stderr beside the checker's other words about its pictures.
+void sayWhatIsLeftOut(const std::string& picture, const std::string& leftOut) {
+    if (leftOut.empty()) return;
+    std::cerr << "pipwick-mapcheck: " << picture
+              << " shows the map without the layers the game cannot draw: " << leftOut << '\n';
 }
 
 int check(const mapcheck::CheckerOptions& options, ReportOutput& out) {
@@ -102,12 +111,21 @@ int check(const mapcheck::CheckerOptions& options, ReportOutput& out) {
         if (!report.ok()) {
             status = kExitMapProblem;
         }
-        if (options.viewFile && !view(options.maps[index], *options.viewFile, out)) {
-            status = kExitMapProblem;
+        const std::string leftOut = report.drawableLeavingOut ? mapreport::leftOut(report) : "";
+        if (options.viewFile) {
+            if (!view(report, *options.viewFile, out)) {
+                status = kExitMapProblem;
+            } else {
+                sayWhatIsLeftOut(*options.viewFile, leftOut);
+            }
         }
-        if (options.renderFile &&
-            !render(std::move(report), *options.renderFile, options.time.value_or(std::chrono::milliseconds(0)), out)) {
-            status = kExitMapProblem;
+        if (options.renderFile) {
+            if (!render(std::move(report), *options.renderFile, options.time.value_or(std::chrono::milliseconds(0)),
+                        out)) {
+                status = kExitMapProblem;
+            } else {
+                sayWhatIsLeftOut(*options.renderFile, leftOut);
+            }
         }
     }
     if (options.json) out.write(mapreport::jsonDocument(reportsInJson));

@@ -4,13 +4,19 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -196,21 +202,64 @@ void goHeadless() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
+// A map the level scene can load in the place of one it refuses: one cell, no layers, no images.
+// The scene's view and Pipwick's start follow from the frame alone, so the stand-in changes
+// nothing but the map, which is then replaced as the level watch replaces a reloaded one.
+class StandInMap {
+public:
+    StandInMap() : path_((std::filesystem::temp_directory_path() / "pipwick-mapcheck-XXXXXX.tmj").string()) {
+        const int fd = ::mkstemps(path_.data(), 4);
+        if (fd < 0) throw std::runtime_error("ERROR: cannot make a stand-in map: " + std::string(std::strerror(errno)));
+        const std::string_view text =
+            R"({"width":1,"height":1,"tilewidth":1,"tileheight":1,"layers":[],"tilesets":[]})";
+        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        ::close(fd);
+        if (!written) {
+            ::unlink(path_.c_str());
+            throw std::runtime_error("ERROR: cannot make a stand-in map");
+        }
+    }
+    ~StandInMap() { ::unlink(path_.c_str()); }
+    StandInMap(const StandInMap&) = delete;
+    StandInMap& operator=(const StandInMap&) = delete;
+
+    const std::string& path() const { return path_; }  ///< the file
+
+private:
+    std::string path_;
+};
+
+// The level as the game makes it current with the map at `mapPath`; or, leaving out the layers
+// the game cannot draw, with the map read without them in the place of the stand-in.
+void startLevel(PipwickScene& level, const std::string& mapPath, const std::string& dataFolder,
+                bool leaveOutUndrawable) {
+    if (!leaveOutUndrawable) {
+        setGameFiles({dataFolder, mapPath});
+        level.init();
+        level.start();
+        return;
+    }
+    const StandInMap standIn;
+    setGameFiles({dataFolder, standIn.path()});
+    level.init();
+    level.start();
+    const tiled::ReadOptions options{.lzma = tiled::isLzmaFileName(mapPath), .skipUndrawable = true};
+    level.tileMap = std::make_shared<TileMap2D>(tiled::parse(mapPath, options), mapPath);
+}
+
 }  // namespace
 
 void renderLevelView(const std::string& mapPath, const std::string& dataFolder, const std::string& pngPath, int width,
-                     int height) {
+                     int height, bool leaveOutUndrawable) {
     goHeadless();
     const engine::Window window(width, height, "level view");
     const engine::AudioDevice audio;  // Pipwick's footsteps are loaded with him
-    setGameFiles({dataFolder, mapPath});
     std::vector<std::uint8_t> rgba(std::size_t(width) * height * kBytesPerPixel);
     bool read = false;
     {
         // As the game makes the level current and draws its first frame, before any step.
         PipwickScene level;
-        level.init();
-        level.start();
+        startLevel(level, mapPath, dataFolder, leaveOutUndrawable);
         engine::beginDrawing();
         level.draw();
         read = engine::readPixels(0, 0, width, height, rgba.data());
@@ -223,8 +272,9 @@ void renderLevelView(const std::string& mapPath, const std::string& dataFolder, 
 void renderMapPreview(mapreport::MapReport&& report, const std::string& pngPath, std::chrono::milliseconds time) {
     goHeadless();
 
-    // A map that the game refuses gets a 1 x 1 window: reading it again then says why, in the game's words.
-    const bool drawable = report.drawable();
+    // A map that the game refuses gets a 1 x 1 window: reading it again then says why, in the game's
+    // words. One refused only for layers the game cannot draw is drawn without them.
+    const bool drawable = report.picturable();
     const PictureFrame frame = drawable ? pictureFrameOf(*report.map) : PictureFrame{};
     const PictureFrame area = drawable ? drawingAreaFor(*report.map, frame) : frame;
     const engine::Window window(int(area.width), int(area.height), "map preview");

@@ -14,14 +14,16 @@
 // std::runtime_error (or the game's own map and texture errors) with the text to show.
 // The report's already loaded map gives the picture's frame and is then handed to the game's
 // map code, so the file is not read again; only a map that could not be read is read once more,
-// for the game's own text of why.
+// for the game's own text of why. A map refused only for layers the game cannot draw
+// (`report.drawableLeavingOut`) is drawn without them.
 void renderMapPreview(mapreport::MapReport&& report, const std::string& pngPath,
                       std::chrono::milliseconds time = std::chrono::milliseconds(0));
 
 // Draws what the player sees when the level starts with the map at `mapPath` into `pngPath`: a
 // frame of `width` x `height` pixels through the level's camera, the map at time 0, and Pipwick
 // standing at his start, drawn by the game's own level scene. Its sprite and sounds come from
-// `dataFolder`. Runs headless. Throws the game's own errors, or std::runtime_error when the
-// picture cannot be written.
+// `dataFolder`. Runs headless. With `leaveOutUndrawable`, the map is read without the layers the
+// game cannot draw (object layers, image layers without an image), for a map refused only for
+// those. Throws the game's own errors, or std::runtime_error when the picture cannot be written.
 void renderLevelView(const std::string& mapPath, const std::string& dataFolder, const std::string& pngPath, int width,
-                     int height);
+                     int height, bool leaveOutUndrawable = false);
