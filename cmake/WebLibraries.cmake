@@ -27,7 +27,7 @@ web_library(PkgConfig::ZLIB libz.a)
 web_library(PkgConfig::DEFLATE libdeflate.a)
 web_library(PkgConfig::ZSTD libzstd.a)
 web_library(PkgConfig::PUGIXML libpugixml.a)
-web_library(PkgConfig::IMAGE_HEADERS libpng16.a libjpeg.a libz.a)
+web_library(PkgConfig::PICTURE_CODECS libpng16.a libjpeg.a libz.a)
 set(GIF_LIBRARY ${PIPWICK_WEB_PREFIX}/lib/libgif.a)
 
 # Exceptions carry the game's errors to its error screen; in the browser they have to be asked for.

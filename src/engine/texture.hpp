@@ -13,7 +13,7 @@ namespace engine {
 // An image file uploaded to the renderer. Movable, not copyable; released when destroyed.
 class Texture {
 public:
-    /// loads PNG/JPEG; throws EngineError "Failed to load Texture from file: %s"
+    /// loads PNG, JPEG or BMP; throws EngineError "Failed to load Texture from file: %s"
     explicit Texture(const std::string& file);
     // Loads the file with every opaque pixel of exactly `transparent`'s red, green and blue made
     // fully transparent (the colour key of older tile sets); the key's alpha is not looked at.
@@ -41,5 +41,10 @@ private:
 
     static inline int live_ = 0;  ///< textures holding a GPU texture now; moved-from shells do not count
 };
+
+// Why a Texture of `file` would be refused for what the file holds: no picture of a format the
+// game reads, larger than the game's limit, or its pixels cut short or broken; empty when it
+// decodes whole. Decodes it as a Texture does, without a window: the map checker's verdict.
+std::string pictureRefusal(const std::string& file);
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace files {
 namespace {
@@ -66,6 +67,13 @@ std::string text(const char* format, ...) {
 
 // The reason a header could not be read, in the decoding library's words.
 using HeaderError = std::array<char, JMSG_LENGTH_MAX>;
+
+// A picture's size from its header, and the least a file must hold for its pixels where the
+// header tells that (0 where it does not: compressed pixels).
+struct SizeFromHeader {
+    PictureSize size;
+    std::uint64_t fileBytes = 0;
+};
 
 void onPngError(png_structp png, png_const_charp message) {
     auto* error = static_cast<HeaderError*>(png_get_error_ptr(png));
@@ -146,6 +154,7 @@ constexpr std::uint32_t kOs2InfoHeader = 64;  // OS/2 2.x: the Windows 3.x field
 // The fields of a BMP's headers that tell its size and how its pixels are stored.
 struct BmpFields {
     std::uint32_t infoSize = 0;     ///< the information header's size, which tells its kind
+    std::uint32_t pixelsAt = 0;     ///< where the pixels start in the file
     std::int64_t width = 0;         ///< pixels across
     std::int64_t height = 0;        ///< pixels down; negative when the rows are stored top-down
     std::uint32_t bits = 0;         ///< bits a pixel
@@ -156,6 +165,7 @@ struct BmpFields {
 std::optional<BmpFields> bmpFields(Start start) {
     if (start.size() < kBmpFileHeader + 4) return std::nullopt;
     BmpFields bmp;
+    bmp.pixelsAt = littleEndian(start, 10, 4);
     bmp.infoSize = littleEndian(start, kBmpFileHeader, 4);
     const std::size_t at = kBmpFileHeader + 4;
     if (bmp.infoSize == kOs2CoreHeader) {
@@ -178,7 +188,7 @@ std::string bmpNotRead(const std::string& what, const char* read) {
     return "BMP pictures " + what + " are not read; the game reads " + read;
 }
 
-constexpr std::uint32_t kRle8 = 1, kRle4 = 2, kBitFields = 3;
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
 
 // Why SDL's BMP reader would not decode this kind of BMP, named; empty when it does.
 std::string bmpKindRefusal(const BmpFields& bmp) {
@@ -219,8 +229,8 @@ std::string bmpFault(const BmpFields& bmp) {
     return "";
 }
 
-// The size in the BMP's headers, when SDL's BMP reader decodes that kind of BMP.
-std::optional<PictureSize> bmpSize(Start start, HeaderError& error) {
+// What the BMP's headers tell, when SDL's BMP reader decodes that kind of BMP.
+std::optional<SizeFromHeader> bmpSize(Start start, HeaderError& error) {
     const std::optional<BmpFields> bmp = bmpFields(start);
     std::string refusal = bmp ? bmpKindRefusal(*bmp) : "broken BMP header";
     if (refusal.empty()) refusal = bmpFault(*bmp);
@@ -228,20 +238,34 @@ std::optional<PictureSize> bmpSize(Start start, HeaderError& error) {
         std::snprintf(error.data(), error.size(), "%s", refusal.c_str());
         return std::nullopt;
     }
-    const std::int64_t height = bmp->height < 0 ? -bmp->height : bmp->height;
-    return PictureSize{static_cast<unsigned long>(bmp->width), static_cast<unsigned long>(height)};
+    const std::uint64_t height = std::uint64_t(bmp->height < 0 ? -bmp->height : bmp->height);
+    SizeFromHeader read{{static_cast<unsigned long>(bmp->width), static_cast<unsigned long>(height)}, 0};
+    if (bmp->compression == kRgb || bmp->compression == kBitFields) {
+        // Every row is padded to 4 bytes; the last one's padding may be left out.
+        const std::uint64_t row = (std::uint64_t(bmp->width) * bmp->bits + 7) / 8;
+        read.fileBytes = bmp->pixelsAt + (height - 1) * ((row + 3) / 4 * 4) + row;
+    }
+    return read;
 }
 
-std::optional<PictureSize> sizeOf(PictureFormat format, std::FILE* in, Start start, HeaderError& error) {
+std::optional<SizeFromHeader> sizeOf(PictureFormat format, std::FILE* in, Start start, HeaderError& error) {
+    const auto compressed = [](std::optional<PictureSize> size) {
+        return size ? std::optional<SizeFromHeader>({*size, 0}) : std::nullopt;
+    };
     switch (format) {
         case PictureFormat::Png:
-            return pngSize(in, error);
+            return compressed(pngSize(in, error));
         case PictureFormat::Jpeg:
-            return jpegSize(in, error);
+            return compressed(jpegSize(in, error));
         case PictureFormat::Bmp:
             return bmpSize(start, error);
     }
     return std::nullopt;
+}
+
+std::uint64_t fileSize(std::FILE* stream) {
+    struct stat status {};
+    return fstat(fileno(stream), &status) == 0 ? std::uint64_t(status.st_size) : 0;
 }
 
 PictureCheck refused(std::string why) { return {std::nullopt, std::move(why)}; }
@@ -274,14 +298,16 @@ PictureCheck checkPicture(std::FILE* stream, PictureSize largest) {
         return refused("not a picture the game reads (PNG, JPEG or BMP)");
     }
     HeaderError error{};
-    const std::optional<PictureSize> size = sizeOf(*format, stream, start, error);
+    const std::optional<SizeFromHeader> read = sizeOf(*format, stream, start, error);
     std::rewind(stream);
-    if (!size) return refused(error.data());
-    if (size->width > largest.width || size->height > largest.height) {
+    if (!read) return refused(error.data());
+    const PictureSize size = read->size;
+    if (size.width > largest.width || size.height > largest.height) {
         return refused(
-            text("image is %lu x %lu; at most %lu x %lu", size->width, size->height, largest.width, largest.height));
+            text("image is %lu x %lu; at most %lu x %lu", size.width, size.height, largest.width, largest.height));
     }
-    return {PictureHeader{*format, *size}, ""};
+    if (fileSize(stream) < read->fileBytes) return refused(kCutShort);
+    return {PictureHeader{*format, size}, ""};
 }
 
 PictureCheck checkPictureFile(const std::filesystem::path& path) {

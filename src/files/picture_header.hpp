@@ -23,6 +23,9 @@ struct PictureSize {
 // memory than a game's picture should, and decoding it takes seconds.
 constexpr unsigned long kLargestPictureSide = 16384;
 
+// Why a picture whose file ends before its pixels do is refused, whichever its format.
+constexpr const char* kCutShort = "the file ends before the picture does";
+
 // What a picture's header says.
 struct PictureHeader {
     PictureFormat format = PictureFormat::Png;  ///< how to decode it

@@ -2,7 +2,6 @@
 #include "mapreport/map_report.hpp"
 
 #include "files/input_file.hpp"
-#include "files/picture_header.hpp"
 #include "scenes/LevelView.hpp"
 #include "tilemap/TileMap2D.hpp"
 #include "tilemap/map_warnings.hpp"
@@ -43,8 +42,8 @@ void surveyImages(MapReport& report) {
 }
 
 // Images are looked for where the game opens them, judged by the game's own rule for pictures
-// (a regular file, of a format the game reads, sized within its limit), and listed without the
-// game's "./".
+// (a regular file, of a format the game reads, sized within its limit, whose pixels decode
+// whole), and listed without the game's "./".
 void judgeImages(MapReport& report) {
     for (const NamedImage& image : report.images) {
         const std::filesystem::path path = TileMap2D::imageFile(report.file.string(), image.name);
@@ -53,8 +52,7 @@ void judgeImages(MapReport& report) {
             report.missing.push_back({path.lexically_normal(), image.users});
             continue;
         }
-        std::FILE* stream = in.stream();
-        const std::string refusal = stream ? files::checkPicture(stream).refusal : in.failure().reason;
+        const std::string refusal = in.isOpen() ? TileMap2D::pictureRefusal(path.string()) : in.failure().reason;
         if (!refusal.empty()) report.refused.push_back({path.lexically_normal(), refusal, image.users});
     }
 }

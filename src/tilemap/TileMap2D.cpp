@@ -144,6 +144,8 @@ std::string TileMap2D::imageFile(const std::string& mapPath, const std::string& 
     return joinedImagePath(engine::directoryPath(mapPath), image);
 }
 
+std::string TileMap2D::pictureRefusal(const std::string& file) { return engine::pictureRefusal(file); }
+
 std::vector<TileMap2D::Image> TileMap2D::imagesOf(const tiled::Map& map, const std::string& mapPath) {
     std::vector<Image> images;
     addLayerImages(images, mapPath, map.layers());

@@ -65,6 +65,9 @@ public:
     // image layers (a group's where the group stands), then each tile set's one image or else its
     // tiles' own images. An image named twice is listed twice.
     static std::vector<Image> imagesOf(const tiled::Map& map, const std::string& mapPath);
+    // Why loading a map would refuse the picture `file`: no picture of a format the game reads,
+    // too large, or its pixels cut short or broken; empty when it decodes whole. Needs no window.
+    static std::string pictureRefusal(const std::string& file);
     virtual ~TileMap2D() = default;
     TileMap2D(const TileMap2D&) = delete;
     TileMap2D& operator=(const TileMap2D&) = delete;

@@ -1,6 +1,6 @@
 // The first bytes of picture files of many formats, saying a chosen size: enough for anything
 // that reads a picture's size from its header, and for a decoder that trusts it to try to make
-// a picture of that size. What follows the header is not valid pixel data.
+// a picture of that size. What follows the header is not valid pixel data (but for small BMPs).
 #pragma once
 
 #include <zlib.h>
@@ -36,11 +36,18 @@ inline std::string jpegHeader(std::uint16_t width, std::uint16_t height) {
     return std::string("\xFF\xD8") + frame + scan + "junk";
 }
 
-// BMP: file header and a 40-byte information header, 24 bits a pixel, uncompressed.
+// BMP: file header and a 40-byte information header, 24 bits a pixel, uncompressed. A BMP's
+// header tells how long its file must be, so a small one comes with rows of black pixels (up to
+// a megabyte of them) and a larger one with a few bytes of junk.
 inline std::string bmpHeader(std::uint32_t width, std::uint32_t height) {
+    constexpr std::uint64_t kLargestPixels = 1 << 20;
+    const std::uint64_t rowBytes = (std::uint64_t(width) * 3 + 3) / 4 * 4;
+    const std::uint64_t pixelBytes = rowBytes * height;
+    const std::string pixels = pixelBytes <= kLargestPixels ? std::string(pixelBytes, '\0') : "junkjunkjunkjunk";
     const std::string info = littleEndian32(40) + littleEndian32(width) + littleEndian32(height) + littleEndian16(1) +
                              littleEndian16(24) + std::string(24, '\0');
-    return "BM" + littleEndian32(54 + 16) + littleEndian32(0) + littleEndian32(54) + info + "junkjunkjunkjunk";
+    return "BM" + littleEndian32(std::uint32_t(54 + pixels.size())) + littleEndian32(0) + littleEndian32(54) + info +
+           pixels;
 }
 
 // GIF: the logical screen, no colour table.

@@ -1,7 +1,7 @@
 // Each picture format the game reads, and a few it refuses, at 100 x 100 and at 20000 x 20000:
 // the game's loader and the map checker give the same verdict. The huge ones would take
-// gigabytes and seconds once decoded; both refuse them from their first bytes. Every kind of
-// BMP gets the same verdict from both too.
+// gigabytes and seconds once decoded; both refuse them from their first bytes. Pictures cut
+// short or broken, and every kind of BMP, get the same verdict from both too.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "engine/engine.hpp"
 #include "engine/texture.hpp"
+#include "files/picture_header.hpp"
 #include "frame_capture.hpp"
 #include "support/picture_headers.hpp"
 #include "support/scratch_directory.hpp"
@@ -29,13 +31,36 @@ constexpr std::uint32_t kSmall = 100;
 constexpr std::uint32_t kHuge = 20000;
 const std::string kTooLarge = "image is 20000 x 20000; at most 16384 x 16384";
 
-// A whole 100 x 100 picture, saved by SDL in the format `save` writes.
-void savePicture(const std::filesystem::path& file, const std::function<int(SDL_Surface*, const char*)>& save) {
+using Save = std::function<int(SDL_Surface*, const char*)>;
+
+// A whole 100 x 100 picture, saved by SDL in the format `save` writes: of one colour, or a
+// gradient, whose pixel data is most of its file.
+void savePicture(const std::filesystem::path& file, const Save& save, bool gradient = false) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kSmall, kSmall, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(surface, nullptr);
     SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 40, 160, 90, 255));
+    for (int y = 0; gradient && y < surface->h; ++y) {
+        auto* row = static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t(y) * surface->pitch;
+        for (int x = 0; x < surface->w; ++x) {
+            row[4 * x] = std::uint8_t(x * 2), row[4 * x + 1] = std::uint8_t(y * 2),
+                    row[4 * x + 2] = std::uint8_t(x ^ y);
+        }
+    }
     ASSERT_EQ(save(surface, file.c_str()), 0) << SDL_GetError();
     SDL_FreeSurface(surface);
+}
+
+const Save kSavePng = [](SDL_Surface* s, const char* f) { return IMG_SavePNG(s, f); };
+const Save kSaveJpeg = [](SDL_Surface* s, const char* f) { return IMG_SaveJPG(s, f, 90); };
+const Save kSaveBmp = [](SDL_Surface* s, const char* f) { return SDL_SaveBMP(s, f); };
+
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write(const std::filesystem::path& file, const std::string& content) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
 }
 
 std::filesystem::path pictureFixture(const std::string& name) {
@@ -100,17 +125,10 @@ TEST_F(PictureVerdicts, TheGameAndTheCheckerAgreeOnEachFormatAtBothSizes) {
         return [make](const std::filesystem::path& file) { std::ofstream(file, std::ios::binary) << make(kSmall); };
     };
     const Format formats[] = {
-        {"PNG",
-         [](const auto& file) { savePicture(file, [](SDL_Surface* s, const char* f) { return IMG_SavePNG(s, f); }); },
-         [] { return ts::pngHeader(kHuge, kHuge); }, ""},
-        {"JPEG",
-         [](const auto& file) {
-             savePicture(file, [](SDL_Surface* s, const char* f) { return IMG_SaveJPG(s, f, 90); });
-         },
-         [] { return ts::jpegHeader(kHuge, kHuge); }, ""},
-        {"BMP",
-         [](const auto& file) { savePicture(file, [](SDL_Surface* s, const char* f) { return SDL_SaveBMP(s, f); }); },
-         [] { return ts::bmpHeader(kHuge, kHuge); }, ""},
+        {"PNG", [](const auto& file) { savePicture(file, kSavePng); }, [] { return ts::pngHeader(kHuge, kHuge); }, ""},
+        {"JPEG", [](const auto& file) { savePicture(file, kSaveJpeg); }, [] { return ts::jpegHeader(kHuge, kHuge); },
+         ""},
+        {"BMP", [](const auto& file) { savePicture(file, kSaveBmp); }, [] { return ts::bmpHeader(kHuge, kHuge); }, ""},
         {"GIF", headerOf([](auto side) { return ts::gifHeader(std::uint16_t(side), std::uint16_t(side)); }),
          [] { return ts::gifHeader(kHuge, kHuge); }, notRead("GIF")},
         {"TIFF", headerOf([](auto side) { return ts::tiffHeader(side, side); }),
@@ -136,6 +154,47 @@ TEST_F(PictureVerdicts, TheGameAndTheCheckerAgreeOnEachFormatAtBothSizes) {
             EXPECT_EQ(gameVerdict(file, side), expected);
             EXPECT_EQ(checkerVerdict(scratch.path(), file), expected);
         }
+    }
+}
+
+// A picture cut short, in its pixels or at its end, and one whose pixels are broken: both refuse
+// it, with the same reason, in every format the game reads. (libjpeg only warns about a JPEG
+// cut short, and SDL_image then showed its lower part in grey.)
+TEST_F(PictureVerdicts, APictureCutShortOrBrokenIsRefusedByBoth) {
+    const ts::ScratchDirectory scratch("pipwick-verdicts");
+    const auto saved = [&](const char* name, const Save& save) {
+        const std::filesystem::path file = scratch.path() / name;
+        savePicture(file, save, true);
+        return contentOf(file);
+    };
+    const std::string png = saved("whole.png", kSavePng), jpeg = saved("whole.jpg", kSaveJpeg),
+                      bmp = saved("whole.bmp", kSaveBmp);
+    const std::string progressive = contentOf(pictureFixture("progressive.jpg"));
+    const std::string rle8 = contentOf(pictureFixture("rle8.bmp"));
+    const auto firstPart = [](const std::string& whole) { return whole.substr(0, whole.size() * 3 / 4); };
+    std::string changedPng = png;
+    changedPng[png.size() - 13] ^= 0x10;  // the last byte of the last pixel chunk's checksum, before IEND's 12
+    const struct {
+        const char* name;
+        std::string content;
+        std::string reason;
+    } cases[] = {
+        {"a PNG cut in its pixels", firstPart(png), files::kCutShort},
+        {"a PNG without its end chunk", png.substr(0, png.size() - 12), files::kCutShort},
+        {"a PNG whose pixels fail their checksum", changedPng, "IDAT: CRC error"},
+        {"a JPEG cut in its pixels", firstPart(jpeg), files::kCutShort},
+        {"a progressive JPEG cut in its pixels", firstPart(progressive), files::kCutShort},
+        {"a JPEG whose pixels end early", firstPart(jpeg) + "\xFF\xD9",
+         "Corrupt JPEG data: premature end of data segment"},
+        {"a BMP cut in its pixels", firstPart(bmp), files::kCutShort},
+        {"an RLE8 BMP cut in its pixels", firstPart(rle8), files::kCutShort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = scratch.path() / "picture.png";
+        write(file, c.content);
+        EXPECT_EQ(loadVerdict(file), c.reason);
+        EXPECT_EQ(checkerVerdict(scratch.path(), file), c.reason);
     }
 }
 
