@@ -31,6 +31,7 @@ INSTALLED_FILES = [
     "share/doc/pipwick/LICENSE",
     "share/doc/pipwick/making-levels.md",
     "share/doc/pipwick/examples/pipwick.tiled-project",
+    "share/doc/pipwick/examples/extensions/pipwick-check.js",
     "share/doc/pipwick/examples/Data/Level 1.tmx",
 ]
 FONT_LICENCE = "share/doc/pipwick/LICENSE.DejaVu"

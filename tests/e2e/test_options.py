@@ -84,7 +84,10 @@ def tiled_command_arguments(source_dir, map_file):
         commands = json.load(project)["commands"]
     check(commands, "the Tiled project has no commands")
     for command in commands:
-        check(command["enabled"] and command["saveBeforeExecute"], f"{command['name']}: not enabled, or runs unsaved")
+        # The game's --watch follows the designer's saves; a command that saved first would rewrite
+        # the map, and Tiled 1.8 drops a JSON map's repeat flags when it does.
+        check(command["enabled"] and not command["saveBeforeExecute"],
+              f"{command['name']}: not enabled, or saves the map before it runs")
     return [shlex.split(command["arguments"].replace("%mapfile", f'"{map_file}"')) for command in commands]
 
 

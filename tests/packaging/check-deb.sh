@@ -39,7 +39,8 @@ contents)
   # The designers' documentation, as `dpkg-deb -c` lists it (the guide compressed, as Debian
   # compresses documentation; the examples as they are).
   listing=$(dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//')
-  for file in making-levels.md.gz examples/pipwick.tiled-project "examples/Data/Level 1.tmx" examples/Data/tiles.png; do
+  for file in making-levels.md.gz examples/pipwick.tiled-project examples/extensions/pipwick-check.js \
+              "examples/Data/Level 1.tmx" examples/Data/tiles.png; do
     grep -qxF "./usr/share/doc/pipwick/$file" <<<"$listing" || fail "dpkg-deb -c shows no /usr/share/doc/pipwick/$file"
   done
 

@@ -46,9 +46,11 @@ class ExamplesTest(unittest.TestCase):
                 pictures.append(picture.read_bytes())
             self.assertEqual(pictures[0], pictures[1], "the sample level is not drawn as the game's level")
 
-    def test_project_lists_the_sample_folder(self):
+    def test_project_with_its_extension_lists_the_sample_folder(self):
         project = BUILT / "examples" / "pipwick.tiled-project"
         self.assertEqual(project.read_bytes(), (SOURCE / "pipwick.tiled-project").read_bytes())
+        extension = pathlib.Path("extensions") / "pipwick-check.js"
+        self.assertEqual((project.parent / extension).read_bytes(), (SOURCE / extension).read_bytes())
         for folder in json.loads(project.read_text(encoding="utf-8"))["folders"]:
             self.assertTrue((project.parent / folder).is_dir(), f"the project lists {folder}, which is not there")
 
