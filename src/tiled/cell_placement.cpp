@@ -63,7 +63,7 @@ Reader::CellCounts Reader::numberTiles(const detail::LayerParts& layer, CellBloc
         }
         counts.filled += number != 0;
         counts.flipped += number != 0 && (ids[i] & kFlipFlags) != 0;
-        ids[i] = number;
+        ids[i] = number == 0 ? 0 : number | (ids[i] & kFlipFlags);  // tile numbers stay below the flags
     }
     return counts;
 }

@@ -17,7 +17,7 @@ const Tile* TileCells::at(int column, int row) const {
         const std::int64_t offset = std::int64_t(row) - run->row;
         if (offset >= 0 && offset < run->length) {
             const std::uint32_t cell = cellAt(*run, std::uint32_t(offset));
-            return cell != 0 ? tiles_[cell] : nullptr;
+            return cell != 0 ? tiles_[cell & ~kCellFlags] : nullptr;
         }
     }
     return nullptr;

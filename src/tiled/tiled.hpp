@@ -134,19 +134,30 @@ private:
 };
 
 // A non-empty cell of a tile layer. Its position is (column * map tile width, row * map tile height).
+// The flags of a cell whose tile the editor draws flipped or rotated (the top bits of its gid).
+constexpr std::uint32_t kFlippedHorizontally = 0x80000000u;  ///< mirrored left to right
+constexpr std::uint32_t kFlippedVertically = 0x40000000u;    ///< mirrored top to bottom
+constexpr std::uint32_t kFlippedDiagonally = 0x20000000u;    ///< mirrored across its top-left to bottom-right line
+constexpr std::uint32_t kRotatedHexagonal120 = 0x10000000u;  ///< turned by 120 degrees (hexagonal maps)
+constexpr std::uint32_t kCellFlags = 0xF0000000u;            ///< all four
+
 class TileObject {
 public:
-    TileObject(std::int32_t column, std::int32_t row, const Tile* tile)  ///< `tile` shown at a map-wide cell
-        : column_(column), row_(row), tile_(tile) {}
+    /// `tile` shown at a map-wide cell, with the flip flags of its gid
+    TileObject(std::int32_t column, std::int32_t row, const Tile* tile, std::uint32_t flips = 0)
+        : column_(column), row_(row), tile_(tile), flips_(flips) {}
     int column() const { return column_; }                          ///< map-wide column, may be negative
     int row() const { return row_; }                                ///< map-wide row, may be negative
     const Tile& tile() const { return *tile_; }                     ///< the tile shown (flip bits dropped)
     IntRect drawingRect() const { return tile_->drawingRect(); }    ///< shorthand for tile().drawingRect()
+    // The editor's flip flags (kFlippedHorizontally, ...), which the game does not apply; 0 for none.
+    std::uint32_t flips() const { return flips_; }
 
 private:
     std::int32_t column_ = 0;
     std::int32_t row_ = 0;
     const Tile* tile_ = nullptr;
+    std::uint32_t flips_ = 0;
 };
 
 namespace detail {
@@ -163,8 +174,8 @@ struct CellRun {
 }  // namespace detail
 
 // The cells of a tile layer, 4 bytes each: a cell holds the number of its tile in the map's
-// tile list, which is looked up when it is read. Each column's cells are seen as runs of rows.
-// As a sequence of TileObject, it holds the non-empty cells ordered column-major: all rows of the
+// tile list, which is looked up when it is read, and in its top bits the editor's flip flags. Each column's cells are
+// seen as runs of rows. As a sequence of TileObject, it holds the non-empty cells ordered column-major: all rows of the
 // leftmost column top to bottom, then the next column.
 class TileCells {
     using Run = detail::CellRun;
@@ -217,12 +228,15 @@ private:
         return cells_[run.first + std::size_t(step) * run.stride];
     }
     TileObject objectAt(const Run& run, std::uint32_t step) const {  ///< a run's step-th cell as a tile object
-        return {run.column, run.row + std::int32_t(step), tiles_[cellAt(run, step)]};
+        return objectOf(run.column, run.row + std::int32_t(step), cellAt(run, step));
+    }
+    TileObject objectOf(std::int32_t column, std::int32_t row, std::uint32_t cell) const {  ///< a cell as a tile object
+        return {column, row, tiles_[cell & ~kCellFlags], cell & kCellFlags};
     }
     const Run* firstRunFrom(int column) const;  ///< first run of `column` or of a later one
 
     std::vector<Run> runs_;                    ///< by column, then row; never overlapping
-    std::unique_ptr<std::uint32_t[]> cells_;   ///< tile numbers; 0 is an empty cell
+    std::unique_ptr<std::uint32_t[]> cells_;   ///< tile numbers with their flip flags; 0 is an empty cell
     const Tile* const* tiles_ = nullptr;       ///< the map's tiles by number (index 0 unused)
     std::size_t filled_ = 0;                   ///< cells that are not empty
 };
@@ -236,7 +250,7 @@ void TileCells::forEachIn(int firstColumn, int lastColumn, int firstRow, int las
         const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(run->row) + run->length - 1, lastRow);
         for (std::int64_t row = top; row <= bottom; ++row) {
             const std::uint32_t cell = cellAt(*run, std::uint32_t(row - run->row));
-            if (cell != 0) visit(TileObject(run->column, std::int32_t(row), tiles_[cell]));
+            if (cell != 0) visit(objectOf(run->column, std::int32_t(row), cell));
         }
     }
 }

@@ -27,6 +27,8 @@ using simdjson::dom::object;
 
 // A cap that keeps a small hostile file from claiming gigabytes; far above any real level.
 constexpr std::size_t kMaxTilesPerMap = std::size_t(1) << 20;
+// A cell keeps its tile's number below the flip flags of its gid.
+static_assert(kMaxTilesPerMap < (std::size_t(1) << 28));
 
 }  // namespace
 

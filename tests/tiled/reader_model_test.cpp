@@ -100,6 +100,45 @@ TEST(MapModel, UndrawableLayersStayInPlaceUnlessSkipped) {
     }
 }
 
+// Each cell keeps its gid's flip flags beside its tile, in a grid layer and in chunks alike, so
+// that the checker can draw it as the editor does; the tile is the one without the flags.
+TEST(MapModel, CellsKeepTheirFlipFlags) {
+    const std::string grid =
+        tiled_test::groundLayer(R"("data":[2147483649,1073741826,536870915,4026531844,1,0,0,0,0,0,0,0])");
+    const std::string chunks = R"({"name":"ground","type":"tilelayer","chunks":[{"x":0,"y":0,"width":2,"height":1,)"
+                               R"("data":[2684354561,2]}]})";
+    struct Cell {
+        int column, tileId;
+        std::uint32_t flips;
+    };
+    const std::vector<std::pair<std::string, std::vector<Cell>>> cases = {
+        {tiled_test::mapText(grid),
+         {{0, 0, tiled::kFlippedHorizontally},
+          {0, 0, 0},  // the second row's first cell, column-major
+          {1, 1, tiled::kFlippedVertically},
+          {2, 2, tiled::kFlippedDiagonally},
+          {3, 3, tiled::kCellFlags}}},
+        {R"({"width":4,"height":3,"tilewidth":16,"tileheight":16,"infinite":true,"layers":[)" + chunks +
+             R"(],"tilesets":[)" + tiled_test::kTerrainTileset + "]}",
+         {{0, 0, tiled::kFlippedHorizontally | tiled::kFlippedDiagonally}, {1, 1, 0}}},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto map = tiled::parseText(text, {});
+        const auto& cells = map->layers().at(0).tileObjects();
+        std::vector<Cell> seen;
+        for (const tiled::TileObject& cell : cells) {
+            seen.push_back({cell.column(), int(cell.tile().id()), cell.flips()});
+        }
+        ASSERT_EQ(seen.size(), expected.size()) << text;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].column, expected[i].column) << i;
+            EXPECT_EQ(seen[i].tileId, expected[i].tileId) << i;
+            EXPECT_EQ(seen[i].flips, expected[i].flips) << i;
+        }
+        EXPECT_EQ(map->layers().at(0).flippedCells(), std::size_t(expected.size() == 2 ? 1 : 4));
+    }
+}
+
 TEST(MapModel, AbsentParallaxOriginIsZero) {
     const auto map = tiled::parseText(tiled_test::mapText(""), {});
     EXPECT_FLOAT_EQ(map->parallaxOrigin().x, 0.0f);
