@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Runs /usr/games/pipwick in the working directory (empty) on $DISPLAY: waits for its window,
 presses F12 and checks the screenshot shows the menu, checks that the text's font was read from
-fonts-dejavu-core, then presses Escape and expects exit status 0."""
+fonts-dejavu-core, then presses Escape and expects exit status 0. It reads no line of the game's
+log: what it waits for is the window and the screenshot file."""
+import fnmatch
+import glob
 import os
 import subprocess
 import sys
@@ -21,8 +24,9 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(what, predicate, game):
-    deadline = time.monotonic() + TIMEOUT
+def wait_for(what, predicate, game, seconds=TIMEOUT):
+    """What `predicate` gives once it gives something, or None after `seconds`."""
+    deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if game.poll() is not None:
             fail(f"the game exited with status {game.returncode} while waiting for {what}")
@@ -30,11 +34,41 @@ def wait_for(what, predicate, game):
         if value:
             return value
         time.sleep(0.1)
-    fail(f"timed out waiting for {what}")
+    return None
 
 
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, check=False).stdout
+
+
+def screenshot(game):
+    """The first screenshot, once the game has written it whole. The window is looked up, focused
+    and sent F12 again while none comes: while SDL sets up its renderer it may recreate the window,
+    and a key sent then is lost."""
+    def written():
+        for name in sorted(glob.glob("screenshot*.png")):
+            try:
+                with Image.open(name) as image:
+                    return image.convert("RGB")
+            except OSError:
+                return None  # still being written
+        return None
+
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        window = wait_for("the game's window", lambda: game_window(game), game) or fail("timed out waiting for the game's window")
+        xdotool("windowfocus", "--sync", window)
+        xdotool("mousemove", "5", "5")
+        xdotool("key", "F12")
+        shot = wait_for("the screenshot", written, game, seconds=2.0)
+        if shot:
+            return shot
+    fail("timed out waiting for the screenshot")
+
+
+def game_window(game):
+    found = xdotool("search", "--onlyvisible", "--pid", str(game.pid)).split()
+    return found[0] if found else None
 
 
 def check_menu(shot):
@@ -56,15 +90,7 @@ def main():
     with open("game.log", "wb") as log:
         game = subprocess.Popen([GAME], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
     try:
-        window = wait_for("the game's window",
-                          lambda: xdotool("search", "--onlyvisible", "--pid", str(game.pid)).split(), game)[0]
-        wait_for("the audio device", lambda: b"AUDIO: Device opened" in open("game.log", "rb").read(), game)
-        xdotool("windowfocus", "--sync", window)
-        xdotool("mousemove", "5", "5")
-        xdotool("key", "F12")
-        wait_for("the screenshot", lambda: b"Screenshot written" in open("game.log", "rb").read(), game)
-        with Image.open("screenshot000.png") as image:
-            check_menu(image.convert("RGB"))
+        check_menu(screenshot(game))
         with open(f"/proc/{game.pid}/maps") as maps:
             if FONT not in maps.read():
                 fail(f"the game has not mapped {FONT}")
@@ -80,8 +106,9 @@ def main():
             game.kill()
         sys.stderr.write(open("game.log", errors="replace").read())
     made = sorted(os.listdir("."))
-    if made != ["game.log", "screenshot000.png"]:
-        fail(f"the game wrote other files than its screenshot: {made}")
+    others = [name for name in made if name != "game.log" and not fnmatch.fnmatch(name, "screenshot[0-9][0-9][0-9].png")]
+    if "screenshot000.png" not in made or others:
+        fail(f"the game wrote other files than its screenshots: {made}")
     print("menu: shown, font from fonts-dejavu-core, Escape ends the game with status 0")
 
 
