@@ -59,12 +59,13 @@ bool FrameLoop::runFrame() {
     }
 }
 
+// The world moves in steps of 1/60 s of real time: a frame runs those that are due (none when the
+// display refreshes early, two or more when it refreshes late) and then shows the result.
 bool FrameLoop::playFrame() {
-    input_.handleInput(*current_);
-    next_ = current_->update();
-    if (next_) switchTo(current_, next_);
-    for (FrameHooks* hook : hooks_) hook->afterUpdate(*current_);
-    const bool quit = engine::windowShouldClose() || current_->shouldQuit();
+    const int steps = engine::takeDueSteps();
+    if (steps == 0) return true;
+    bool quit = false;
+    for (int step = 0; step < steps && !quit; ++step) quit = playStep();
 
     // A minimized or hidden window shows nothing, so nothing is drawn; play goes on.
     engine::beginDrawing();
@@ -74,8 +75,19 @@ bool FrameLoop::playFrame() {
         endFrame();
     }
     engine::endDrawing();
-    next_.reset();
     return !quit;
+}
+
+// One step of the world: commands from the input as it is now, the update, and the switch to the
+// next scene. True once the game is to end.
+bool FrameLoop::playStep() {
+    engine::beginStep();
+    input_.handleInput(*current_);
+    next_ = current_->update();
+    if (next_) switchTo(current_, next_);
+    next_.reset();
+    for (FrameHooks* hook : hooks_) hook->afterUpdate(*current_);
+    return engine::windowShouldClose() || current_->shouldQuit();
 }
 
 void FrameLoop::endFrame() noexcept {
@@ -103,6 +115,7 @@ void FrameLoop::fail() noexcept {
 // in it (memory, say) costs at most the picture of one frame, never the game.
 bool FrameLoop::showErrorFrame() noexcept {
     if (engine::windowShouldClose()) return false;
+    if (engine::takeDueSteps() == 0) return true;  // nothing new to show yet
     try {
         engine::beginDrawing();
         if (engine::isWindowShown()) {

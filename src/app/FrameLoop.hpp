@@ -38,20 +38,22 @@ private:
     capture::Captures captures_;  ///< the recording under way, if any
 };
 
-// The game's frames, one per call: commands, update, scene switch, drawing. Any exception ends
-// play on the error screen, which lasts until the window is closed. A host that owns the loop
-// itself (a web page) calls runFrame once per display refresh; runFrameLoop loops on it.
+// The game's frames, one per call: the steps of 1/60 s that are due (each: commands, update, scene
+// switch), then the drawing. A call that comes before the next step is due does nothing. Any
+// exception ends play on the error screen, which lasts until the window is closed. A host that
+// owns the loop itself (a web page) calls runFrame once per display refresh; runFrameLoop loops on it.
 class FrameLoop {
 public:
     /// Keeps `makeFirstScene`, which the first frame calls, and `hooks` for every frame. Needs an
     /// open window.
     explicit FrameLoop(std::function<std::shared_ptr<Scene>()> makeFirstScene, std::vector<FrameHooks*> hooks = {});
 
-    bool runFrame();          ///< plays one frame; false once the game is over
+    bool runFrame();          ///< plays one frame, or nothing when no step is due yet; false once the game is over
     int exitStatus() const;   ///< once over: 0 after quitting or closing the window, 1 after the error screen
 
 private:
     bool playFrame();
+    bool playStep();
     bool showErrorFrame() noexcept;
     void fail() noexcept;
     void endFrame() noexcept;

@@ -22,12 +22,6 @@ struct Game {
 
 std::unique_ptr<Game> game;
 
-// The game plays 60 frames a second. A display that refreshes faster calls more often; a call
-// that comes well before the next frame is due is passed over (a 60 Hz display's calls jitter
-// by far less than this margin, so none of its calls is lost).
-constexpr double kFrameMilliseconds = 1000.0 / 60.0;
-constexpr double kEarlyMarginMilliseconds = 4.0;
-double lastFrameAt = -kFrameMilliseconds;
 bool firstFrameShown = false;
 
 void announceFirstFrame() {
@@ -35,10 +29,10 @@ void announceFirstFrame() {
     EM_ASM(if (Module.firstFrameShown) Module.firstFrameShown(););
 }
 
+// Every refresh of the display, whatever its rate: the frame loop runs the steps of 1/60 s that
+// have come due by then, so the game keeps its speed at 45 Hz as at 144 Hz, and passes over a
+// refresh that comes before the next step is due.
 void runBrowserFrame() {
-    const double now = emscripten_get_now();
-    if (now - lastFrameAt < kFrameMilliseconds - kEarlyMarginMilliseconds) return;
-    lastFrameAt = now;
     const bool playing = game->loop.runFrame();
     if (!firstFrameShown) announceFirstFrame();
     if (playing) return;

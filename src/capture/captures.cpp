@@ -315,14 +315,14 @@ Captures::~Captures() { finishRecording(); }
 void Captures::takeFrame() noexcept {
     if (!engine::isWindowReady() || !engine::isWindowShown()) return;
     try {
-        if (engine::isKeyPressed(engine::KEY_F12)) {
+        if (engine::isKeyPressedInFrame(engine::KEY_F12)) {
             if (engine::isKeyPressedWithControl(engine::KEY_F12)) {
                 toggleRecording();
             } else {
                 saveScreenshot();
             }
         }
-        record(engine::frameTime());
+        record(engine::frameGameTime());
     } catch (const std::exception& error) {
         // Only a recording can still fail out here (its thread, its memory): it ends now.
         const std::string name = recording_ ? recording_->name() : "the recording";

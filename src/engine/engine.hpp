@@ -23,8 +23,13 @@ bool isWindowReady();          ///< a Window is open
 bool windowShouldClose();      ///< the close button was used, or the exit key went down
 bool isWindowShown();          ///< open, and neither minimized nor hidden: frames drawn now are seen
 void setExitKey(int key);      ///< key that requests closing; 0 means none, 256 is Escape
-void setTargetFps(int fps);    ///< frame rate that endDrawing paces to; 0 means unpaced
+void setTargetFps(int fps);    ///< the rate of the game's steps, which endDrawing paces to; 0 means unpaced
 float frameTime();             ///< duration of the last whole frame, in seconds
+/// the game's steps due now, in real time at the target rate: 0 for a frame that comes before the
+/// next is due, at most 5 after a stall (the rest of its time is dropped); unpaced, 1 a frame
+int takeDueSteps();
+float stepTime();              ///< the game time one step stands for, in seconds: 1/target rate (unpaced: frameTime)
+float frameGameTime();         ///< the game time the frame being drawn stands for: its steps times stepTime
 int screenWidth();             ///< width of the frame drawn, in pixels, as opened (it is scaled to the window)
 int screenHeight();            ///< height of the frame drawn, in pixels
 void beginDrawing();           ///< starts a frame
@@ -33,6 +38,9 @@ void endDrawing();             ///< draws what changed, scales it in, waits, pre
 
 // ---- Events (events.cpp) ---------------------------------------------------------------
 void pollEvents();             ///< reads SDL's event queue into the input state (endDrawing calls it)
+/// reads what has come since into the input state, before each step: a key press counts for one
+/// step, while the frame's clicks and capture keys stay for its drawing
+void beginStep();
 
 // ---- Audio (audio.cpp) ------------------------------------------------------------------
 bool isAudioDeviceReady();     ///< an AudioDevice is open
@@ -59,7 +67,9 @@ enum GamepadButton : int {
     GAMEPAD_BUTTON_LEFT_THUMB = 16,
 };
 bool isKeyDown(int key);                          ///< the key is held now
-bool isKeyPressed(int key);                       ///< the key went down in this frame's events (repeats ignored)
+/// the key went down since this step began (repeats ignored); outside the game's steps, in this frame's events
+bool isKeyPressed(int key);
+bool isKeyPressedInFrame(int key);                ///< went down in this frame's events, in whichever of its steps
 bool isKeyPressedWithControl(int key);            ///< went down this frame while Control was held, as its event says
 bool isGamepadAvailable(int gamepad);             ///< a controller is connected in slot `gamepad`
 bool isGamepadButtonDown(int gamepad, int button);  ///< false for a missing gamepad or unknown button

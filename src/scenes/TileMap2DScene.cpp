@@ -17,8 +17,8 @@ engine::Vector2 TileMap2DScene::getWorldSize() {
 }
 
 std::shared_ptr<Scene> TileMap2DScene::update() {
-    const float frameTime = engine::frameTime();
-    if (tileMap) tileMap->update(frameTime);
+    // Tile animations keep the game's time: one step's worth each update.
+    if (tileMap) tileMap->update(engine::stepTime());
     return Scene::update();
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/FrameLoop.hpp"
@@ -109,6 +111,37 @@ TEST_F(FrameLoopTest, HiddenWindowKeepsUpdatingWithoutDrawing) {
     });
     EXPECT_EQ(std::count(log.begin(), log.end(), "A:update"), 3);
     EXPECT_EQ(std::count(log.begin(), log.end(), "A:draw"), 0);
+}
+
+// A scene whose first update stalls for longer than a handful of steps, with Escape pressed
+// meanwhile, as a frame held up by a slow disk or a dragged window.
+struct StallingScene : RecordingScene {
+    using RecordingScene::RecordingScene;
+    std::shared_ptr<Scene> update() override {
+        if (updates == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            testing_support::pushKey(SDL_SCANCODE_ESCAPE, true);
+        }
+        return RecordingScene::update();
+    }
+};
+
+// The frame after a stall runs the steps that came due, at most five, each with the input as it
+// is then; a key pressed during the stall counts once, in the first of them.
+TEST_F(FrameLoopTest, AFrameAfterAStallRunsAHandfulOfStepsEachWithItsInput) {
+    Log log;
+    runFrameLoop([&log] {
+        auto scene = std::make_shared<StallingScene>("A", log);
+        scene->quitAfterUpdates = 6;
+        return scene;
+    });
+    testing_support::pushKey(SDL_SCANCODE_ESCAPE, false);
+    testing_support::nextFrame();
+    Log expected = {"A:init", "A:start", "A:idle", "A:update", "A:shouldQuit",
+                    "A:draw", "A:idle",  "A:back", "A:update", "A:shouldQuit"};
+    for (int step = 2; step <= 5; ++step) expected.insert(expected.end(), {"A:idle", "A:update", "A:shouldQuit"});
+    expected.insert(expected.end(), {"A:draw", "A:destroyed"});
+    EXPECT_EQ(log, expected);
 }
 
 struct ErrorCase {

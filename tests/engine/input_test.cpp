@@ -59,6 +59,31 @@ TEST_F(InputTest, EscapeHeldForManyFramesIsPressedOnce) {
     EXPECT_FALSE(engine::windowShouldClose());
 }
 
+// A frame of several steps reads the keys before each: a press counts in the first step after it
+// (a key pressed between two steps in the second), while the frame as a whole still has it.
+TEST_F(InputTest, AKeyPressCountsInOneStepOfTheFrameAndInTheFrame) {
+    engine::setExitKey(engine::KEY_NULL);
+    pushKey(SDL_SCANCODE_ESCAPE, true);
+    nextFrame();
+    engine::beginStep();
+    EXPECT_TRUE(engine::isKeyPressed(engine::KEY_ESCAPE)) << "the press read at the frame's end, in its first step";
+    pushKey(SDL_SCANCODE_SPACE, true);
+    engine::beginStep();
+    EXPECT_FALSE(engine::isKeyPressed(engine::KEY_ESCAPE)) << "the second step";
+    EXPECT_TRUE(engine::isKeyPressed(engine::KEY_SPACE)) << "pressed between the steps";
+    EXPECT_TRUE(engine::isKeyDown(engine::KEY_ESCAPE));
+    engine::beginStep();
+    EXPECT_FALSE(engine::isKeyPressed(engine::KEY_SPACE));
+    EXPECT_TRUE(engine::isKeyPressedInFrame(engine::KEY_ESCAPE));
+    EXPECT_TRUE(engine::isKeyPressedInFrame(engine::KEY_SPACE));
+
+    pushKey(SDL_SCANCODE_ESCAPE, false);
+    pushKey(SDL_SCANCODE_SPACE, false);
+    nextFrame();
+    EXPECT_FALSE(engine::isKeyPressedInFrame(engine::KEY_ESCAPE));
+    EXPECT_FALSE(engine::isKeyDown(engine::KEY_SPACE));
+}
+
 struct KeyCase {
     int key;
     SDL_Scancode scancode;

@@ -1,6 +1,7 @@
 // The browser build as a player meets it, in headless Chromium: the menu, the level, the
 // way back, the end of the game and the offer to play again, the captures as downloads, and
-// the error screen for a broken map in the preloaded data; the page's loading (loading.mjs); and
+// the error screen for a broken map in the preloaded data; the speed at other refresh rates
+// (refresh_rates.mjs); the page's loading (loading.mjs); and
 // the page's files as the server sends them (served_files.mjs).
 //
 // Usage: node e2e.mjs BUILD_DIR DATA_DIR FILE_PACKAGER [CASE...]   (all cases without CASE)
@@ -13,6 +14,7 @@ import {
   isRed, packData, sameColour, withBrowser,
 } from "./harness.mjs";
 import { caseLoadingFailures, caseLoadingProgress } from "./loading.mjs";
+import { caseRefreshRates } from "./refresh_rates.mjs";
 import { caseServedFiles } from "./served_files.mjs";
 import { PHONE_SIDEWAYS, TOUCH_SCREEN, caseTouchControls } from "./touch.mjs";
 
@@ -200,6 +202,7 @@ const CASES = {
   menu_and_level: caseMenuAndLevel,
   level_at_frame_size: [caseLevelAtFrameSize, WINDOW_SIZE],
   broken_map: caseBrokenMap,
+  refresh_rates: (context, url) => caseRefreshRates(context, url, startLevel),
   loading_progress: (context, url) => caseLoadingProgress(context, url, buildDir),
   loading_failures: caseLoadingFailures,
   touch_controls: [caseTouchControls, PHONE_SIDEWAYS, TOUCH_SCREEN],

@@ -83,8 +83,17 @@ Input::~Input() {
 
 void Input::startFrame() {
     pressed_.fill(false);
+    pressedInFrame_.fill(false);
     pressedWithControl_.fill(false);
+    stepSawPresses_ = false;
     clicks_.clear();
+}
+
+// A frame that runs several steps reads the keys before each: a press counts in the first step
+// after it, not in every step of the frame.
+void Input::startStep() {
+    if (stepSawPresses_) pressed_.fill(false);
+    stepSawPresses_ = true;
 }
 
 bool Input::isOpen(SDL_JoystickID instance) const {
@@ -136,6 +145,7 @@ void Input::handleKey(const SDL_KeyboardEvent& event) {
     const bool goesDown = event.type == SDL_KEYDOWN;
     if (goesDown && event.repeat == 0) {
         pressed_[scancode] = true;
+        pressedInFrame_[scancode] = true;
         pressedWithControl_[scancode] = controlHeldFor(event);
         if (exitKey != KEY_NULL && scancodeOf(exitKey) == scancode) requestClose();
     }
@@ -165,6 +175,11 @@ bool isKeyDown(int key) {
 bool isKeyPressed(int key) {
     const SDL_Scancode scancode = detail::scancodeOf(key);
     return scancode != SDL_SCANCODE_UNKNOWN && input() && input()->isKeyPressed(scancode);
+}
+
+bool isKeyPressedInFrame(int key) {
+    const SDL_Scancode scancode = detail::scancodeOf(key);
+    return scancode != SDL_SCANCODE_UNKNOWN && input() && input()->isKeyPressedInFrame(scancode);
 }
 
 bool isKeyPressedWithControl(int key) {

@@ -19,7 +19,8 @@ public:
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
-    void startFrame();                               ///< forgets the last frame's presses and releases
+    void startFrame();  ///< forgets the last frame's presses and releases
+    void startStep();   ///< forgets the key presses a step has already seen; the frame's own stay
     void handleKey(const SDL_KeyboardEvent& event);  ///< a key went down or up
     void movePointer(Vector2 framePoint);            ///< the pointer, already in frame pixels
     void handleMouseButton(const SDL_MouseButtonEvent& event, Vector2 framePoint);  ///< a button, where it was
@@ -28,7 +29,8 @@ public:
     void requestClose() { closeRequested_ = true; }  ///< the close button, or the exit key
 
     bool isKeyDown(SDL_Scancode scancode) const { return down_[scancode]; }        ///< held now
-    bool isKeyPressed(SDL_Scancode scancode) const { return pressed_[scancode]; }  ///< went down this frame
+    bool isKeyPressed(SDL_Scancode scancode) const { return pressed_[scancode]; }  ///< went down this step
+    bool isKeyPressedInFrame(SDL_Scancode scancode) const { return pressedInFrame_[scancode]; }  ///< ... this frame
     bool isKeyPressedWithControl(SDL_Scancode scancode) const { return pressedWithControl_[scancode]; }  ///< and Control held
     SDL_GameController* gamepad(int slot) const;             ///< the controller in `slot`, or null
     Vector2 pointer() const { return pointer_; }             ///< in frame pixels
@@ -44,7 +46,9 @@ private:
 
     std::array<bool, SDL_NUM_SCANCODES> down_{};
     std::array<bool, SDL_NUM_SCANCODES> pressed_{};
+    std::array<bool, SDL_NUM_SCANCODES> pressedInFrame_{};
     std::array<bool, SDL_NUM_SCANCODES> pressedWithControl_{};
+    bool stepSawPresses_ = false;  // a step has run since the presses in pressed_ came
     Vector2 pointer_;
     bool leftDown_ = false;
     Vector2 leftPressedAt_;           // where the left button last went down

@@ -1,4 +1,5 @@
-// The event pump: SDL's queue read once a frame and handed to input and presentation.
+// The event pump: SDL's queue read at each frame's end and before each step, and handed to input and
+// presentation.
 #include <SDL.h>
 
 #include "engine/engine.hpp"
@@ -60,16 +61,29 @@ void dispatch(detail::Engine& engine, const SDL_Event& event) {
     }
 }
 
+void readEvents(detail::Engine& engine) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) dispatch(engine, event);
+    engine.presentation.fitToDisplay();
+    engine.presentation.chooseDrawTarget();
+}
+
 }  // namespace
 
 void pollEvents() {
     detail::Engine* engine = detail::Engine::open();
     if (engine == nullptr) return;
     engine->input.startFrame();
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) dispatch(*engine, event);
-    engine->presentation.fitToDisplay();
-    engine->presentation.chooseDrawTarget();
+    readEvents(*engine);
+}
+
+// What came since the frame began (in a browser, all that came while refreshes passed with no
+// step due) counts from this step on: a key held down from then on is held in it.
+void beginStep() {
+    detail::Engine* engine = detail::Engine::open();
+    if (engine == nullptr) return;
+    engine->input.startStep();
+    readEvents(*engine);
 }
 
 }  // namespace engine

@@ -1,7 +1,9 @@
-// The frame clock: paces frames to a rate and measures how long each whole frame took.
+// The frame clock: the game's steps of 1/60 s in real time, the frames that wait for them, and how
+// long each whole frame took.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace engine::detail {
 
@@ -25,25 +27,39 @@ public:
     void waitUntil(Clock::time_point deadline, bool precise) override;  ///< sleeps, then spins the last stretch
 };
 
-// Frames end one period apart at a target rate. Deadlines follow each other by exactly one
-// period, so rounding never adds up to drift; a frame that ran more than a whole period late
-// starts a fresh schedule instead of racing to catch up.
+// The game's clock: its world advances in steps of one period at the target rate (1/60 s), in
+// real time however often frames come. Step n is due n periods after the schedule began, to the
+// nanosecond, so rounding never adds up to drift. A frame runs the steps that came due by its
+// start, or that are due within half a step of it (none, when it comes earlier), and waits until
+// the next one is due; a stall of more than a few steps runs only those few, and the rest of its
+// time is dropped rather than raced through.
 class FrameClock {
 public:
-    using Clock = TimeSource::Clock;  ///< the clock of the time source
+    using Clock = TimeSource::Clock;             ///< the clock of the time source
+    static constexpr int kMaxStepsPerFrame = 5;  ///< the most steps one frame runs; more are dropped
 
     explicit FrameClock(TimeSource& time);  ///< starts with no target rate; the first frame starts now
 
-    void setTargetFps(int fps);       ///< the rate to pace to; 0 or less means unpaced
-    void waitOutFrame(bool precise);  ///< waits until the current frame's deadline (no wait when unpaced)
+    void setTargetFps(int fps);       ///< the rate of steps, due from now on; 0 or less: unpaced, one step a frame
+    int takeDueSteps();               ///< the steps that are due now, handed out once; unpaced always 1
+    void waitOutFrame(bool precise);  ///< waits until the next step is due (no wait when unpaced)
     void endFrame();                  ///< the frame is over: its length is measured, the next one starts
     float frameSeconds() const { return frameSeconds_; }  ///< the last whole frame's length
+    float stepSeconds() const;  ///< the time a step stands for: the period; unpaced, the last frame's length
+    int frameSteps() const { return frameSteps_; }  ///< how many steps the last takeDueSteps handed out
 
 private:
+    Clock::time_point stepDue(std::int64_t step) const;  ///< when step `step` of the schedule is due
+    std::int64_t stepsDueBy(Clock::time_point when) const;
+    int takeStepsDueBy(Clock::time_point when);
+    Clock::duration earlyMargin() const;  ///< how early a frame may run a step: half a step
+
     TimeSource& time_;
     int targetFps_ = 0;
-    bool deadlineSet_ = false;
-    Clock::time_point deadline_;      ///< when the current frame should end
+    Clock::time_point origin_;     ///< when step 0 was due
+    std::int64_t stepsTaken_ = 0;  ///< steps of the schedule handed out
+    int frameSteps_ = 1;
+    bool stepsTakenThisFrame_ = false;
     Clock::time_point lastFrameEnd_;  ///< when the previous frame ended
     float frameSeconds_ = 0.0f;
 };

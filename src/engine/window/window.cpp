@@ -136,6 +136,11 @@ bool isWindowReady() { return engine() != nullptr; }
 bool windowShouldClose() { return engine() && engine()->input.closeRequested(); }
 bool isWindowShown() { return engine() && !engine()->presentation.hidden(); }
 float frameTime() { return engine() ? engine()->clock.frameSeconds() : 0.0f; }
+int takeDueSteps() { return engine() ? engine()->clock.takeDueSteps() : 1; }
+float stepTime() { return engine() ? engine()->clock.stepSeconds() : 0.0f; }
+float frameGameTime() {
+    return engine() ? static_cast<float>(engine()->clock.frameSteps()) * engine()->clock.stepSeconds() : 0.0f;
+}
 int screenWidth() { return engine() ? engine()->presentation.frameSize().x : 0; }
 int screenHeight() { return engine() ? engine()->presentation.frameSize().y : 0; }
 
@@ -159,8 +164,8 @@ Rectangle redrawnArea() {
 
 // A hidden or minimized window is neither drawn nor presented; its frames are still paced, so
 // the game goes on at its own speed, asleep between them. The frame's drawing is carried out
-// before the wait and only the finished picture is shown at the deadline, so however long
-// drawing took, frames appear evenly spaced.
+// before the wait and only the finished picture is shown when the next step is due, so however
+// long drawing took, frames appear evenly spaced.
 void endDrawing() {
     detail::Engine* open = engine();
     if (open == nullptr) return;
