@@ -272,6 +272,12 @@ PictureCheck refused(std::string why) { return {std::nullopt, std::move(why)}; }
 
 }  // namespace
 
+std::string mebibytes(std::uint64_t bytes) {
+    constexpr double kMebibyte = 1 << 20;
+    const double value = double(bytes) / kMebibyte;
+    return value >= 10 || bytes % (1 << 20) == 0 ? text("%.0f MiB", value) : text("%.1f MiB", value);
+}
+
 const char* formatName(PictureFormat format) {
     switch (format) {
         case PictureFormat::Png:
@@ -305,6 +311,10 @@ PictureCheck checkPicture(std::FILE* stream, PictureSize largest) {
     if (size.width > largest.width || size.height > largest.height) {
         return refused(
             text("image is %lu x %lu; at most %lu x %lu", size.width, size.height, largest.width, largest.height));
+    }
+    if (loadedBytes(size) > kLevelPictureBytes) {
+        return refused(text("image is %lu x %lu, %s once loaded; at most %s", size.width, size.height,
+                            mebibytes(loadedBytes(size)).c_str(), mebibytes(kLevelPictureBytes).c_str()));
     }
     if (fileSize(stream) < read->fileBytes) return refused(kCutShort);
     return {PictureHeader{*format, size}, ""};

@@ -139,6 +139,7 @@ Refusal refusalOf(const MapReport& report) {
             TileMap2D::readMap(report.file.string());
         } else {
             TileMap2D::requireDrawable(*report.map);
+            TileMap2D::requirePicturesFit(*report.map, report.file.string());
         }
     } catch (const MapRefusal& refusal) {
         return {withoutTrailingNewlines(refusal.what()), refusal.kind()};
@@ -188,6 +189,7 @@ std::string errorCodeOf(const MapReport& report, const tiled::ReadResult& read, 
     if (std::any_of(report.skipped.begin(), report.skipped.end(), isObjectLayer)) return "object-layer";
     if (!report.skipped.empty()) return "image-layer-without-image";
     if (refusal.undrawn == MapRefusal::Kind::UndrawableLayer) return "undrawable-layer";
+    if (refusal.undrawn == MapRefusal::Kind::PicturesTooLarge) return "pictures-too-large";
     return "tile-without-image";
 }
 

@@ -39,7 +39,7 @@ struct MapReport {
     std::string error;                          ///< why the game refuses the map; empty when it takes it
     // A stable code for `error`: "map-not-found", "map-unreadable", "invalid-map", "missing-data",
     // "decompression-failed", "bad-content", "object-layer", "image-layer-without-image",
-    // "undrawable-layer", "tile-without-image"; empty when the game takes the map.
+    // "undrawable-layer", "tile-without-image", "pictures-too-large"; empty when the game takes the map.
     std::string errorCode;
     // The map as read, without the layers the game cannot draw (`skipped`); null when it could
     // not be read at all. Set for some refused maps too, whose report then goes on past `error`.

@@ -168,7 +168,10 @@ std::vector<TileMap2D::Image> TileMap2D::imagesOf(const tiled::Map& map, const s
 
 TileMap2D::TileMap2D(const std::string& path) : TileMap2D(loadMap(path), path) {}
 
+std::string TileMap2D::Image::key() const { return textureKey(name, transparent); }
+
 TileMap2D::TileMap2D(tiled::ReadResult read, const std::string& path) : map(drawableMap(std::move(read), path)) {
+    requirePicturesFit(*map, path);
     for (const Image& image : imagesOf(*map, path)) loadTexture(image);
     resolveTileTextures();
     for (const auto& tileset : map->tilesets()) growTileReach(*tileset);
@@ -187,7 +190,7 @@ void TileMap2D::growTileReach(const tiled::Tileset& tileset) {
 }
 
 void TileMap2D::loadTexture(const Image& image) {
-    const std::string key = textureKey(image.name, image.transparent);
+    const std::string key = image.key();
     if (textures.contains(key)) return;
     try {
         textures.try_emplace(key, image.file, engineColour(image.transparent));

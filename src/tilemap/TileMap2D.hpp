@@ -23,6 +23,7 @@ public:
     enum class Kind {
         UndrawableLayer,   ///< a layer of a kind the game does not draw
         TileWithoutImage,  ///< a cell whose tile, or one of its frames, has no image
+        PicturesTooLarge,  ///< pictures that would take more memory once loaded than a level may
     };
     MapRefusal(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
     Kind kind() const noexcept { return kind_; }  ///< what the game could not draw
@@ -60,11 +61,18 @@ public:
         std::string file;                       ///< the file opened for it (imageFile)
         std::optional<tiled::Rgb> transparent;  ///< the colour drawn clear in it, if any
         std::string user;                       ///< what uses it: "image layer 'sky'", "tile set 'props'"
+        std::string key() const;  ///< the texture it loads as: its name as written, and the colour drawn clear
     };
     // Every image that `map`, read from `mapPath`, names, in the order the game loads them: the
     // image layers (a group's where the group stands), then each tile set's one image or else its
     // tiles' own images. An image named twice is listed twice.
     static std::vector<Image> imagesOf(const tiled::Map& map, const std::string& mapPath);
+    // Throws a MapRefusal "ERROR: the map's pictures take N MiB once loaded, more than the 256 MiB
+    // a level may hold: FILE (USER) W x H, N MiB; ..." when the images of `map` (read from
+    // `mapPath`) that the game would load, each texture once and sized from its header alone,
+    // would take more than files::kLevelPictureBytes; an image whose header cannot be read counts
+    // nothing, as its load fails anyway. Needs no window: nothing is decoded.
+    static void requirePicturesFit(const tiled::Map& map, const std::string& mapPath);
     // Why loading a map would refuse the picture `file`: no picture of a format the game reads,
     // too large, or its pixels cut short or broken; empty when it decodes whole. Needs no window.
     static std::string pictureRefusal(const std::string& file);

@@ -73,7 +73,7 @@ TEST(PictureHeader, EachFormatAtASmallAndAHugeSize) {
 TEST(PictureHeader, TheLimitHoldsOnEachSideAndMayBeSmaller) {
     const ts::ScratchDirectory scratch("pipwick-picture");
     const std::filesystem::path file = scratch.path() / "wide.png";
-    std::ofstream(file, std::ios::binary) << ts::pngHeader(16384, 16384);
+    std::ofstream(file, std::ios::binary) << ts::pngHeader(16384, 4096);
     EXPECT_TRUE(files::checkPictureFile(file).header);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << ts::bmpHeader(1, 16385);
     EXPECT_EQ(files::checkPictureFile(file).refusal, "image is 1 x 16385; at most 16384 x 16384");
@@ -82,6 +82,23 @@ TEST(PictureHeader, TheLimitHoldsOnEachSideAndMayBeSmaller) {
     EXPECT_EQ(files::checkPicture(stream, {8192, 8192}).refusal, "image is 1 x 16385; at most 8192 x 8192");
     EXPECT_EQ(std::ftell(stream), 0) << "the stream is left at its start, for the decoder";
     std::fclose(stream);
+}
+
+// A picture may take no more once loaded than a whole level's pictures may: a side of 16384 is
+// the renderer's limit, but 16384 x 16384 takes a gigabyte. A 284-byte JPEG that claimed that
+// size cost 2.8 GB before it was found cut short; now its header is enough.
+TEST(PictureHeader, NoPictureTakesMoreThanALevelMay) {
+    const ts::ScratchDirectory scratch("pipwick-picture");
+    const std::filesystem::path file = scratch.path() / "square.jpg";
+    for (const std::uint16_t side : {8192, 16384}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << ts::jpegHeader(side, side);
+        const files::PictureCheck check = files::checkPictureFile(file);
+        if (side == 8192) {
+            EXPECT_TRUE(check.header) << check.refusal;
+        } else {
+            EXPECT_EQ(check.refusal, "image is 16384 x 16384, 1024 MiB once loaded; at most 256 MiB");
+        }
+    }
 }
 
 // What is no picture, or a broken one, is refused with the reason; nothing is decoded.

@@ -14,6 +14,9 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+
+#include <sys/wait.h>
 
 #include "engine/engine.hpp"
 #include "engine/texture.hpp"
@@ -22,6 +25,7 @@
 #include "support/picture_headers.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/special_files.hpp"
+#include "tilemap/TileMap2D.hpp"
 
 namespace {
 
@@ -235,6 +239,72 @@ TEST_F(PictureVerdicts, EveryKindOfBmpIsReadTheRightWayUpOrRefusedByName) {
         for (int quadrant = 0; quadrant < 4; ++quadrant) {
             EXPECT_EQ(frame.at(2 + quadrant % 2 * 4, 2 + quadrant / 2 * 4), quadrants[quadrant])
                 << "quadrant " << quadrant;
+        }
+    }
+}
+
+// The report of the checker on `map`, and its exit status.
+std::pair<std::string, int> checkerReport(const std::filesystem::path& map) {
+    FILE* pipe = popen(("'" PIPWICK_MAPCHECK "' '" + map.string() + "'").c_str(), "r");
+    if (pipe == nullptr) return {"the checker did not run", -1};
+    std::string report;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) report.append(buffer, n);
+    const int status = pclose(pipe);
+    return {report, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The pictures of a map are summed from their headers before any is decoded: three of 6000 x
+// 6000, each within what one picture may take (137 MiB), take 412 MiB together, more than a
+// level may (256 MiB); the game and the checker refuse the map, naming each picture with its
+// figures. A picture named twice is one texture and counts once; with a colour drawn clear in
+// one of its uses, it is two. (The pictures are headers only: decoding any would fail.)
+TEST_F(PictureVerdicts, ThePicturesOfAMapAreSummedBeforeAnyIsDecoded) {
+    const ts::ScratchDirectory scratch("pipwick-verdicts");
+    for (const char* name : {"x.png", "y.png", "z.png"}) write(scratch.path() / name, ts::pngHeader(6000, 6000));
+    const auto named = [&](const char* name, const char* layer) {
+        return (scratch.path() / name).lexically_normal().string() + " (image layer '" + layer +
+               "') 6000 x 6000, 137 MiB";
+    };
+    const struct {
+        const char* name;
+        std::string layers;
+        std::string refusal;  ///< the game's, "" when the pictures fit
+    } cases[] = {
+        {"three pictures",
+         R"({"type":"imagelayer","name":"x","image":"x.png"},{"type":"imagelayer","name":"y","image":"y.png"},)"
+         R"({"type":"imagelayer","name":"z","image":"z.png"})",
+         "ERROR: the map's pictures take 412 MiB once loaded, more than the 256 MiB a level may hold: " +
+             named("x.png", "x") + "; " + named("y.png", "y") + "; " + named("z.png", "z")},
+        {"one picture named twice",
+         R"({"type":"imagelayer","name":"a","image":"x.png"},{"type":"imagelayer","name":"b","image":"x.png"})", ""},
+        {"one picture twice, once with a colour drawn clear",
+         R"({"type":"imagelayer","name":"a","image":"x.png"},)"
+         R"({"type":"imagelayer","name":"b","image":"x.png","transparentcolor":"#ff00ff"})",
+         "ERROR: the map's pictures take 275 MiB once loaded, more than the 256 MiB a level may hold: " +
+             named("x.png", "a") + "; " + named("x.png", "b")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path map = scratch.path() / "pictures.tmj";
+        write(map, R"({"width":1,"height":1,"tilewidth":8,"tileheight":8,"tilesets":[],"layers":[)" + c.layers + "]}");
+        const int texturesBefore = engine::Texture::liveCount();
+        std::string refusal;
+        try {
+            TileMap2D level(map.string());
+        } catch (const MapRefusal& error) {
+            refusal = error.what();
+        } catch (const std::exception&) {
+            // The pictures fit, and loading went on to decode them, which fails.
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
+        const auto [report, status] = checkerReport(map);
+        EXPECT_EQ(status, 1) << report;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(report.find("pictures take"), std::string::npos) << report;
+        } else {
+            EXPECT_EQ(report.substr(0, report.find('\n')), map.string() + ": " + c.refusal);
         }
     }
 }

@@ -18,9 +18,17 @@ struct Failure {
     char message[JMSG_LENGTH_MAX];
 };
 
+constexpr std::uint64_t kDecodingBytes = 2 * files::kLevelPictureBytes;
+
 [[noreturn]] void stop(j_common_ptr decoder) {
     auto* failure = reinterpret_cast<Failure*>(decoder->err);
-    (*decoder->err->format_message)(decoder, failure->message);
+    // Asked for more than its memory bound, libjpeg would store the rest on disk, which it cannot.
+    if (decoder->err->msg_code == JERR_NO_BACKING_STORE) {
+        std::snprintf(failure->message, sizeof failure->message, "decoding it takes more than %s",
+                      files::mebibytes(kDecodingBytes).c_str());
+    } else {
+        (*decoder->err->format_message)(decoder, failure->message);
+    }
     std::longjmp(failure->jump, 1);
 }
 
@@ -61,6 +69,10 @@ bool readLines(jpeg_decompress_struct& decoder, std::FILE* in, Failure& failure,
                JSAMPLE* cmykRow) {
     if (setjmp(failure.jump)) return false;
     jpeg_create_decompress(&decoder);
+    // A progressive JPEG keeps every coefficient of its picture while it decodes, 2 bytes each:
+    // up to 6 bytes a pixel of three colours, for as few bytes of file as it likes. Twice what a
+    // level's pictures may take holds that for the largest picture the header check lets by.
+    decoder.mem->max_memory_to_use = long(kDecodingBytes);
     jpeg_stdio_src(&decoder, in);
     jpeg_read_header(&decoder, TRUE);
     if (decoder.image_width != JDIMENSION(picture->w) || decoder.image_height != JDIMENSION(picture->h)) {

@@ -1,4 +1,4 @@
-// Textures: image files decoded by SDL_image and uploaded to the window's renderer.
+// Textures: picture files decoded and uploaded to the window's renderer.
 #include "engine/texture.hpp"
 
 #include <SDL.h>
@@ -20,36 +20,91 @@ namespace {
 
 using detail::SurfacePtr;
 
-// Whether every pixel of the picture has full alpha. Read from a 32-bit copy, since a decoded
-// file may come palettised or keyed, with its transparency in the palette or the key.
+// A picture is converted and uploaded a strip of rows at a time: a whole converted copy of a
+// large picture would cost as much memory again as its texture.
+constexpr int kStripRows = 64;
+
+// Rows [top, top + rows) of `surface` converted to `format`; null when SDL cannot convert them.
+SurfacePtr convertedStrip(SDL_Surface* surface, int top, int rows, Uint32 format) {
+    auto* first = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(top) * surface->pitch;
+    const SurfacePtr strip(SDL_CreateRGBSurfaceWithFormatFrom(first, surface->w, rows, surface->format->BitsPerPixel,
+                                                              surface->pitch, surface->format->format));
+    if (!strip) return nullptr;
+    if (surface->format->palette != nullptr) SDL_SetSurfacePalette(strip.get(), surface->format->palette);
+    return SurfacePtr(SDL_ConvertSurfaceFormat(strip.get(), format, 0));
+}
+
+// Calls `use(strip, top)` with each strip of `surface` converted to `format`, top first, while it
+// returns true; false when a strip could not be converted or `use` stopped.
+template <typename Use>
+bool forEachStrip(SDL_Surface* surface, Uint32 format, Use use) {
+    for (int top = 0; top < surface->h; top += kStripRows) {
+        const SurfacePtr strip = convertedStrip(surface, top, std::min(kStripRows, surface->h - top), format);
+        if (!strip || !use(*strip, top)) return false;
+    }
+    return true;
+}
+
+// Whether every pixel of the picture has full alpha. Read as RGBA, since a decoded file may come
+// palettised or keyed, with its transparency in the palette or the key.
 bool fullyOpaque(SDL_Surface* surface) {
     constexpr int kBytesPerPixel = 4;  // RGBA32 holds R, G, B, A in that order in memory
     constexpr int kAlphaByte = 3;
-    const SurfacePtr pixels(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
-    if (!pixels || SDL_LockSurface(pixels.get()) != 0) return false;
-    bool opaque = true;
-    for (int y = 0; y < pixels->h && opaque; ++y) {
-        const auto* row = static_cast<const Uint8*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch;
-        for (int x = 0; x < pixels->w && opaque; ++x) opaque = row[kBytesPerPixel * x + kAlphaByte] == SDL_ALPHA_OPAQUE;
-    }
-    SDL_UnlockSurface(pixels.get());
-    return opaque;
+    if (!SDL_ISPIXELFORMAT_ALPHA(surface->format->format) && surface->format->palette == nullptr) return true;
+    return forEachStrip(surface, SDL_PIXELFORMAT_RGBA32, [](const SDL_Surface& strip, int) {
+        for (int y = 0; y < strip.h; ++y) {
+            const auto* row = static_cast<const Uint8*>(strip.pixels) + static_cast<std::ptrdiff_t>(y) * strip.pitch;
+            for (int x = 0; x < strip.w; ++x) {
+                if (row[kBytesPerPixel * x + kAlphaByte] != SDL_ALPHA_OPAQUE) return false;
+            }
+        }
+        return true;
+    });
 }
 
-// For SDL's software renderer, an opaque picture as a copy in the window's own pixel layout
-// (without alpha), which it then copies to the window row by row instead of converting and
-// blending every pixel each frame. Null when the picture stays as it is.
-SDL_Surface* inWindowLayout(SDL_Surface* surface, bool opaque) {
-    if (!opaque || !detail::isSoftwareRenderer()) return nullptr;
+// The layout the texture is made in. For SDL's software renderer, an opaque picture goes into the
+// window's own layout (without alpha), which it then copies to the window row by row instead of
+// converting and blending every pixel each frame. Otherwise the picture's own layout where the
+// renderer takes it, else the first layout with alpha that it takes.
+Uint32 textureFormat(SDL_Renderer* renderer, SDL_Surface* surface, bool opaque) {
     const Uint32 window = detail::windowPixelFormat();
-    if (SDL_ISPIXELFORMAT_ALPHA(window) || !detail::rendererTakes(window)) return nullptr;
-    return SDL_ConvertSurfaceFormat(surface, window, 0);
+    if (opaque && detail::isSoftwareRenderer() && !SDL_ISPIXELFORMAT_ALPHA(window) && detail::rendererTakes(window)) {
+        return window;
+    }
+    const Uint32 own = surface->format->format;
+    if (SDL_ISPIXELFORMAT_ALPHA(own) && detail::rendererTakes(own)) return own;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+            const Uint32 format = info.texture_formats[i];
+            if (SDL_ISPIXELFORMAT_ALPHA(format) && !SDL_ISPIXELFORMAT_FOURCC(format)) return format;
+        }
+    }
+    return SDL_PIXELFORMAT_ARGB8888;
 }
 
-// The picture as RGBA with the opaque pixels of the key's colour made clear; null when it cannot be converted.
-SDL_Surface* withColourKey(SDL_Surface* surface, Color key) {
+// A texture of the picture, filled strip by strip; null, with SDL's error set, when it cannot be made.
+SDL_Texture* uploaded(SDL_Renderer* renderer, SDL_Surface* surface, Uint32 format) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, surface->w, surface->h);
+    if (texture == nullptr) return nullptr;
+    const bool filled = forEachStrip(surface, format, [&](const SDL_Surface& strip, int top) {
+        const SDL_Rect area{0, top, strip.w, strip.h};
+        return SDL_UpdateTexture(texture, &area, strip.pixels, strip.pitch) == 0;
+    });
+    if (!filled) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
+// The picture with the opaque pixels of the key's colour made clear, as RGBA: in place when it
+// already is RGBA (every PNG), else in a copy; null when it cannot be converted.
+SDL_Surface* withColourKey(SurfacePtr surface, Color key) {
     constexpr int kBytesPerPixel = 4;
-    SDL_Surface* pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_Surface* pixels = surface->format->format == SDL_PIXELFORMAT_RGBA32
+                              ? surface.release()
+                              : SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0);
     if (pixels == nullptr || SDL_LockSurface(pixels) != 0) {
         SDL_FreeSurface(pixels);
         return nullptr;
@@ -94,12 +149,11 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
     SurfacePtr surface = detail::decodedPicture(file, largestTexture(renderer), reason);
     if (!surface) throw fail(reason);
     if (transparent) {
-        surface.reset(withColourKey(surface.get(), *transparent));
+        surface.reset(withColourKey(std::move(surface), *transparent));
         if (!surface) throw fail(SDL_GetError());
     }
     opaque_ = fullyOpaque(surface.get());
-    const SurfacePtr uploaded(inWindowLayout(surface.get(), opaque_));
-    handle_ = SDL_CreateTextureFromSurface(renderer, uploaded ? uploaded.get() : surface.get());
+    handle_ = uploaded(renderer, surface.get(), textureFormat(renderer, surface.get(), opaque_));
     if (handle_ == nullptr) throw fail(SDL_GetError());
     // Blending for transparent pixels; nearest sampling keeps pixel art crisp when zoomed.
     SDL_SetTextureBlendMode(handle_, SDL_BLENDMODE_BLEND);
