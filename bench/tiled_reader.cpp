@@ -6,7 +6,9 @@
 // process that reads one map. A peer of the smaller map has the same cells over external XML
 // tile sets whose every tile is animated; the two are read in turn, to show what those cost
 // beside the plain map. The same smaller map saved as TMX (the editor's XML) is read in turn with
-// the JSON one. Prints figures, never fails.
+// the JSON one. Peers of one shape: a layer of the most cells a map may hold, in one row and in one
+// column, read in fresh children; and a map whose tile set file is 20 GiB, which must be refused
+// without reading it. Prints figures, never fails.
 #include "tiled/tiled.hpp"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +95,30 @@ public:
     std::filesystem::path map(int side) {
         const auto path = dir_ / ("map" + std::to_string(side) + ".tmj");
         if (!std::filesystem::exists(path)) write(path, side, false);
+        return path;
+    }
+    // One layer of kMaxCellsPerMap cells in one row (`wide`) or one column, base64 zlib: the cells'
+    // cost should not depend on the layer's shape.
+    std::filesystem::path fullLayer(bool wide) {
+        const auto path = dir_ / (wide ? "wide.tmj" : "tall.tmj");
+        if (std::filesystem::exists(path)) return path;
+        const std::string size = wide ? R"("width":33554432,"height":1)" : R"("width":1,"height":33554432)";
+        std::ofstream(path, std::ios::binary)
+            << "{" << size << R"(,"tilewidth":16,"tileheight":16,"layers":[{"name":"ground","type":"tilelayer",)"
+            << size << R"(,"encoding":"base64","compression":"zlib","data":")"
+            << zlibBase64(std::vector<std::uint32_t>(tiled::kMaxCellsPerMap, 1)) << R"("}],"tilesets":[)"
+            << R"({"firstgid":1,"name":"set","image":"set.png","imagewidth":16,"imageheight":16,)"
+            << R"("tilewidth":16,"tileheight":16,"columns":1,"tilecount":1}]})";
+        return path;
+    }
+    // A map whose one tile set file is 20 GiB long (sparse: it takes no room on the disk).
+    std::filesystem::path mapWithHugeTileset() {
+        const auto path = dir_ / "huge-tileset.tmj";
+        if (std::filesystem::exists(path)) return path;
+        std::ofstream(dir_ / "huge.tsj").close();
+        std::filesystem::resize_file(dir_ / "huge.tsj", std::uintmax_t(20) << 30);
+        std::ofstream(path, std::ios::binary) << R"({"width":1,"height":1,"tilewidth":16,"tileheight":16,)"
+                                              << R"("layers":[],"tilesets":[{"firstgid":1,"source":"huge.tsj"}]})";
         return path;
     }
     // The same map saved as TMX.
@@ -353,6 +379,15 @@ public:
                     "                     a process that reads nothing peaks at %.1f MB)\n",
                     kSmallSide, kSmallSide, freshSmall.peakMegabytes, kLargeSide, kLargeSide, freshLarge.peakMegabytes,
                     kGoalPeakMb, baseline);
+        const ChildReading wide = childReading(workspace().fullLayer(true).string());
+        const ChildReading tall = childReading(workspace().fullLayer(false).string());
+        std::printf(
+            "  one layer of %zu cells, peak memory: in one row %.1f MB (%.0f ms), in one column %.1f MB"
+            " (%.0f ms)\n    (goal: the row within 10%% of the column)\n",
+            tiled::kMaxCellsPerMap, wide.peakMegabytes, wide.milliseconds, tall.peakMegabytes, tall.milliseconds);
+        const ChildReading huge = childReading(workspace().mapWithHugeTileset().string());
+        std::printf("  a map whose tile set file is 20 GiB: refused in %.1f ms, peak memory %.1f MB\n",
+                    huge.milliseconds, huge.peakMegabytes);
     }
 
 private:
@@ -382,7 +417,7 @@ int main(int argc, char** argv) {
             const auto start = std::chrono::steady_clock::now();
             const auto map = tiled::parse(argv[2]);
             milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            benchmark::DoNotOptimize(map->layers().size());
+            benchmark::DoNotOptimize(map.ok());
         }
         std::printf("%ld %.3f\n", ownPeakKilobytes(), milliseconds);
         return 0;

@@ -2,6 +2,7 @@
 // text, whole or in chunks, decoded into blocks of global tile ids.
 #include "tiled/detail/reader.hpp"
 
+#include "tiled/detail/limits.hpp"
 #include "tiled/detail/reader_text.hpp"
 
 #include <limits>
@@ -20,9 +21,6 @@ using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
-// A cap that keeps a small hostile file from claiming gigabytes; far above any real level.
-constexpr std::size_t kMaxCellsPerMap = std::size_t(1) << 25;
-
 LayerType layerTypeNamed(std::string_view name) {
     if (name == "tilelayer") return LayerType::TileLayer;
     if (name == "objectgroup") return LayerType::ObjectGroup;
@@ -38,6 +36,7 @@ void Reader::readLayers(const Fields& owner, std::vector<LayerDraft>& into) {
     if (!entries) {
         return;
     }
+    countLayers(entries->size(), owner.owner() + ": its layers");
     into.reserve(entries->size());
     for (element entry : *entries) {
         LayerDraft& layer = into.emplace_back();
@@ -52,8 +51,27 @@ bool Reader::skipped(const detail::LayerParts& layer) {
     if (!options_.skipUndrawable || !undrawable) {
         return false;
     }
+    // Each names every group around it, so a deep nest of groups makes the list cost their names'
+    // length times the layers in it.
+    std::size_t bytes = sizeof(SkippedLayer) + layer.name.size();
+    for (const std::string& group : groups_) bytes += sizeof(std::string) + group.size();
+    skippedBytes_ += bytes;
+    if (skippedBytes_ > detail::kMaxSkippedLayerBytes) {
+        fail("Layer " + inQuotes(layer.name) +
+             ": the layers left out as the game cannot draw them, each with the names of the groups it sits in, "
+             "come to more than " +
+             std::to_string(detail::kMaxSkippedLayerBytes) + " bytes (" +
+             std::to_string(detail::kMaxSkippedLayerBytes >> 20) + " MiB)");
+    }
     map_.skippedLayers.push_back({layer.type, layer.name, layer.id, groups_});
     return true;
+}
+
+void Reader::countLayers(std::size_t count, const std::string& owner) {
+    layersRead_ += count;
+    if (count > kMaxLayersPerMap || layersRead_ > kMaxLayersPerMap) {
+        fail(owner + " bring the map to more than " + std::to_string(kMaxLayersPerMap) + " layers");
+    }
 }
 
 void Reader::readLayer(object json, LayerDraft& draft) {

@@ -5,6 +5,9 @@
 
 #include <lzma.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <string>
 #include <utility>
 
@@ -13,8 +16,9 @@ namespace {
 
 // A hostile file must not be able to make the decoder take more than this.
 constexpr std::uint64_t kLzmaMemoryLimit = 256ull << 20;
-// Larger than any map the editor writes by far; stops a small file from inflating without end.
-constexpr std::size_t kMaxDecompressedBytes = 1ull << 30;
+// A packed map's text is held to what a plain map file may hold, so that a small file cannot
+// inflate without end.
+constexpr std::size_t kMaxDecompressedBytes = kMaxFileBytes;
 constexpr std::size_t kDecodeChunkBytes = 1 << 20;
 
 // An LZMA decoder that ends itself, whatever way it is left.
@@ -36,19 +40,20 @@ public:
         stream_.avail_in = in.size();
         for (;;) {
             const std::size_t used = out.size();
-            if (used >= kMaxDecompressedBytes) {
+            if (used > kMaxDecompressedBytes) {  // room for one byte past the limit tells that it goes on
                 tooLarge = true;
                 return std::nullopt;
             }
-            out.resize(used + kDecodeChunkBytes);
+            const std::size_t room = std::min(kDecodeChunkBytes, kMaxDecompressedBytes + 1 - used);
+            out.resize(used + room);
             stream_.next_out = reinterpret_cast<std::uint8_t*>(out.data() + used);
-            stream_.avail_out = kDecodeChunkBytes;
+            stream_.avail_out = room;
             const lzma_ret status = lzma_code(&stream_, LZMA_FINISH);
             out.resize(out.size() - stream_.avail_out);
-            if (status == LZMA_STREAM_END) {
+            if (status == LZMA_STREAM_END && out.size() <= kMaxDecompressedBytes) {
                 return out;
             }
-            if (status != LZMA_OK) {
+            if (status != LZMA_OK && status != LZMA_STREAM_END) {
                 return std::nullopt;
             }
         }
@@ -61,9 +66,27 @@ private:
 
 }  // namespace
 
-FileText readTextFile(const std::filesystem::path& file) {
+std::string byteCount(std::uintmax_t bytes) {
+    constexpr std::uintmax_t kMebibyte = 1 << 20;
+    std::string text = std::to_string(bytes);
+    if (bytes % kMebibyte == 0) text += " (" + std::to_string(bytes / kMebibyte) + " MiB)";
+    return text;
+}
+
+std::string sizeRefusal(std::string_view what, std::uintmax_t size, std::uintmax_t limit) {
+    return std::string(what) + " is " + std::to_string(size) + " bytes; at most " + byteCount(limit);
+}
+
+FileText readTextFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
     FileText read;
     files::InputFile in(file);
+    read.size = in.size();
+    if (in.isOpen() && in.size() > maxBytes) {
+        // Known from the file's size alone: nothing is allocated or read for it.
+        read.tooLarge = true;
+        read.failure = {EFBIG, sizeRefusal("file", in.size(), maxBytes)};
+        return read;
+    }
     if (in.isOpen()) {
         // Straight into the parser's padded buffer: a big map is not held twice.
         simdjson::padded_string text(in.size());

@@ -3,13 +3,12 @@
 // and tmx_reader.cpp, tsx_reader.cpp for XML).
 #include "tiled/detail/reader.hpp"
 
-#include "tiled/detail/limits.hpp"
 #include "tiled/detail/map_text.hpp"
 
 namespace tiled {
 namespace {
 
-static_assert(simdjson::DEFAULT_MAX_DEPTH == detail::kMaxNesting, "JSON and XML documents nest equally deep");
+static_assert(simdjson::DEFAULT_MAX_DEPTH == kMaxNesting, "JSON and XML documents nest equally deep");
 
 using json::Fields;
 using simdjson::dom::element;
@@ -123,7 +122,12 @@ ReadResult parse(const std::filesystem::path& file, bool lzma) { return parse(fi
 bool isLzmaFileName(const std::filesystem::path& file) { return file.native().ends_with(".lzma"); }
 
 ReadResult parseText(const std::string& json, const std::filesystem::path& baseDir, const ReadOptions& options) {
-    return caught([&] { return Reader(baseDir, "(map text)", options).read(simdjson::padded_string(json)); });
+    return caught([&] {
+        if (json.size() > kMaxFileBytes) {
+            throw ReadError(ReadFailure::Unreadable, detail::sizeRefusal("The map text", json.size(), kMaxFileBytes));
+        }
+        return Reader(baseDir, "(map text)", options).read(simdjson::padded_string(json));
+    });
 }
 
 }  // namespace tiled

@@ -51,6 +51,18 @@ private:
     ReadFailure kind_;
 };
 
+// What the reader takes at most, whatever a file holds. Far above any real level (the game's own is
+// 20 kB with 1,600 cells), they keep reading a map and holding what it gives under 1 GiB of memory
+// together; the pictures a map names are budgeted by what loads them.
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(32) << 20;  ///< a map's text; its tile set files', together
+constexpr std::size_t kMaxCellsPerMap = std::size_t(1) << 25;       ///< cells of all tile layers, 4 bytes each
+constexpr std::size_t kMaxTilesPerMap = std::size_t(1) << 20;       ///< tiles of all tile sets
+constexpr std::size_t kMaxLayersPerMap = std::size_t(1) << 16;      ///< layers of every kind, in groups too
+// How deep a document's elements (XML) or objects and arrays (JSON) may nest. Reading a map, and
+// every walk through its groups of layers, goes down one call per level, so the nesting is
+// bounded before any of it runs.
+constexpr int kMaxNesting = 1024;
+
 // Layer kinds, numbered as the game reports them.
 enum class LayerType : unsigned { Undefined = 0, TileLayer = 1, ObjectGroup = 2, ImageLayer = 3, Group = 4 };
 
@@ -162,31 +174,48 @@ private:
 
 namespace detail {
 
-// Consecutive rows of one column of cells: a column of a layer's grid (stored row by row), or of merged chunks.
+// Adjacent columns of a layer that the same runs of rows cross: the layer's whole grid, or a
+// strip of columns over which the same chunks lie.
+struct CellBand {
+    std::int32_t column = 0;     ///< map-wide column of its first column
+    std::uint32_t columns = 0;   ///< how many columns
+    std::uint32_t firstRun = 0;  ///< its runs are [firstRun, endRun) of the cells' runs, by row
+    std::uint32_t endRun = 0;    ///< one past its last run
+};
+
+// Consecutive rows of cells across all columns of a band: the cell k columns and s rows from the
+// run's top-left is cells[k + s * stride].
 struct CellRun {
-    std::int32_t column = 0;   ///< map-wide column
-    std::int32_t row = 0;      ///< map-wide row of its first cell
-    std::uint32_t length = 0;  ///< rows in the run
-    std::uint32_t stride = 1;  ///< from one row's cell to the next in the cells
-    std::size_t first = 0;     ///< where its first cell is in the cells
+    std::int32_t row = 0;                  ///< map-wide row of its first cell
+    std::uint32_t length = 0;              ///< rows in the run
+    std::size_t stride = 0;                ///< from one row's cells to the next row's
+    const std::uint32_t* cells = nullptr;  ///< its top-left cell, in one of the layer's blocks of cells
 };
 
 }  // namespace detail
 
 // The cells of a tile layer, 4 bytes each: a cell holds the number of its tile in the map's
-// tile list, which is looked up when it is read, and in its top bits the editor's flip flags. Each column's cells are
-// seen as runs of rows. As a sequence of TileObject, it holds the non-empty cells ordered column-major: all rows of the
+// tile list, which is looked up when it is read, and in its top bits the editor's flip flags. The
+// columns are seen as bands, each crossed by runs of rows, so that a grid costs one band and one
+// run however wide or tall it is, and the cells stay in the blocks they were decoded into.
+// As a sequence of TileObject, it holds the non-empty cells ordered column-major: all rows of the
 // leftmost column top to bottom, then the next column.
 class TileCells {
+    using Band = detail::CellBand;
     using Run = detail::CellRun;
 
 public:
     TileCells() = default;  ///< no cells
-    // Cells in `runs` (by column, then row; never overlapping) over `cells`, which hold tile numbers
-    // (0 for an empty cell) of `tiles`, the map's tiles by number; `filled` of them are not empty.
-    TileCells(std::vector<Run> runs, std::unique_ptr<std::uint32_t[]> cells, const Tile* const* tiles,
-              std::size_t filled)
-        : runs_(std::move(runs)), cells_(std::move(cells)), tiles_(tiles), filled_(filled) {}
+    // Cells in `bands` (by column, never overlapping) crossed by `runs` (by row within each band,
+    // never overlapping), which point into `blocks`. The cells hold tile numbers (0 for an empty
+    // cell) of `tiles`, the map's tiles by number; `filled` of them are not empty.
+    TileCells(std::vector<Band> bands, std::vector<Run> runs, std::vector<std::unique_ptr<std::uint32_t[]>> blocks,
+              const Tile* const* tiles, std::size_t filled)
+        : bands_(std::move(bands)),
+          runs_(std::move(runs)),
+          blocks_(std::move(blocks)),
+          tiles_(tiles),
+          filled_(filled) {}
 
     // Walks the non-empty cells in column-major order; yields each as a TileObject value.
     class iterator {
@@ -197,23 +226,29 @@ public:
         using pointer = void;
         using reference = TileObject;
         iterator() = default;  ///< a place in no layer
-        iterator(const TileCells* cells, const Run* run) : cells_(cells), run_(run) { settle(); }  ///< at `run` or on
-        TileObject operator*() const { return cells_->objectAt(*run_, step_); }  ///< the cell here
+        /// at the first cell of `band` or on; `band` past the last band is the end
+        iterator(const TileCells* cells, const Band* band) : cells_(cells), band_(band) { start(); }
+        TileObject operator*() const { return cells_->objectAt(*band_, column_, *run_, step_); }  ///< the cell here
         iterator& operator++() { ++step_; settle(); return *this; }  ///< on to the next non-empty cell
         iterator operator++(int) { iterator before = *this; ++*this; return before; }  ///< on, giving the old place
         /// same place
-        bool operator==(const iterator& other) const { return run_ == other.run_ && step_ == other.step_; }
+        bool operator==(const iterator& other) const {
+            return band_ == other.band_ && column_ == other.column_ && run_ == other.run_ && step_ == other.step_;
+        }
 
     private:
+        void start();   ///< at the band's first column and run, then settled
         void settle();  ///< moves on to the first non-empty cell from here, or to the end
 
         const TileCells* cells_ = nullptr;
-        const Run* run_ = nullptr;  ///< the run of the current cell; past the last run at the end
-        std::uint32_t step_ = 0;    ///< rows down from the run's first
+        const Band* band_ = nullptr;  ///< the band of the current cell; past the last band at the end
+        std::uint32_t column_ = 0;    ///< columns right of the band's first
+        const Run* run_ = nullptr;    ///< the run of the current cell; null at the end
+        std::uint32_t step_ = 0;      ///< rows down from the run's first
     };
 
-    iterator begin() const { return {this, runs_.data()}; }                 ///< the first non-empty cell
-    iterator end() const { return {this, runs_.data() + runs_.size()}; }  ///< past the last cell
+    iterator begin() const { return {this, bands_.data()}; }                ///< the first non-empty cell
+    iterator end() const { return {this, bands_.data() + bands_.size()}; }  ///< past the last cell
     std::size_t size() const { return filled_; }  ///< number of non-empty cells
     bool empty() const { return filled_ == 0; }   ///< no cell holds a tile
     const Tile* at(int column, int row) const;    ///< the tile at a map-wide cell, or null when there is none
@@ -224,33 +259,44 @@ public:
     void forEachIn(int firstColumn, int lastColumn, int firstRow, int lastRow, Visit&& visit) const;
 
 private:
-    std::uint32_t cellAt(const Run& run, std::uint32_t step) const {  ///< a run's step-th cell
-        return cells_[run.first + std::size_t(step) * run.stride];
+    static std::uint32_t cellAt(const Run& run, std::uint32_t column, std::uint32_t step) {  ///< a run's cell
+        return run.cells[column + std::size_t(step) * run.stride];
     }
-    TileObject objectAt(const Run& run, std::uint32_t step) const {  ///< a run's step-th cell as a tile object
-        return objectOf(run.column, run.row + std::int32_t(step), cellAt(run, step));
+    /// a run's cell as a tile object
+    TileObject objectAt(const Band& band, std::uint32_t column, const Run& run, std::uint32_t step) const {
+        return objectOf(band.column + std::int32_t(column), run.row + std::int32_t(step), cellAt(run, column, step));
     }
     TileObject objectOf(std::int32_t column, std::int32_t row, std::uint32_t cell) const {  ///< a cell as a tile object
         return {column, row, tiles_[cell & ~kCellFlags], cell & kCellFlags};
     }
-    const Run* firstRunFrom(int column) const;  ///< first run of `column` or of a later one
+    const Band* firstBandFrom(int column) const;  ///< the band that holds `column`, or the first one after it
 
-    std::vector<Run> runs_;                    ///< by column, then row; never overlapping
-    std::unique_ptr<std::uint32_t[]> cells_;   ///< tile numbers with their flip flags; 0 is an empty cell
-    const Tile* const* tiles_ = nullptr;       ///< the map's tiles by number (index 0 unused)
-    std::size_t filled_ = 0;                   ///< cells that are not empty
+    std::vector<Band> bands_;                               ///< by column; never overlapping
+    std::vector<Run> runs_;                                 ///< each band's, by row
+    std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;  ///< the cells: tile numbers with their flip flags
+    const Tile* const* tiles_ = nullptr;                    ///< the map's tiles by number (index 0 unused)
+    std::size_t filled_ = 0;                                ///< cells that are not empty
 };
 
 template <class Visit>
 void TileCells::forEachIn(int firstColumn, int lastColumn, int firstRow, int lastRow, Visit&& visit) const {
     if (firstRow > lastRow) return;
-    const Run* end = runs_.data() + runs_.size();
-    for (const Run* run = firstRunFrom(firstColumn); run != end && run->column <= lastColumn; ++run) {
-        const std::int64_t top = std::max<std::int64_t>(run->row, firstRow);
-        const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(run->row) + run->length - 1, lastRow);
-        for (std::int64_t row = top; row <= bottom; ++row) {
-            const std::uint32_t cell = cellAt(*run, std::uint32_t(row - run->row));
-            if (cell != 0) visit(objectOf(run->column, std::int32_t(row), cell));
+    const Band* end = bands_.data() + bands_.size();
+    for (const Band* band = firstBandFrom(firstColumn); band != end && band->column <= lastColumn; ++band) {
+        const std::int64_t left = std::max<std::int64_t>(band->column, firstColumn);
+        const std::int64_t right = std::min<std::int64_t>(std::int64_t(band->column) + band->columns - 1, lastColumn);
+        const Run* firstRun = runs_.data() + band->firstRun;
+        const Run* endRun = runs_.data() + band->endRun;
+        for (std::int64_t column = left; column <= right; ++column) {
+            const auto offset = std::uint32_t(column - band->column);
+            for (const Run* run = firstRun; run != endRun; ++run) {
+                const std::int64_t top = std::max<std::int64_t>(run->row, firstRow);
+                const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(run->row) + run->length - 1, lastRow);
+                for (std::int64_t row = top; row <= bottom; ++row) {
+                    const std::uint32_t cell = cellAt(*run, offset, std::uint32_t(row - run->row));
+                    if (cell != 0) visit(objectOf(std::int32_t(column), std::int32_t(row), cell));
+                }
+            }
         }
     }
 }
@@ -391,14 +437,16 @@ struct ReadOptions {
 // with one of these texts:
 //   FileNotFound "File not found: <path with forward slashes>",
 //   Unreadable "Cannot read <path>: <reason>", the reason being the system's ("Permission denied")
-//   or "Is a directory, not a regular file" (a FIFO, a device, a socket); a file is never
-//   opened in a way that could wait,
+//   or "Is a directory, not a regular file" (a FIFO, a device, a socket), or "file is <n> bytes;
+//   at most 33554432 (32 MiB)" (kMaxFileBytes), known from its size before anything is read; a
+//   file is never opened in a way that could wait,
 //   InvalidJson "Invalid JSON: <reason> at byte <n>" (also for XML that is no <map>),
 //   DecompressionFailed "Error during decompression" (a missing LZMA file too) or "The
-//   decompressed map is over its limit of 1024 MiB", MissingData "Missing map data...",
+//   decompressed map is over its limit of 32 MiB", MissingData "Missing map data...",
 //   BadContent "ERROR: ..." for bad content: a gid in no tile set, data of the wrong length, a bad
-//   base64 digit, an unknown encoding or compression, a broken tile set file; anything in an
-//   XML file (TMX or TSX) is named with the file and line: "ERROR: Map file '<file>' line <n>: ...".
+//   base64 digit, an unknown encoding or compression, a broken tile set file, more than the
+//   limits above allow; anything in an XML file (TMX or TSX) is named with the file and line:
+//   "ERROR: Map file '<file>' line <n>: ...".
 ReadResult parse(const std::filesystem::path& file, const ReadOptions& options);
 // The same, with only `lzma` set in the options.
 ReadResult parse(const std::filesystem::path& file, bool lzma = false);
@@ -407,7 +455,8 @@ ReadResult parse(const std::filesystem::path& file, bool lzma = false);
 bool isLzmaFileName(const std::filesystem::path& file);
 
 // Reads a map from JSON or TMX text already in memory; `baseDir` resolves external tile sets, and
-// error texts name the file "(map text)".
+// error texts name the file "(map text)". A text of more than kMaxFileBytes is Unreadable, "The
+// map text is <n> bytes; at most 33554432 (32 MiB)".
 ReadResult parseText(const std::string& json, const std::filesystem::path& baseDir, const ReadOptions& options = {});
 
 }  // namespace tiled

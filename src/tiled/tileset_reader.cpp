@@ -25,8 +25,6 @@ using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
-// A cap that keeps a small hostile file from claiming gigabytes; far above any real level.
-constexpr std::size_t kMaxTilesPerMap = std::size_t(1) << 20;
 // A cell keeps its tile's number below the flip flags of its gid.
 static_assert(kMaxTilesPerMap < (std::size_t(1) << 28));
 
@@ -80,12 +78,20 @@ std::unique_ptr<Tileset> Reader::readTileset(element entry, std::size_t index) {
 std::unique_ptr<Tileset> Reader::readExternalTileset(const std::filesystem::path& source, std::uint32_t firstGid) {
     const std::string owner = "Tile set " + inQuotes(source.generic_string());
     const std::filesystem::path file = baseDir_ / source;
-    const detail::FileText read = detail::readTextFile(file);
+    // The map's tile set files are held to one file's limit together: each keeps its names and
+    // paths, and one file can be named any number of times.
+    const detail::FileText read = detail::readTextFile(file, kMaxFileBytes - tilesetBytes_);
     if (!read.text) {
-        fail(read.failure.missing()
-                 ? "Tile set file not found: " + file.generic_string()
-                 : "Cannot read tile set file " + file.generic_string() + ": " + read.failure.reason);
+        const std::string cannot = "Cannot read tile set file " + file.generic_string() + ": ";
+        if (read.tooLarge && read.size <= kMaxFileBytes) {
+            fail(cannot + "file is " + std::to_string(read.size) + " bytes, and the map's tile set files before it " +
+                 std::to_string(tilesetBytes_) + ": together more than " + detail::byteCount(kMaxFileBytes));
+        }
+        fail(read.failure.missing() ? "Tile set file not found: " + file.generic_string()
+                                    : cannot + (read.tooLarge ? detail::sizeRefusal("file", read.size, kMaxFileBytes)
+                                                              : read.failure.reason));
     }
+    tilesetBytes_ += read.size;
     const simdjson::padded_string& text = *read.text;
     // The editor saves tile sets as XML or JSON under any name; the first character tells which.
     if (detail::looksLikeXml(text)) {

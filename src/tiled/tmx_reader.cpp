@@ -139,6 +139,7 @@ void Reader::readXmlLayers(const pugi::xml_node& parent, const XmlPlace& place, 
     for (const pugi::xml_node node : parent.children()) {
         count += node.type() == pugi::node_element && layerTypeOf(node.name()) != LayerType::Undefined;
     }
+    countLayers(count, place.at(parent) + ": its layers");
     into.reserve(count);
     for (const pugi::xml_node node : parent.children()) {
         if (node.type() != pugi::node_element || layerTypeOf(node.name()) == LayerType::Undefined) {

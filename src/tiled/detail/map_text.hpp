@@ -3,9 +3,11 @@
 #pragma once
 
 #include "files/input_file.hpp"
+#include "tiled/tiled.hpp"
 
 #include <simdjson.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,13 +20,23 @@ struct FileText {
     std::optional<simdjson::padded_string> text;  ///< the text; empty when it could not be had
     files::FileFailure failure;                   ///< why the file could not be opened or read
     std::string unpackFailure;                    ///< why a compressed file's text could not be unpacked
+    std::uintmax_t size = 0;                      ///< the file's size when it was opened
+    bool tooLarge = false;                        ///< refused for its size, before anything was read
 };
 
-// The whole file; only a regular file is read, and opening it never waits.
-FileText readTextFile(const std::filesystem::path& file);
+// The whole file; only a regular file is read, and opening it never waits. A file of more than
+// `maxBytes` is refused from its size before anything is read, its failure saying "file is <size>
+// bytes; at most <maxBytes> (<n> MiB)".
+FileText readTextFile(const std::filesystem::path& file, std::uintmax_t maxBytes = kMaxFileBytes);
 
-// The decompressed file. It fails to unpack when it is corrupt, too large or yields no bytes.
+// The decompressed file. It fails to unpack when it is corrupt, yields no bytes, or more than
+// kMaxFileBytes; the packed file itself is read as readTextFile reads it.
 FileText readLzmaFile(const std::filesystem::path& file);
+
+// "<bytes>", and " (<n> MiB)" after it when that is a whole number of MiB.
+std::string byteCount(std::uintmax_t bytes);
+// "<what> is <size> bytes; at most <limit> (<n> MiB)", as a size refusal reads.
+std::string sizeRefusal(std::string_view what, std::uintmax_t size, std::uintmax_t limit);
 
 // Whether a file's text is XML rather than JSON: its first character, after any byte order mark
 // and blanks, opens a tag.

@@ -7,6 +7,7 @@
 // when it is read, the layers (read as drafts) when their cells are placed, the map last.
 #pragma once
 
+#include "tiled/detail/cell_layout.hpp"
 #include "tiled/detail/csv_lifting.hpp"
 #include "tiled/detail/json_fields.hpp"
 #include "tiled/detail/tile_data.hpp"
@@ -49,13 +50,7 @@ private:
     static constexpr std::uint32_t kFlipFlags = 0xF0000000u;
     static constexpr std::int64_t kLargestTileId = ~kFlipFlags;  ///< 0x0FFFFFFF, the largest id a gid can show
 
-    // Decoded global ids of one rectangle of cells: a finite layer's data, or one chunk.
-    struct CellBlock {
-        int column = 0, row = 0;    ///< map-wide cell of the block's top-left corner
-        int width = 0, height = 0;  ///< in cells
-        detail::GidBuffer gids;     ///< width * height ids, row by row
-        std::string where;          ///< ", chunk at (x, y)" for chunks, for error texts
-    };
+    using CellBlock = detail::CellBlock;
     // How a tile layer's data is written: a JSON array (CSV) or base64 text, maybe compressed.
     struct DataFormat {
         bool base64 = false;                                          ///< "encoding": "base64"; else a CSV array
@@ -145,6 +140,7 @@ private:
     static void checkIdCount(const std::string& owner, const CellBlock& block, std::size_t found, bool stopsPastCells);
     // Whether `layer`, just read, goes into the map's skipped layers instead of its layers.
     bool skipped(const detail::LayerParts& layer);
+    void countLayers(std::size_t count, const std::string& owner);  ///< adds layers against the map's cap
 
     void readLayers(const json::Fields& owner, std::vector<LayerDraft>& into);
     void readLayer(simdjson::dom::object json, LayerDraft& layer);
@@ -156,9 +152,9 @@ private:
     // The map made whole: its tiles listed by number, its layers' cells placed.
     std::unique_ptr<Map> finishedMap();
     // The layers made whole, in order, their tile layers' cells placed; `tiles` is the map's tiles by number.
-    static std::vector<Layer> finishedLayers(std::vector<LayerDraft>& drafts, const TileLookup& lookup,
-                                             const Tile* const* tiles);
-    static Layer finished(LayerDraft& draft, const TileLookup& lookup, const Tile* const* tiles);
+    std::vector<Layer> finishedLayers(std::vector<LayerDraft>& drafts, const TileLookup& lookup,
+                                      const Tile* const* tiles);
+    Layer finished(LayerDraft& draft, const TileLookup& lookup, const Tile* const* tiles);
     static void numberMapTiles(detail::MapParts& map);  ///< lists every tile by its number in the map's tile list
     // How many cells of a block show a tile, and how many of those carry flip flags.
     struct CellCounts {
@@ -167,12 +163,9 @@ private:
     };
     // Turns a block's gids into tile numbers where they lie.
     static CellCounts numberTiles(const detail::LayerParts& layer, CellBlock& block, const TileLookup& lookup);
-    // A layer's one block becomes its cells, showing `tiles` (the map's tiles by number).
-    static PlacedCells placeBlock(const detail::LayerParts& layer, CellBlock& block, const TileLookup& lookup,
-                                  const Tile* const* tiles);
-    // Several blocks become a layer's cells, merged column by column.
-    static PlacedCells placeChunks(const detail::LayerParts& layer, std::vector<CellBlock>& blocks,
-                                   const TileLookup& lookup, const Tile* const* tiles);
+    // A layer's blocks become its cells, showing `tiles` (the map's tiles by number).
+    PlacedCells placeBlocks(const detail::LayerParts& layer, std::vector<CellBlock>& blocks, const TileLookup& lookup,
+                            const Tile* const* tiles);
     [[noreturn]] static void failOnFirstBadCell(const detail::LayerParts& layer, const CellBlock& block,
                                                 const TileLookup& lookup,
                                                 std::size_t numbered);  ///< the first gid of no tile set
@@ -190,8 +183,12 @@ private:
     std::vector<std::string> groups_;    ///< names of the groups around the layer being read, outermost first
     int nextLayerId_ = 1;                ///< the id a TMX layer without one gets, as the editor gives it
     std::vector<LayerDraft> layers_;     ///< the map's layers read, awaiting finishedMap
+    std::size_t layersRead_ = 0;         ///< layers of every kind so far, against the map's cap
+    std::size_t skippedBytes_ = 0;       ///< what the skipped layers' list takes so far, against its cap
     std::size_t cellsRead_ = 0;          ///< cells of all layers so far, against the map's cap
+    std::size_t runsPlaced_ = 0;         ///< runs of cells of all layers so far, against the map's cap
     std::size_t tilesMade_ = 0;          ///< tiles of all tile sets so far, against the map's cap
+    std::uintmax_t tilesetBytes_ = 0;    ///< bytes of the tile set files read so far, against the map's cap
     std::uint32_t tilesNumbered_ = 0;    ///< tiles of the tile sets made so far, numbered in the map's tile list
     std::optional<detail::LiftedText> lifted_;  ///< the text's CSV arrays, while its JSON is read
 };

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "tiled/detail/color_text.hpp"
-#include "tiled/detail/limits.hpp"
 #include "tiled/tiled.hpp"
 
 #include <pugixml.hpp>
