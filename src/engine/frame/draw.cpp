@@ -114,20 +114,7 @@ Vector2 toScreen(Vector2 world) {
 }  // namespace detail
 
 void clearBackground(Color color) {
-    SDL_Renderer* renderer = detail::sdlRenderer();
-    if (renderer == nullptr) return;
-    detail::Engine* engine = detail::Engine::open();
-    const bool intoFrame = engine->presentation.drawingIntoShownFrame();
-    if (intoFrame && engine->keeping.recording()) {
-        const SDL_Point frame = engine->presentation.frameSize();
-        engine->keeping.clear({color.r, color.g, color.b, color.a}, {0, 0, frame.x, frame.y});
-        return;
-    }
-    if (intoFrame) engine->keeping.drewUnrecorded();
-    detail::noteDrawing();
-    SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
-    SDL_RenderClear(renderer);
-    engine->presentation.noteDrawnEverywhere();
+    if (detail::Engine* engine = detail::Engine::open()) engine->frame.clear({color.r, color.g, color.b, color.a});
 }
 
 void beginMode2D(const Camera2D& camera) {
@@ -197,10 +184,9 @@ namespace {
 
 // The frame's drawing is finished first, so that what is read is what will be shown.
 bool readFramePixels(const SDL_Rect& area, Uint32 format, void* pixels) {
-    SDL_Renderer* renderer = detail::sdlRenderer();
-    if (renderer == nullptr || pixels == nullptr || area.w <= 0 || area.h <= 0) return false;
-    detail::finishFrameDrawing();
-    return SDL_RenderReadPixels(renderer, &area, format, pixels, area.w * SDL_BYTESPERPIXEL(format)) == 0;
+    detail::Engine* engine = detail::Engine::open();
+    if (engine == nullptr || pixels == nullptr || area.w <= 0 || area.h <= 0) return false;
+    return engine->frame.readPixels(area, format, pixels);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ struct CameraMode {
 struct DrawState {
     CameraMode mode;  ///< the current 2D mode
     QuadBatch quads;  ///< reused between calls, so that drawing thousands of tiles a frame allocates nothing
-    bool drewThisFrame = false;  ///< anything was drawn since the last frame ended, into any target
 };
 
 }  // namespace engine::detail

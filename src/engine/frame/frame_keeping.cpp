@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/frame/presentation.hpp"
 #include "engine/window/internal.hpp"
 
 namespace engine::detail {
@@ -284,7 +283,7 @@ void FrameKeeping::pictureChanged(SDL_Texture* texture) {
 }
 
 bool FrameKeeping::draws(SDL_Texture* texture) const {
-    if (!recording_ || texture == nullptr) return false;
+    if (texture == nullptr) return false;
     for (std::size_t i = 0; i < current_.size(); ++i) {
         if (current_[i].texture == texture) return true;
     }
@@ -348,33 +347,19 @@ std::size_t FrameKeeping::underlayFor(SDL_Renderer* renderer, std::size_t sameFi
     return underlay_.draw(renderer, current_, steady, frameSize) ? steady : 0;
 }
 
-void FrameKeeping::redraw(SDL_Renderer* renderer, Presentation& presentation, const std::vector<SDL_Rect>& areas,
-                          std::size_t firstDrawn) {
-    redrawn_ = {};
-    if (!areas.empty()) noteDrawing();
+void FrameKeeping::redraw(SDL_Renderer* renderer, const std::vector<SDL_Rect>& areas, std::size_t firstDrawn) {
     for (const SDL_Rect& area : areas) {
         SDL_RenderSetClipRect(renderer, &area);
         if (firstDrawn > 0) underlay_.copy(renderer, area);
         for (std::size_t i = firstDrawn; i < current_.size(); ++i) {
             if (overlap(current_[i].bounds, area)) current_.draw(renderer, i, &area);
         }
-        presentation.noteDrawn(area);
-        redrawn_ = SDL_RectEmpty(&redrawn_) ? area : unite(redrawn_, area);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
 }
 
-void FrameKeeping::redrawAll(SDL_Renderer* renderer, Presentation& presentation, SDL_Rect frame) {
-    if (!current_.empty()) noteDrawing();
-    for (std::size_t i = 0; i < current_.size(); ++i) {
-        if (current_[i].kind == DrawCommand::Kind::Clear) {
-            presentation.noteDrawnEverywhere();
-        } else {
-            presentation.noteDrawn(current_[i].bounds);
-        }
-        current_.draw(renderer, i, nullptr);
-    }
-    redrawn_ = current_.empty() ? SDL_Rect{} : frame;
+void FrameKeeping::redrawAll(SDL_Renderer* renderer) {
+    for (std::size_t i = 0; i < current_.size(); ++i) current_.draw(renderer, i, nullptr);
 }
 
 // The changed areas grown to what is drawn again whole, or the whole frame where they are too
@@ -394,7 +379,7 @@ std::vector<SDL_Rect> FrameKeeping::areasToRedraw(std::vector<SDL_Rect> changed,
     return areas;
 }
 
-void FrameKeeping::redrawChanges(SDL_Renderer* renderer, Presentation& presentation, SDL_Rect frame) {
+std::vector<SDL_Rect> FrameKeeping::redrawChanges(SDL_Renderer* renderer, SDL_Rect frame) {
     const std::size_t sameFirst = sameBeginning();
     std::vector<SDL_Rect> changed = changedAreas(frame, sameFirst);
     std::size_t firstDrawn = 0;
@@ -402,29 +387,25 @@ void FrameKeeping::redrawChanges(SDL_Renderer* renderer, Presentation& presentat
         firstDrawn = underlayFor(renderer, sameFirst, {frame.w, frame.h});
         changed = areasToRedraw(std::move(changed), frame, firstDrawn);
     }
-    redraw(renderer, presentation, changed, firstDrawn);
+    redraw(renderer, changed, firstDrawn);
     lastSameFirst_ = sameFirst;
+    return changed;
 }
 
-void FrameKeeping::finish(SDL_Renderer* renderer, Presentation& presentation) {
-    if (!recording_) return;
-    recording_ = false;
-    const SDL_Rect frame{0, 0, presentation.frameSize().x, presentation.frameSize().y};
-    if (lastValid_ && presentation.lastFrameKeepable()) {
-        redrawChanges(renderer, presentation, frame);
+std::vector<SDL_Rect> FrameKeeping::draw(SDL_Renderer* renderer, SDL_Point frameSize, bool overLast) {
+    const SDL_Rect frame{0, 0, frameSize.x, frameSize.y};
+    std::vector<SDL_Rect> drawn;
+    if (overLast) {
+        drawn = redrawChanges(renderer, frame);
     } else {
         underlay_.forget();
         lastSameFirst_ = 0;
-        redrawAll(renderer, presentation, frame);
+        redrawAll(renderer);
+        drawn = {frame};
     }
     std::swap(current_, last_);
     current_.clear();
-    lastValid_ = true;
-}
-
-void FrameKeeping::startFrame() {
-    current_.clear();
-    recording_ = true;
+    return drawn;
 }
 
 }  // namespace engine::detail

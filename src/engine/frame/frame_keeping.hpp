@@ -11,8 +11,6 @@
 
 namespace engine::detail {
 
-class Presentation;
-
 // One drawing call into the frame, in frame pixels. Equal commands draw equal pixels.
 struct DrawCommand {
     enum class Kind : std::uint8_t { Clear, Quads };
@@ -74,39 +72,34 @@ void drawQuads(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* v
 /// The whole pixels that these vertices may touch.
 SDL_Rect boundsOf(const SDL_Vertex* vertices, std::size_t count);
 
-// Records what is drawn into the frame while a frame is being drawn and, once it is finished,
-// draws it: all of it when the window no longer holds the last frame, else only the areas where
-// this frame's list and the last one's differ, clipped to them; nothing at all when they agree.
+// This frame's drawing, recorded as a list of commands, and the last frame's. Drawing the frame
+// draws all of the list, or, over a frame that still holds the last one, only the areas where the
+// two lists differ, clipped to them; nothing at all when they agree. Whether the frame still holds
+// the last one is not known here: ShownFrame, which owns what the window shows, says.
 class FrameKeeping {
 public:
-    bool recording() const { return recording_; }  ///< drawing into the frame is recorded now
     void clear(SDL_Color colour, SDL_Rect frame);  ///< records a clear
     void quads(SDL_Texture* texture, SDL_BlendMode blend, const std::vector<SDL_Vertex>& vertices,
                const std::vector<int>& indices, bool allUpright);  ///< records quads
-    void drewUnrecorded() { lastValid_ = false; }  ///< the frame was drawn into past the list: redraw it all next time
     void pictureChanged(SDL_Texture* texture);     ///< the texture was drawn into or freed: it shows another picture
     bool draws(SDL_Texture* texture) const;        ///< this frame's recorded drawing shows the texture
-    /// Draws the recorded frame into the renderer's target (the frame), then records no more until startFrame.
-    void finish(SDL_Renderer* renderer, Presentation& presentation);
-    void startFrame();                             ///< the next frame's drawing is recorded
-    SDL_Rect redrawn() const { return redrawn_; }  ///< around what the last finish drew; empty when nothing
+    /// Draws the recorded frame into the renderer's target, which holds the last frame when
+    /// `overLast`; it becomes the last frame. Returns the areas drawn: the whole frame, the parts
+    /// that changed, or none.
+    std::vector<SDL_Rect> draw(SDL_Renderer* renderer, SDL_Point frameSize, bool overLast);
 
 private:
     std::size_t sameBeginning() const;
     std::vector<SDL_Rect> changedAreas(SDL_Rect frame, std::size_t sameFirst) const;
     std::vector<SDL_Rect> areasToRedraw(std::vector<SDL_Rect> changed, SDL_Rect frame, std::size_t firstDrawn) const;
     std::size_t underlayFor(SDL_Renderer* renderer, std::size_t sameFirst, SDL_Point frameSize);
-    void redrawChanges(SDL_Renderer* renderer, Presentation& presentation, SDL_Rect frame);
-    void redraw(SDL_Renderer* renderer, Presentation& presentation, const std::vector<SDL_Rect>& areas,
-                std::size_t firstDrawn);
-    void redrawAll(SDL_Renderer* renderer, Presentation& presentation, SDL_Rect frame);
+    std::vector<SDL_Rect> redrawChanges(SDL_Renderer* renderer, SDL_Rect frame);
+    void redraw(SDL_Renderer* renderer, const std::vector<SDL_Rect>& areas, std::size_t firstDrawn);
+    void redrawAll(SDL_Renderer* renderer);
     std::uint64_t pictureOf(SDL_Texture* texture);
 
     DrawList current_;                                          ///< this frame's drawing
-    DrawList last_;                                             ///< the last frame's, as the window holds it
-    bool recording_ = true;                                     ///< this frame is not drawn yet
-    bool lastValid_ = false;                                    ///< last_ is exactly what the frame holds
-    SDL_Rect redrawn_{};                                        ///< around what the last finish drew
+    DrawList last_;                                             ///< the last frame's, as drawn
     Underlay underlay_;                                         ///< the frame's unchanging first commands, drawn
     std::size_t lastSameFirst_ = 0;                             ///< first commands unchanged at the last finish
     std::uint64_t nextPicture_ = 1;                             ///< the number the next changed picture gets

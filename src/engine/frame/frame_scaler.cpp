@@ -32,59 +32,35 @@ void fillBars(SDL_Renderer* renderer, const SDL_Rect& shown, SDL_Point output) {
 
 }  // namespace
 
-// A new scale, or a new place in the window, makes a new scaled picture, drawn in full.
-bool FrameScaler::prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown) {
+// A new scale, or a new place in the window, makes a new scaled picture (`fresh`), drawn in full.
+bool FrameScaler::prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, bool& fresh) {
     SDL_Point size{};
     Uint32 format = 0;
     if (SDL_QueryTexture(frame, &format, nullptr, &size.x, &size.y) != 0 || !fourByteChannels(format)) return false;
     const bool sameScale = scaler_ && scaled_ && format == format_ && size.x == frameSize_.x &&
                            size.y == frameSize_.y && shown.w == shown_.w && shown.h == shown_.h;
+    fresh = !sameScale || shown.x != shown_.x || shown.y != shown_.y;
     if (!sameScale) {
         scaled_.reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, shown.w, shown.h));
         if (!scaled_) return false;
         SDL_SetTextureBlendMode(scaled_.get(), SDL_BLENDMODE_NONE);
         scaler_.emplace(size, SDL_Point{shown.w, shown.h});
         source_.assign(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y), 0);
-        drawn_.assign(source_.size(), 0);
         frameSize_ = size;
         format_ = format;
-        scaledIntact_ = false;
     }
-    if (shown.x != shown_.x || shown.y != shown_.y) scaledIntact_ = false;
     shown_ = shown;
     return true;
 }
 
-bool FrameScaler::readFrame(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& area, std::uint32_t* into) {
-    std::uint32_t* first = into + static_cast<std::ptrdiff_t>(area.y) * frameSize_.x + area.x;
+// The frame's pixels in `area` become source_'s there.
+bool FrameScaler::readFrame(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& area) {
+    std::uint32_t* first = source_.data() + static_cast<std::ptrdiff_t>(area.y) * frameSize_.x + area.x;
     SDL_Texture* drawingInto = SDL_GetRenderTarget(renderer);
     SDL_SetRenderTarget(renderer, frame);
     const bool read = SDL_RenderReadPixels(renderer, &area, format_, first, frameSize_.x * kBytesPerPixel) == 0;
     SDL_SetRenderTarget(renderer, drawingInto);
     return read;
-}
-
-// The part of `area` where the frame read into drawn_ differs from source_, whose pixels there it
-// becomes. A scene that draws the same picture again (the error screen does, every frame) then
-// costs a comparison, not a rescale.
-SDL_Rect FrameScaler::takeChanges(const SDL_Rect& area) {
-    int left = area.x + area.w, right = area.x, top = -1, bottom = -1;
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        const std::size_t start =
-            static_cast<std::size_t>(y) * static_cast<std::size_t>(frameSize_.x) + static_cast<std::size_t>(area.x);
-        const std::uint32_t* now = drawn_.data() + start;
-        std::uint32_t* was = source_.data() + start;
-        if (std::equal(now, now + area.w, was)) continue;
-        const int first = static_cast<int>(std::mismatch(now, now + area.w, was).first - now);
-        int end = area.w;
-        while (now[end - 1] == was[end - 1]) --end;
-        std::copy(now + first, now + end, was + first);
-        left = std::min(left, area.x + first);
-        right = std::max(right, area.x + end);
-        if (top < 0) top = y;
-        bottom = y + 1;
-    }
-    return top < 0 ? SDL_Rect{} : SDL_Rect{left, top, right - left, bottom - top};
 }
 
 // Scales the window pixels that `changed` (frame pixels) reaches into the scaled picture and copies
@@ -145,29 +121,42 @@ void FrameScaler::presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, 
     SDL_RenderCopy(renderer, source, nullptr, &shown);
 }
 
-void FrameScaler::present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,
-                          bool windowIntact, const SDL_Rect& drawnOver) {
+// All the drawn areas are read before any is scaled: the filter's reach around one area may read
+// the pixels of another.
+bool FrameScaler::scaleOnCpu(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,
+                             const std::vector<SDL_Rect>& drawn, bool fresh) {
+    const SDL_Rect whole{0, 0, frameSize_.x, frameSize_.y};
+    const bool all = fresh || std::any_of(drawn.begin(), drawn.end(), [&](const SDL_Rect& area) {
+        return area.w >= whole.w && area.h >= whole.h;
+    });
+    if (all) {
+        fillBars(renderer, shown, output);
+        return readFrame(renderer, frame, whole) && showChanges(renderer, whole);
+    }
+    for (const SDL_Rect& area : drawn) {
+        if (!readFrame(renderer, frame, area)) return false;
+    }
+    for (const SDL_Rect& area : drawn) {
+        if (!showChanges(renderer, area)) return false;
+    }
+    return true;
+}
+
+bool FrameScaler::present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,
+                          const std::vector<SDL_Rect>& drawn) {
     // On a GPU, or in a layout the area scaler does not average, SDL scales (the software renderer
     // honours smooth scaling too, as bilinear).
-    if (!isSoftwareRenderer(renderer) || !prepare(renderer, frame, shown)) {
+    bool fresh = false;
+    if (!isSoftwareRenderer(renderer) || !prepare(renderer, frame, shown, fresh)) {
         presentThroughSdl(renderer, frame, shown, output);
-        return;
+        return true;
     }
-    const SDL_Rect whole{0, 0, frameSize_.x, frameSize_.y};
-    const bool redrawAll = !windowIntact || !scaledIntact_;
-    const SDL_Rect drawn = redrawAll ? whole : drawnOver;
-    if (isEmpty(drawn)) return;
-    if (redrawAll) {
-        fillBars(renderer, shown, output);
-        scaledIntact_ = readFrame(renderer, frame, whole, source_.data()) && showChanges(renderer, whole);
-    } else {
-        scaledIntact_ = readFrame(renderer, frame, drawn, drawn_.data()) && showChanges(renderer, takeChanges(drawn));
-    }
-    if (scaledIntact_) return;
+    if (scaleOnCpu(renderer, frame, shown, output, drawn, fresh)) return true;
     // The frame still shows, scaled by SDL; the next frame tries the whole of it again.
     if (!failureLogged_) logInfo("WINDOW: Could not scale the frame on the CPU: %s", SDL_GetError());
     failureLogged_ = true;
     presentThroughSdl(renderer, frame, shown, output);
+    return false;
 }
 
 }  // namespace engine::detail

@@ -15,18 +15,19 @@ namespace engine::detail {
 
 // Scales the frame-sized render target into its place in the window. SDL's software renderer
 // keeps the window's pixels from one frame to the next, so there the frame is scaled on the CPU
-// by area averaging, in full the first time and whenever the window's pixels may be gone, and
-// otherwise only the output pixels that the frame's changes reach (what was drawn over, where it
-// came out different): pixel for pixel the same.
+// by area averaging, and only the output pixels that the frame's drawn areas reach: pixel for
+// pixel what scaling all of it gives. Which areas those are, and when the whole frame is, is the
+// caller's to say (ShownFrame); a new scale, or a new place in the window, is scaled whole.
 // A GPU's renderer samples the frame anew each frame: smoothly (halved first where the window is
 // less than half its size), or sharply at whole multiples.
 class FrameScaler {
 public:
-    /// Shows `frame` in `shown` of a window of `output` pixels, with black bars around it. `windowIntact`:
-    /// the window still shows what was presented last, all but the frame's pixels in `drawnOver` (only
-    /// then is a part scaled on its own).
-    void present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output, bool windowIntact,
-                 const SDL_Rect& drawnOver);
+    /// Shows `frame` in `shown` of a window of `output` pixels, with black bars around it, where it
+    /// was drawn: the window still shows the rest as presented last. Drawn areas that cover the whole
+    /// frame redraw the bars too. False when it could not be scaled on the CPU: SDL scaled it, and
+    /// the window is to be scaled whole next time.
+    bool present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,
+                 const std::vector<SDL_Rect>& drawn);
 
 private:
     struct TextureDeleter {
@@ -34,20 +35,19 @@ private:
     };
     SDL_Texture* halvedFor(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown);
     void presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output);
-    bool prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown);
-    bool readFrame(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& area, std::uint32_t* into);
-    SDL_Rect takeChanges(const SDL_Rect& area);
+    bool prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, bool& fresh);
+    bool readFrame(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& area);
     bool showChanges(SDL_Renderer* renderer, const SDL_Rect& changed);
+    bool scaleOnCpu(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,
+                    const std::vector<SDL_Rect>& drawn, bool fresh);
 
     std::vector<std::unique_ptr<SDL_Texture, TextureDeleter>> halves_;  ///< the frame halved, and halved again
     std::optional<AreaScaler> scaler_;                     ///< from the frame's size to the shown size
     std::unique_ptr<SDL_Texture, TextureDeleter> scaled_;  ///< the scaled frame, the shown size
     std::vector<std::uint32_t> source_;                    ///< the frame's pixels as the window shows them
-    std::vector<std::uint32_t> drawn_;                     ///< the frame's pixels where drawn over, as read now
     SDL_Rect shown_{};                                     ///< where the last frame was shown
     SDL_Point frameSize_{};                                ///< the frame's size
     Uint32 format_ = 0;                                    ///< the frame's pixel layout
-    bool scaledIntact_ = false;                            ///< the window shows all of the scaled picture
     bool failureLogged_ = false;                           ///< a failure to scale on the CPU was logged
 };
 

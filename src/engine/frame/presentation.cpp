@@ -1,40 +1,13 @@
-// Presentation: a window that fits the display, and the frame scaled into it with bars.
+// Presentation: a window that fits the display, and where the frame shows in it.
 #include "engine/frame/presentation.hpp"
 
 #include <algorithm>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #include "engine/engine.hpp"
 #include "engine/video/renderer_choice.hpp"
-#include "engine/window/internal.hpp"
 
 namespace engine::detail {
 namespace {
-
-#ifdef __EMSCRIPTEN__
-// Puts rows of the software renderer's window surface (RGBA bytes, alpha not kept) into the canvas,
-// through the picture that SDL's own presenting keeps for it; 0 if SDL has not presented yet.
-// clang-format off
-EM_JS(int, putSurfaceRowsIntoCanvas, (const void* pixels, int pitch, int x, int y, int w, int h), {
-    const sdl = Module["SDL2"];
-    if (!sdl || !sdl.image || !sdl.ctx || sdl.ctxCanvas !== Module["canvas"]) return 0;
-    const image = sdl.image;
-    if (x < 0 || y < 0 || x + w > image.width || y + h > image.height) return 0;
-    const canvas32 = new Uint32Array(image.data.buffer);
-    for (let row = y; row < y + h; ++row) {
-        const from = (pixels + row * pitch) / 4 + x;
-        const to = row * image.width + x;
-        canvas32.set(HEAPU32.subarray(from, from + w), to);
-        for (let i = to; i < to + w; ++i) canvas32[i] |= 0xff000000;
-    }
-    sdl.ctx.putImageData(image, 0, 0, x, y, w, h);
-    return 1;
-});
-// clang-format on
-#endif
 
 // Window managers announce their frame's size a few milliseconds after the window shows; without
 // one there is no frame, and the window keeps the size it opened with.
@@ -73,27 +46,6 @@ SDL_Rect usableArea(SDL_Point frame) {
 
 }  // namespace
 
-void ChangedArea::add(const SDL_Rect& drawn) {
-    if (SDL_RectEmpty(&drawn)) return;
-    if (SDL_RectEmpty(&bounds_)) {
-        bounds_ = drawn;
-        return;
-    }
-    SDL_UnionRect(&bounds_, &drawn, &bounds_);
-}
-
-void ChangedArea::clear() {
-    bounds_ = {};
-    all_ = false;
-}
-
-SDL_Rect ChangedArea::within(SDL_Point frame) const {
-    const SDL_Rect whole{0, 0, frame.x, frame.y};
-    if (all_) return whole;
-    SDL_Rect inside{};
-    return SDL_IntersectRect(&bounds_, &whole, &inside) ? inside : SDL_Rect{};
-}
-
 SDL_Window* createFittedWindow(const std::string& title, SDL_Point frame) {
     const SDL_Rect area = usableArea(frame);
     const SDL_Point size = fittedSize(frame, {area.w, area.h});
@@ -107,13 +59,7 @@ SDL_Window* createFittedWindow(const std::string& title, SDL_Point frame) {
     return window;
 }
 
-Presentation::Presentation(SDL_Window* window, SDL_Renderer* renderer, SDL_Point frameSize)
-    : window_(window), renderer_(renderer), frameSize_(frameSize) {}
-
-Presentation::~Presentation() {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    frame_.reset();
-}
+Presentation::Presentation(SDL_Window* window, SDL_Point frameSize) : window_(window), frameSize_(frameSize) {}
 
 // The window manager's frame around the window: left, top, right and bottom in x, y, w, h.
 // Empty until the window manager has said, and always without one.
@@ -171,110 +117,18 @@ void Presentation::logFrameArea(SDL_Point output) {
             shown.x, shown.y);
 }
 
-// Without a target the frame is drawn into the window's corner, unscaled.
-void Presentation::createFrameTarget() {
-    lastFrameIntact_ = false;
-    try {
-        frame_.emplace(frameSize_.x, frameSize_.y);
-    } catch (const EngineError&) {
-        frame_.reset();
-        return;
-    }
-    SDL_SetTextureBlendMode(frame_->texture().handle(), SDL_BLENDMODE_NONE);
-}
-
-// Drawing straight into a window of the frame's size costs nothing extra. The target is set
-// again each frame: SDL's software renderer forgets it when the window is resized.
-void Presentation::chooseDrawTarget() {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    const SDL_Point output = outputSize();
-    logFrameArea(output);
-    if (output.x == frameSize_.x && output.y == frameSize_.y) {
-        if (frame_) lastFrameIntact_ = false;
-        frame_.reset();
-        return;
-    }
-    if (!frame_) createFrameTarget();
-    if (frame_) SDL_SetRenderTarget(renderer_, frame_->texture().handle());
-}
-
-void Presentation::drawFrameIntoWindow() {
-    if (!frame_) return;
-    SDL_SetRenderTarget(renderer_, nullptr);
-    const SDL_Point output = outputSize();
-    scaler_.present(renderer_, frame_->texture().handle(), shownArea(output), output, lastFrameIntact_,
-                    changed_.within(frameSize_));
-}
-
-bool Presentation::drawingIntoShownFrame() const { return SDL_GetRenderTarget(renderer_) == frameTarget(); }
-
-// Only drawing into the frame is noted: other targets (pictures of their own) reach the frame only
-// when drawn into it.
-void Presentation::noteDrawn(const SDL_Rect& area) {
-    if (drawingIntoShownFrame()) changed_.add(area);
-}
-
-void Presentation::noteDrawnEverywhere() {
-    if (drawingIntoShownFrame()) changed_.addAll();
-}
-
-// A frame that was not shown leaves the window's pixels untrusted, and the next one is shown whole.
-void Presentation::frameShown(bool shown) {
-    lastFrameIntact_ = shown;
-    changed_.clear();
-}
-
-// SDL presents a software window in a page by copying all of it into the canvas, which then
-// has all of it drawn again: for a level where only Pipwick moves, most of a frame's time. The
-// canvas keeps the rest, so only the part drawn over since it was last shown is put there.
-bool Presentation::presentChangedPart() {
-#ifdef __EMSCRIPTEN__
-    if (!lastFrameIntact_ || frame_ || !isSoftwareRenderer()) return false;
-    const SDL_Rect part = changed_.within(frameSize_);
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr || surface->w != frameSize_.x || surface->h != frameSize_.y) return false;
-    if (part.w == frameSize_.x && part.h == frameSize_.y) return false;
-    if (part.w <= 0 || part.h <= 0) return true;
-    return putSurfaceRowsIntoCanvas(surface->pixels, surface->pitch, part.x, part.y, part.w, part.h) != 0;
-#else
-    return false;
-#endif
-}
-
-// A frame target keeps its pixels on every renderer, the software renderer's window surface
-// too; a GPU's back buffer does not.
-bool Presentation::lastFrameKeepable() const {
-    if (!lastFrameIntact_) return false;
-    return frame_ || isSoftwareRenderer();
-}
-
-// A new size, the window system asking for the pixels again, a window coming back from hiding.
-void Presentation::forgetLastFrameOn(const SDL_Event& event) {
-    if (event.type != SDL_WINDOWEVENT) return;
-    switch (event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-            lastFrameIntact_ = false;
-            break;
-        default:
-            break;
-    }
-}
-
 bool Presentation::hidden() const {
     return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
 }
 
-Vector2 Presentation::windowToFrame(Vector2 point) const {
+Vector2 Presentation::windowToFrame(Vector2 point, bool scaled) const {
     SDL_Point window{};
     SDL_GetWindowSize(window_, &window.x, &window.y);
     const SDL_Point output = outputSize();
     if (window.x <= 0 || window.y <= 0) return point;
     // Window coordinates are in points, which may be several output pixels on a dense display.
     const Vector2 pixel{point.x * output.x / window.x, point.y * output.y / window.y};
-    if (!frame_) return pixel;
+    if (!scaled) return pixel;
     const SDL_Rect shown = shownArea(output);
     return {(pixel.x - shown.x) * frameSize_.x / shown.w, (pixel.y - shown.y) * frameSize_.y / shown.h};
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/frame/frame_keeping.hpp"
 #include "engine/window/engine_state.hpp"
 #include "engine/window/internal.hpp"
 
@@ -110,19 +109,7 @@ void QuadBatch::add(const Placement& placement, Rectangle local, TextureWindow w
 
 void QuadBatch::submit(SDL_Texture* texture, SDL_BlendMode blend) {
     if (indices_.empty()) return;
-    Engine* engine = Engine::open();
-    SDL_Renderer* renderer = sdlRenderer();
-    const bool intoFrame = engine != nullptr && engine->presentation.drawingIntoShownFrame();
-    if (intoFrame && engine->keeping.recording()) {
-        engine->keeping.quads(texture, blend, vertices_, indices_, allUpright_);
-    } else if (renderer != nullptr) {
-        if (intoFrame) engine->keeping.drewUnrecorded();
-        engine->presentation.noteDrawn(boundsOf(vertices_.data(), vertices_.size()));
-        noteDrawing();
-        if (texture != nullptr) SDL_SetTextureBlendMode(texture, blend);
-        drawQuads(renderer, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                  static_cast<int>(indices_.size()), allUpright_);
-    }
+    if (Engine* engine = Engine::open()) engine->frame.quads(texture, blend, vertices_, indices_, allUpright_);
     vertices_.clear();
     indices_.clear();
     allUpright_ = true;

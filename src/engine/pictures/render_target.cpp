@@ -39,7 +39,7 @@ RenderTarget::RenderTarget(int width, int height)
     : texture_(createTarget(width, height), width, height, textFormat("render target %d x %d", width, height)) {}
 
 DrawingInto::DrawingInto(RenderTarget& target) : previous_(SDL_GetRenderTarget(detail::sdlRenderer())) {
-    detail::notePictureChanged(target.texture().handle());
+    detail::drawingInto(target.texture().handle());
     if (SDL_SetRenderTarget(detail::sdlRenderer(), target.texture().handle()) != 0) {
         logInfo("TARGET: could not draw into it: %s", SDL_GetError());
         throw EngineError("Failed to draw into RenderTarget");

@@ -173,9 +173,7 @@ Texture::Texture(SDL_Texture* opaqueHandle, int width, int height, std::string n
 
 Texture::~Texture() {
     if (handle_ == nullptr) return;
-    // The renderer takes its textures with it when it closes; only a live one still owns ours.
-    detail::notePictureChanged(handle_);
-    if (detail::sdlRenderer() != nullptr) SDL_DestroyTexture(handle_);
+    detail::releaseTexture(handle_);
     --live_;
     logInfo("TEXTURE: unloaded %s", file_.c_str());
 }

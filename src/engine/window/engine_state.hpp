@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/frame/draw_state.hpp"
-#include "engine/frame/frame_keeping.hpp"
 #include "engine/frame/presentation.hpp"
+#include "engine/frame/shown_frame.hpp"
 #include "engine/input/input_state.hpp"
 #include "engine/text/text_cache.hpp"
 #include "engine/window/frame_clock.hpp"
@@ -59,8 +59,8 @@ public:
     Video video;                ///< the window and its renderer
     SystemTime time;            ///< the frame clock's time
     FrameClock clock{time};     ///< frame pacing and frame time
-    FrameKeeping keeping;       ///< the frame's drawing, recorded, and drawn where it changed; outlives every texture
-    Presentation presentation;  ///< the frame's way into the window
+    Presentation presentation;  ///< where the frame shows in the window
+    ShownFrame frame;           ///< the frame, from its recorded drawing to what the window shows
     Input input;                ///< keys, pointer and gamepads, from this frame's events
     DrawState drawing;          ///< the camera mode and the quads being gathered
     TextCache text;             ///< fonts and glyph pictures

@@ -17,8 +17,8 @@ bool isFullscreenToggle(const SDL_KeyboardEvent& event) {
 }
 
 // The pointer in the frame's pixels: buttons drawn in the frame are hit wherever the frame is shown.
-Vector2 inFrame(const detail::Presentation& presentation, int windowX, int windowY) {
-    return presentation.windowToFrame({static_cast<float>(windowX), static_cast<float>(windowY)});
+Vector2 inFrame(const detail::ShownFrame& frame, int windowX, int windowY) {
+    return frame.windowToFrame({static_cast<float>(windowX), static_cast<float>(windowY)});
 }
 
 void dispatchKey(detail::Engine& engine, const SDL_KeyboardEvent& key) {
@@ -36,7 +36,7 @@ void dispatch(detail::Engine& engine, const SDL_Event& event) {
             input.requestClose();
             break;
         case SDL_WINDOWEVENT:
-            engine.presentation.forgetLastFrameOn(event);
+            engine.frame.forgetOn(event);
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.requestClose();
             break;
         case SDL_KEYDOWN:
@@ -44,11 +44,11 @@ void dispatch(detail::Engine& engine, const SDL_Event& event) {
             dispatchKey(engine, event.key);
             break;
         case SDL_MOUSEMOTION:
-            input.movePointer(inFrame(engine.presentation, event.motion.x, event.motion.y));
+            input.movePointer(inFrame(engine.frame, event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            input.handleMouseButton(event.button, inFrame(engine.presentation, event.button.x, event.button.y));
+            input.handleMouseButton(event.button, inFrame(engine.frame, event.button.x, event.button.y));
             break;
         case SDL_CONTROLLERDEVICEADDED:
             input.openGamepad(event.cdevice.which);
@@ -65,7 +65,7 @@ void readEvents(detail::Engine& engine) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) dispatch(engine, event);
     engine.presentation.fitToDisplay();
-    engine.presentation.chooseDrawTarget();
+    engine.frame.chooseTarget();
 }
 
 }  // namespace

@@ -19,9 +19,8 @@ bool isSoftwareRenderer(SDL_Renderer* renderer);  ///< this renderer is SDL's so
 Uint32 windowPixelFormat();
 bool rendererTakes(Uint32 format);  ///< the renderer makes textures in this pixel layout
 Uint32 targetFormat();              ///< the layout render targets are made in, so they draw as the window does
-void noteDrawing();                 ///< something is drawn this frame, so it has to be shown
-void finishFrameDrawing();          ///< draws what the frame recorded so far, where it changed; then draws directly
-void notePictureChanged(SDL_Texture* texture);  ///< the texture was drawn into or freed: frames drawing it change
+void releaseTexture(SDL_Texture* texture);  ///< its owner is done with it (ShownFrame::release); nothing without a window
+void drawingInto(SDL_Texture* target);      ///< drawing is about to go into the target (ShownFrame::drawingInto)
 
 // The transform that drawing applies: identity outside beginMode2D/endMode2D.
 Vector2 toScreen(Vector2 world);     ///< applies the active camera (identity when none)

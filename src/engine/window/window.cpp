@@ -41,13 +41,13 @@ Engine::Registration::Registration(Engine* engine) {
 Engine::Registration::~Registration() { open_ = nullptr; }
 
 Engine::Engine(int width, int height, const std::string& title)
-    : video(width, height, title), presentation(video.window(), video.renderer(), {width, height}) {
+    : video(width, height, title), presentation(video.window(), {width, height}), frame(video.renderer(), presentation) {
     int shownWidth = 0;
     int shownHeight = 0;
     SDL_GetWindowSize(video.window(), &shownWidth, &shownHeight);
     logInfo("WINDOW: Opened \"%s\", %d x %d, drawing %d x %d", title.c_str(), shownWidth, shownHeight, width, height);
     logRenderer(video.renderer());
-    presentation.chooseDrawTarget();
+    frame.chooseTarget();
     // Controllers attached before start-up announce themselves in the first batch of events.
     pollEvents();
 }
@@ -70,31 +70,13 @@ Uint32 windowPixelFormat() {
     return SDL_GetWindowPixelFormat(sdlWindow());
 }
 
-void noteDrawing() {
-    if (Engine* open = Engine::open()) open->drawing.drewThisFrame = true;
+// The renderer takes its textures with it when it closes; only a live one still owns them.
+void releaseTexture(SDL_Texture* texture) {
+    if (Engine* open = Engine::open()) open->frame.release(texture);
 }
 
-void finishFrameDrawing() {
-    Engine* open = Engine::open();
-    if (open != nullptr && open->keeping.recording() && open->presentation.drawingIntoShownFrame()) {
-        open->keeping.finish(open->video.renderer(), open->presentation);
-    }
-}
-
-// A frame that has recorded drawing with the texture is drawn while the texture still shows what
-// it recorded, into the frame even while drawing is inside another target just now; the rest of
-// the frame is then drawn as it comes.
-void notePictureChanged(SDL_Texture* texture) {
-    Engine* open = Engine::open();
-    if (open == nullptr) return;
-    if (open->keeping.draws(texture)) {
-        SDL_Renderer* renderer = open->video.renderer();
-        SDL_Texture* drawingInto = SDL_GetRenderTarget(renderer);
-        SDL_SetRenderTarget(renderer, open->presentation.frameTarget());
-        open->keeping.finish(renderer, open->presentation);
-        SDL_SetRenderTarget(renderer, drawingInto);
-    }
-    open->keeping.pictureChanged(texture);
+void drawingInto(SDL_Texture* target) {
+    if (Engine* open = Engine::open()) open->frame.drawingInto(target);
 }
 
 bool rendererTakes(Uint32 format) {
@@ -111,16 +93,6 @@ bool rendererTakes(Uint32 format) {
 namespace {
 
 detail::Engine* engine() { return detail::Engine::open(); }
-
-// A page's canvas goes on showing what it was given last. There, a frame that drew nothing over
-// the last one (a menu or a level standing still) is not presented again: presenting would
-// copy the whole frame into the canvas for the same picture. A desktop window is presented
-// anyway, since the window system may not keep its pixels.
-#ifdef __EMSCRIPTEN__
-constexpr bool kCanvasKeepsPixels = true;
-#else
-constexpr bool kCanvasKeepsPixels = false;
-#endif
 
 }  // namespace
 
@@ -141,8 +113,8 @@ float stepTime() { return engine() ? engine()->clock.stepSeconds() : 0.0f; }
 float frameGameTime() {
     return engine() ? static_cast<float>(engine()->clock.frameSteps()) * engine()->clock.stepSeconds() : 0.0f;
 }
-int screenWidth() { return engine() ? engine()->presentation.frameSize().x : 0; }
-int screenHeight() { return engine() ? engine()->presentation.frameSize().y : 0; }
+int screenWidth() { return engine() ? engine()->frame.size().x : 0; }
+int screenHeight() { return engine() ? engine()->frame.size().y : 0; }
 
 void setExitKey(int key) {
     if (engine()) engine()->input.exitKey = key;
@@ -157,7 +129,7 @@ void setTargetFps(int fps) {
 void beginDrawing() { endMode2D(); }
 
 Rectangle redrawnArea() {
-    const SDL_Rect area = engine() ? engine()->keeping.redrawn() : SDL_Rect{};
+    const SDL_Rect area = engine() ? engine()->frame.redrawn() : SDL_Rect{};
     return {static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w),
             static_cast<float>(area.h)};
 }
@@ -169,20 +141,12 @@ Rectangle redrawnArea() {
 void endDrawing() {
     detail::Engine* open = engine();
     if (open == nullptr) return;
-    detail::finishFrameDrawing();
+    open->frame.finish();
     const bool shown = !open->presentation.hidden();
-    const bool stillShowing =
-        kCanvasKeepsPixels && !open->drawing.drewThisFrame && open->presentation.lastFrameKeepable();
-    const bool present = shown && !stillShowing;
-    if (present) {
-        open->presentation.drawFrameIntoWindow();
-        SDL_RenderFlush(open->video.renderer());
-    }
+    const bool present = open->frame.scaleIntoWindow(shown);
     open->clock.waitOutFrame(shown);
-    if (present && !open->presentation.presentChangedPart()) SDL_RenderPresent(open->video.renderer());
-    open->presentation.frameShown(shown);
-    open->drawing.drewThisFrame = false;
-    open->keeping.startFrame();
+    if (present) open->frame.present();
+    open->frame.startFrame(shown);
     open->clock.endFrame();
     pollEvents();
 }
