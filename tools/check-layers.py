@@ -50,13 +50,14 @@ class Repository:
         return ", ".join(reach) if reach else "no other layer"
 
 
-def table_rows(doc, first, second):
-    """The cells of each row of the tables whose heading starts "| first | second |", in order;
-    without the heading and the line under it."""
+def table_rows(doc, *heading):
+    """The cells of each row of the tables whose heading starts with these cells ("| Layer | Folder |"),
+    in order; without the heading and the line under it."""
     rows = []
     in_table = False
+    starts = "^" + "".join(rf"\|\s*{cell}\s*" for cell in heading) + r"\|"
     for line in doc.read_text().splitlines() if doc.exists() else []:
-        if re.match(rf"^\|\s*{first}\s*\|\s*{second}\s*\|", line):
+        if re.match(starts, line):
             in_table = True
             continue
         in_table = in_table and line.startswith("|")
@@ -76,16 +77,25 @@ def read_layer_table(doc):
     return layers
 
 
-def read_part_folders(doc):
-    """The folders named in the tables headed "| Part | Folder | ...": the parts of the larger layers."""
-    return {cells[1].strip("`").rstrip("/") for cells in table_rows(doc, "Part", "Folder") if len(cells) > 1}
+def read_parts(doc):
+    """The parts of the larger layers, from the tables headed "| Part | Folder | Uses |", in their
+    order: folder -> (name, set of the parts of its layer that it uses directly)."""
+    parts = {}
+    for cells in table_rows(doc, "Part", "Folder", "Uses"):
+        if len(cells) > 2:
+            uses = {name.strip() for name in cells[2].split(",") if name.strip()}
+            parts[cells[1].strip("`").rstrip("/")] = (cells[0], uses)
+    return parts
 
 
 def part_faults(repo):
     """Every folder inside a layer (but detail/, its private headers) is one of its parts, and every
-    part listed is a folder there, so that the page says where each part lives."""
-    listed = read_part_folders(repo.root / DOC_NAME)
-    faults = []
+    part listed is a folder there, so that the page says where each part lives; and a part includes
+    only the parts of its layer that its row lets it use, which are listed above it."""
+    listed = read_parts(repo.root / DOC_NAME)
+    faults = part_table_faults(listed)
+    for folder, (name, _) in listed.items():
+        faults += part_include_faults(repo, listed, folder, name)
     for name, folder in repo.folders.items():
         if not folder.is_dir():
             continue
@@ -97,6 +107,55 @@ def part_faults(repo):
     for where in sorted(listed):
         if not (repo.root / where).is_dir():
             faults.append(f"{DOC_NAME}: the part in {where}/ has no folder; mend the table of parts, or make the folder")
+    return faults
+
+
+def part_table_faults(parts):
+    """A part may only use parts listed before it in its table, so the parts have no cycle."""
+    by_name = {}
+    for folder, (name, _) in parts.items():
+        by_name[(str(pathlib.PurePosixPath(folder).parent), name)] = folder
+    order = list(parts)
+    faults = []
+    for folder, (name, uses) in parts.items():
+        layer = str(pathlib.PurePosixPath(folder).parent)
+        for used in sorted(uses):
+            used_folder = by_name.get((layer, used))
+            if used_folder is None:
+                faults.append(f"{DOC_NAME}: the part {name} uses {used}, which is not a part of {layer}: add its row "
+                              f"to the table of parts, or take it out of {name}'s Uses")
+            elif order.index(used_folder) >= order.index(folder):
+                faults.append(f"{DOC_NAME}: the part {name} uses {used}, which is not listed above it: a part uses "
+                              f"only rows above its own, so move {used}'s row up")
+    return faults
+
+
+def part_reach(parts, folder):
+    """The folders of the parts that the part in `folder` may include: its uses and theirs in turn."""
+    layer = str(pathlib.PurePosixPath(folder).parent)
+    folders = {name: path for path, (name, _) in parts.items() if str(pathlib.PurePosixPath(path).parent) == layer}
+    reach, pending = set(), [folder]
+    while pending:
+        for used in parts[pending.pop()][1]:
+            if used in folders and folders[used] not in reach:
+                reach.add(folders[used])
+                pending.append(folders[used])
+    return reach
+
+
+def part_include_faults(repo, parts, folder, name):
+    """The includes of one part's sources that land in another part it may not use."""
+    faults = []
+    reach = part_reach(parts, folder)
+    home = repo.root / folder
+    for source in source_files(home) if home.is_dir() else []:
+        for where, included in includes_of(repo, source):
+            other = next((path for path in parts if path != folder and included.is_relative_to(repo.root / path)), None)
+            if other is not None and other not in reach:
+                allowed = "only " + ", ".join(sorted(parts[path][0] for path in reach)) if reach else "no other part"
+                faults.append(f"{where}: the part {name} may not include {repo.rel(included).as_posix()}: {name} uses "
+                              f"{allowed} (the table of parts in {DOC_NAME}); hand it what it needs from "
+                              f"{parts[other][0]} when it is made, or move that down to a part it uses")
     return faults
 
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/window/internal.hpp"
+#include "engine/video/video.hpp"
 
 namespace engine {
 namespace {

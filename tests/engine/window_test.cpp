@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/window/internal.hpp"
+#include "engine/video/video.hpp"
 #include "support/errors.hpp"
 #include "support/frame.hpp"
 #include "support/sdl_events.hpp"

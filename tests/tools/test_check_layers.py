@@ -10,16 +10,18 @@ import unittest
 CHECKER = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-layers.py"
 
 # Three layers: gui and app each use the engine; gui and app know nothing of each other. The
-# engine has a part in a folder of its own.
+# engine has two parts in folders of their own, text above frame.
 CLEAN_TREE_DOC = ("# Layers\n\n| Layer | Folder | Uses |\n|---|---|---|\n| engine | src/engine | |\n"
                   "| gui | src/gui | engine |\n| app | src/app | engine |\n\nParts:\n\n"
-                  "| Part | Folder | Holds |\n|---|---|---|\n| frame | src/engine/frame | drawing |\n\nEnd.\n")
+                  "| Part | Folder | Uses | Holds |\n|---|---|---|---|\n| frame | src/engine/frame | | drawing |\n"
+                  "| text | src/engine/text | frame | glyphs |\n\nEnd.\n")
 CLEAN_TREE = {
     "docs/architecture.md": CLEAN_TREE_DOC,
     "src/engine/engine.hpp": "#pragma once\n",
     "src/engine/detail/inner.hpp": "#pragma once\n",
     "src/engine/frame/draw.hpp": "#pragma once\n",
     "src/engine/frame/draw.cpp": '#include "engine/frame/draw.hpp"\n#include "engine/detail/inner.hpp"\n',
+    "src/engine/text/text.cpp": '#include "engine/frame/draw.hpp"\n#include "engine/engine.hpp"\n',
     "src/engine/engine.cpp": '#include "engine/engine.hpp"\n#include "engine/detail/inner.hpp"\n',
     "src/engine/CMakeLists.txt": "pipwick_layer(engine SOURCES engine.cpp HEADERS engine.hpp PUBLIC_LIBS SDL2)\n",
     "src/gui/gui.hpp": '#pragma once\n#include "engine/engine.hpp"\n',
@@ -60,9 +62,18 @@ BREACHES = [
      {"src/engine/sound/sound.cpp": '#include "engine/engine.hpp"\n'},
      ["src/engine/sound/: a folder of engine that is not among its parts in docs/architecture.md"]),
     ("part listed without its folder",
-     {"docs/architecture.md": CLEAN_TREE_DOC.replace("| frame | src/engine/frame | drawing |",
-                                                     "| frame | src/engine/frame | drawing |\n| text | src/engine/text | |")},
-     ["docs/architecture.md: the part in src/engine/text/ has no folder"]),
+     {"docs/architecture.md": CLEAN_TREE_DOC.replace("| frame | src/engine/frame | | drawing |",
+                                                     "| frame | src/engine/frame | | drawing |\n| sound | src/engine/sound | | |")},
+     ["docs/architecture.md: the part in src/engine/sound/ has no folder"]),
+    ("part includes a part its row does not name",
+     {"src/engine/frame/draw.cpp": '#include "engine/frame/draw.hpp"\n#include "engine/text/text.hpp"\n',
+      "src/engine/text/text.hpp": "#pragma once\n"},
+     ["src/engine/frame/draw.cpp:2: the part frame may not include src/engine/text/text.hpp: frame uses no "
+      "other part"]),
+    ("part uses a part listed below it",
+     {"docs/architecture.md": CLEAN_TREE_DOC.replace("| frame | src/engine/frame | | drawing |",
+                                                     "| frame | src/engine/frame | text | drawing |")},
+     ["docs/architecture.md: the part frame uses text, which is not listed above it"]),
     ("shared test helper pulls in a layer the includer may not use",
      {"tests/support/helper.hpp": '#pragma once\n#include "gui/gui.hpp"\n'},
      ["tests/support/helper.hpp:2 (reached from tests/engine/engine_test.cpp through tests/support/helper.hpp): "

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/frame/draw_state.hpp"
 #include "engine/frame/quad_batch.hpp"
 #include "engine/frame/rotation.hpp"
-#include "engine/window/engine_state.hpp"
-#include "engine/window/internal.hpp"
+#include "engine/frame/shown_frame.hpp"
 
 namespace engine {
 namespace {
@@ -19,8 +19,8 @@ constexpr double kTileEpsilon = 1e-6;
 
 // The quads of the open window's drawing; null while no window is open, when nothing is drawn.
 detail::QuadBatch* batch() {
-    detail::Engine* engine = detail::Engine::open();
-    return engine != nullptr ? &engine->drawing.quads : nullptr;
+    detail::DrawState* drawing = detail::openDrawing();
+    return drawing != nullptr ? &drawing->quads : nullptr;
 }
 
 // One piece of one axis of a tiled fill: a stretch of the destination that shows one unbroken
@@ -100,31 +100,18 @@ void drawPart(const Texture& texture, Rectangle source, const detail::Placement&
 
 }  // namespace
 
-namespace detail {
-
-// The same transform as worldToScreen, with the rotation's sine and cosine cached.
-Vector2 toScreen(Vector2 world) {
-    const Engine* engine = Engine::open();
-    if (engine == nullptr || !engine->drawing.mode.active) return world;
-    const CameraMode& mode = engine->drawing.mode;
-    const Camera2D& c = mode.camera;
-    return mode.rotation.apply((world - c.target) * c.zoom) + c.offset;
-}
-
-}  // namespace detail
-
 void clearBackground(Color color) {
-    if (detail::Engine* engine = detail::Engine::open()) engine->frame.clear({color.r, color.g, color.b, color.a});
+    if (detail::ShownFrame* frame = detail::openFrame()) frame->clear({color.r, color.g, color.b, color.a});
 }
 
 void beginMode2D(const Camera2D& camera) {
-    if (detail::Engine* engine = detail::Engine::open()) {
-        engine->drawing.mode = {true, camera, detail::Rotation(camera.rotation)};
+    if (detail::DrawState* drawing = detail::openDrawing()) {
+        drawing->mode = {true, camera, detail::Rotation(camera.rotation)};
     }
 }
 
 void endMode2D() {
-    if (detail::Engine* engine = detail::Engine::open()) engine->drawing.mode.active = false;
+    if (detail::DrawState* drawing = detail::openDrawing()) drawing->mode.active = false;
 }
 
 void drawRectangle(Rectangle rect, Color color) {
@@ -184,9 +171,9 @@ namespace {
 
 // The frame's drawing is finished first, so that what is read is what will be shown.
 bool readFramePixels(const SDL_Rect& area, Uint32 format, void* pixels) {
-    detail::Engine* engine = detail::Engine::open();
-    if (engine == nullptr || pixels == nullptr || area.w <= 0 || area.h <= 0) return false;
-    return engine->frame.readPixels(area, format, pixels);
+    detail::ShownFrame* frame = detail::openFrame();
+    if (frame == nullptr || pixels == nullptr || area.w <= 0 || area.h <= 0) return false;
+    return frame->readPixels(area, format, pixels);
 }
 
 }  // namespace

@@ -1,23 +1,20 @@
 // What drawing keeps between calls: the camera of the current 2D mode and the quads being gathered.
 #pragma once
 
-#include "engine/camera.hpp"
 #include "engine/frame/quad_batch.hpp"
-#include "engine/frame/rotation.hpp"
 
 namespace engine::detail {
 
-// The camera of the current 2D mode, with its turn worked out once rather than per vertex.
-struct CameraMode {
-    bool active = false;  ///< between beginMode2D and endMode2D
-    Camera2D camera;      ///< the camera drawing goes through
-    Rotation rotation;    ///< the camera's turn
-};
+class ShownFrame;
 
-// Drawing's own state, kept by the open window.
+// Drawing's own state, kept by the open window: what the free functions of drawing and text draw with.
 struct DrawState {
+    explicit DrawState(ShownFrame& frame) : quads(mode, frame) {}  ///< quads go into `frame`
+
     CameraMode mode;  ///< the current 2D mode
     QuadBatch quads;  ///< reused between calls, so that drawing thousands of tiles a frame allocates nothing
 };
+
+DrawState* openDrawing();  ///< the open window's drawing state, for the free functions; null while none is open
 
 }  // namespace engine::detail

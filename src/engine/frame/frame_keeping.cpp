@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/window/internal.hpp"
-
 namespace engine::detail {
 namespace {
 
@@ -241,10 +239,11 @@ void DrawList::draw(SDL_Renderer* renderer, std::size_t i, const SDL_Rect* clip)
               indices_.data() + command.firstIndex, static_cast<int>(command.indexCount), command.allUpright);
 }
 
-bool Underlay::draw(SDL_Renderer* renderer, const DrawList& list, std::size_t length, SDL_Point frameSize) {
+bool Underlay::draw(SDL_Renderer* renderer, const DrawList& list, std::size_t length, SDL_Point frameSize,
+                    Uint32 format) {
     length_ = 0;
     if (!texture_ || size_.x != frameSize.x || size_.y != frameSize.y) {
-        texture_.reset(SDL_CreateTexture(renderer, targetFormat(), SDL_TEXTUREACCESS_TARGET, frameSize.x, frameSize.y));
+        texture_.reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, frameSize.x, frameSize.y));
         size_ = frameSize;
         if (!texture_) return false;
         SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
@@ -344,7 +343,7 @@ std::size_t FrameKeeping::underlayFor(SDL_Renderer* renderer, std::size_t sameFi
     if (underlay_.length() > 0) return underlay_.length();
     const std::size_t steady = std::min(sameFirst, lastSameFirst_);
     if (steady < 2 || !opaqueClear(current_[0])) return 0;
-    return underlay_.draw(renderer, current_, steady, frameSize) ? steady : 0;
+    return underlay_.draw(renderer, current_, steady, frameSize, video_.targetFormat()) ? steady : 0;
 }
 
 void FrameKeeping::redraw(SDL_Renderer* renderer, const std::vector<SDL_Rect>& areas, std::size_t firstDrawn) {

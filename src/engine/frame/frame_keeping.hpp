@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/video/video.hpp"
+
 namespace engine::detail {
 
 // One drawing call into the frame, in frame pixels. Equal commands draw equal pixels.
@@ -53,8 +55,9 @@ class Underlay {
 public:
     std::size_t length() const { return length_; }  ///< the commands it shows; 0: none
     void forget() { length_ = 0; }                  ///< it shows nothing to be trusted any more
-    /// Draws the list's first `length` commands into it as into the frame; false when it cannot.
-    bool draw(SDL_Renderer* renderer, const DrawList& list, std::size_t length, SDL_Point frameSize);
+    /// Draws the list's first `length` commands into it as into the frame, a picture in `format`;
+    /// false when it cannot.
+    bool draw(SDL_Renderer* renderer, const DrawList& list, std::size_t length, SDL_Point frameSize, Uint32 format);
     void copy(SDL_Renderer* renderer, const SDL_Rect& area) const;  ///< its pixels of the area, into the target
 
 private:
@@ -78,6 +81,7 @@ SDL_Rect boundsOf(const SDL_Vertex* vertices, std::size_t count);
 // the last one is not known here: ShownFrame, which owns what the window shows, says.
 class FrameKeeping {
 public:
+    explicit FrameKeeping(const Video& video) : video_(video) {}  ///< the underlay in the video's target layout
     void clear(SDL_Color colour, SDL_Rect frame);  ///< records a clear
     void quads(SDL_Texture* texture, SDL_BlendMode blend, const std::vector<SDL_Vertex>& vertices,
                const std::vector<int>& indices, bool allUpright);  ///< records quads
@@ -98,6 +102,7 @@ private:
     void redrawAll(SDL_Renderer* renderer);
     std::uint64_t pictureOf(SDL_Texture* texture);
 
+    const Video& video_;
     DrawList current_;                                          ///< this frame's drawing
     DrawList last_;                                             ///< the last frame's, as drawn
     Underlay underlay_;                                         ///< the frame's unchanging first commands, drawn

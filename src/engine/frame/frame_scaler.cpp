@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "engine/engine.hpp"
-#include "engine/window/internal.hpp"
+#include "engine/video/video.hpp"
 
 namespace engine::detail {
 namespace {

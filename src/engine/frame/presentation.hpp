@@ -5,15 +5,10 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <string>
 
 #include "engine/types.hpp"
 
 namespace engine::detail {
-
-/// A window of `title` for a frame of `frame` pixels: the frame's own size when the display has
-/// room, otherwise the largest of its shape that does, centred; null (SDL says why) on failure.
-SDL_Window* createFittedWindow(const std::string& title, SDL_Point frame);
 
 // The window that shows the frame. The game always draws a frame of one size, which is shown as
 // large as the window holds with its shape kept, centred, with black bars.

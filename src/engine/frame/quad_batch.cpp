@@ -5,8 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/window/engine_state.hpp"
-#include "engine/window/internal.hpp"
+#include "engine/frame/shown_frame.hpp"
 
 namespace engine::detail {
 namespace {
@@ -90,7 +89,7 @@ void QuadBatch::add(const Placement& placement, Rectangle local, TextureWindow w
     const SDL_Color colour{tint.r, tint.g, tint.b, tint.a};
     SDL_Vertex quad[4];
     for (int i = 0; i < 4; ++i) {
-        const Vector2 screen = toScreen(placement.toWorld(corners[i]));
+        const Vector2 screen = mode_.toScreen(placement.toWorld(corners[i]));
         quad[i] = {{screen.x, screen.y}, colour, uvs[i]};
     }
     if (standsUpright(quad)) {
@@ -109,7 +108,7 @@ void QuadBatch::add(const Placement& placement, Rectangle local, TextureWindow w
 
 void QuadBatch::submit(SDL_Texture* texture, SDL_BlendMode blend) {
     if (indices_.empty()) return;
-    if (Engine* engine = Engine::open()) engine->frame.quads(texture, blend, vertices_, indices_, allUpright_);
+    frame_.quads(texture, blend, vertices_, indices_, allUpright_);
     vertices_.clear();
     indices_.clear();
     allUpright_ = true;

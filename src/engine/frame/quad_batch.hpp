@@ -5,10 +5,26 @@
 
 #include <vector>
 
+#include "engine/camera.hpp"
 #include "engine/frame/rotation.hpp"
 #include "engine/types.hpp"
 
 namespace engine::detail {
+
+class ShownFrame;
+
+// The camera of the current 2D mode, with its turn worked out once rather than per vertex.
+struct CameraMode {
+    bool active = false;  ///< between beginMode2D and endMode2D
+    Camera2D camera;      ///< the camera drawing goes through
+    Rotation rotation;    ///< the camera's turn
+
+    /// The same transform as worldToScreen, with the rotation's sine and cosine cached; identity outside the mode.
+    Vector2 toScreen(Vector2 world) const {
+        if (!active) return world;
+        return rotation.apply((world - camera.target) * camera.zoom) + camera.offset;
+    }
+};
 
 // Where a picture's own coordinates land in the world: its `origin` goes to `anchor`, and the
 // picture is turned about that point by `rotation` degrees (clockwise on screen).
@@ -39,12 +55,16 @@ TextureWindow textureWindow(Rectangle source, int textureWidth, int textureHeigh
 // corner passed through the active camera so zoom and rotation apply exactly.
 class QuadBatch {
 public:
+    QuadBatch(const CameraMode& mode, ShownFrame& frame)
+        : mode_(mode), frame_(frame) {}  ///< through `mode` into `frame`
     void add(const Placement& placement, Rectangle local, TextureWindow window, Color tint);  ///< a quad over `local`
     bool empty() const { return indices_.empty(); }  ///< nothing gathered yet
     /// Draws what was gathered with the texture blended so (null texture: plain colour), and empties.
     void submit(SDL_Texture* texture, SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
 
 private:
+    const CameraMode& mode_;            ///< the camera the corners go through
+    ShownFrame& frame_;                 ///< where the quads are drawn
     std::vector<SDL_Vertex> vertices_;  ///< corners gathered, already in screen pixels
     std::vector<int> indices_;          ///< three per triangle, into vertices_
     bool allUpright_ = true;            ///< every quad gathered has four vertices of its own, upright

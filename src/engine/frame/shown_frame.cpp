@@ -8,7 +8,6 @@
 #endif
 
 #include "engine/engine.hpp"
-#include "engine/window/internal.hpp"
 
 namespace engine::detail {
 namespace {
@@ -57,8 +56,8 @@ SDL_Rect unionOf(const std::vector<SDL_Rect>& areas) {
 
 }  // namespace
 
-ShownFrame::ShownFrame(SDL_Renderer* renderer, Presentation& presentation)
-    : renderer_(renderer), presentation_(presentation) {}
+ShownFrame::ShownFrame(Video& video, Presentation& presentation)
+    : video_(video), renderer_(video.renderer()), presentation_(presentation), keeping_(video) {}
 
 ShownFrame::~ShownFrame() {
     SDL_SetRenderTarget(renderer_, nullptr);
@@ -70,7 +69,7 @@ bool ShownFrame::drawingIntoFrame() const { return SDL_GetRenderTarget(renderer_
 
 // A frame target keeps its pixels on every renderer, the software renderer's window surface
 // too; a GPU's back buffer does not.
-bool ShownFrame::keepsPixels() const { return target_ || isSoftwareRenderer(renderer_); }
+bool ShownFrame::keepsPixels() const { return target_ || video_.software(); }
 
 // The frame now holds more than its record says: it is drawn whole next time.
 void ShownFrame::drewUnrecorded(const SDL_Rect& bounds) {
@@ -168,7 +167,7 @@ void ShownFrame::present() {
 // canvas keeps the rest, so only the part drawn since it was last shown is put there.
 bool ShownFrame::presentDrawnPart() {
 #ifdef __EMSCRIPTEN__
-    if (target_ || !isSoftwareRenderer(renderer_)) return false;
+    if (target_ || !video_.software()) return false;
     const SDL_Rect part = unionOf(drawn_);
     SDL_Surface* surface = SDL_GetWindowSurface(SDL_RenderGetWindow(renderer_));
     if (surface == nullptr || surface->w != size().x || surface->h != size().y) return false;
@@ -189,12 +188,12 @@ void ShownFrame::startFrame(bool shown) {
 // Without a target the frame is drawn into the window's corner, unscaled.
 void ShownFrame::createTarget() {
     holdsLast_ = false;
-    try {
-        target_.emplace(size().x, size().y);
-    } catch (const EngineError&) {
-        target_.reset();
+    target_.reset(SDL_CreateTexture(renderer_, video_.targetFormat(), SDL_TEXTUREACCESS_TARGET, size().x, size().y));
+    if (!target_) {
+        logInfo("WINDOW: Could not create the frame's %d x %d target: %s", size().x, size().y, SDL_GetError());
         return;
     }
+    SDL_SetTextureScaleMode(frameTarget(), SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(frameTarget(), SDL_BLENDMODE_NONE);
 }
 
@@ -228,7 +227,9 @@ void ShownFrame::forgetOn(const SDL_Event& event) {
     }
 }
 
-Vector2 ShownFrame::windowToFrame(Vector2 point) const { return presentation_.windowToFrame(point, target_.has_value()); }
+Vector2 ShownFrame::windowToFrame(Vector2 point) const {
+    return presentation_.windowToFrame(point, target_ != nullptr);
+}
 
 SDL_Rect ShownFrame::redrawn() const { return unionOf(drawn_); }
 

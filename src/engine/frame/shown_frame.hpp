@@ -4,14 +4,14 @@
 
 #include <SDL.h>
 
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "engine/frame/frame_keeping.hpp"
 #include "engine/frame/frame_scaler.hpp"
 #include "engine/frame/presentation.hpp"
-#include "engine/render_target.hpp"
 #include "engine/types.hpp"
+#include "engine/video/video.hpp"
 
 namespace engine::detail {
 
@@ -28,7 +28,8 @@ namespace engine::detail {
 // window without a target, no, and the next frame is drawn whole.
 class ShownFrame {
 public:
-    ShownFrame(SDL_Renderer* renderer, Presentation& presentation);
+    ShownFrame(Video& video,
+               Presentation& presentation);  ///< draws with the video's renderer where `presentation` says
     ~ShownFrame();  ///< drawing goes back to the window, then the target and the textures still held go
     ShownFrame(const ShownFrame&) = delete;
     ShownFrame& operator=(const ShownFrame&) = delete;
@@ -56,7 +57,10 @@ public:
     SDL_Rect redrawn() const;                    ///< around what the last frame drew; empty when it drew nothing
 
 private:
-    SDL_Texture* frameTarget() const { return target_ ? target_->texture().handle() : nullptr; }
+    struct TextureDeleter {
+        void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+    };
+    SDL_Texture* frameTarget() const { return target_.get(); }
     bool drawingIntoFrame() const;
     bool keepsPixels() const;
     void drewUnrecorded(const SDL_Rect& bounds);
@@ -64,9 +68,10 @@ private:
     void createTarget();
     bool presentDrawnPart();
 
+    Video& video_;
     SDL_Renderer* renderer_;
     Presentation& presentation_;
-    std::optional<RenderTarget> target_;     ///< the frame, while the window's size differs from it
+    std::unique_ptr<SDL_Texture, TextureDeleter> target_;  ///< the frame, while the window's size differs from it
     FrameKeeping keeping_;                   ///< this frame's drawing and the last one's
     FrameScaler scaler_;                     ///< the target into the window, where it was drawn
     std::vector<SDL_Rect> drawn_;            ///< what the frame drew, since it was finished
@@ -74,5 +79,8 @@ private:
     bool recording_ = true;                  ///< the frame is being drawn; finish() has not drawn it yet
     bool holdsLast_ = false;                 ///< the window (and the target) hold exactly the last frame's record
 };
+
+ShownFrame*
+openFrame();  ///< the open window's frame, for the free functions and public classes; null while none is open
 
 }  // namespace engine::detail

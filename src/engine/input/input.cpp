@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/window/engine_state.hpp"
+#include "engine/input/input_state.hpp"
 
 namespace engine {
 namespace {
@@ -55,10 +55,7 @@ SDL_JoystickID instanceOf(SDL_GameController* controller) {
 }
 
 // The open window's input; null while no window is open, when nothing is held.
-const detail::Input* input() {
-    const detail::Engine* engine = detail::Engine::open();
-    return engine ? &engine->input : nullptr;
-}
+const detail::Input* input() { return detail::openInput(); }
 
 }  // namespace
 

@@ -60,5 +60,6 @@ private:
 };
 
 SDL_Scancode scancodeOf(int key);  ///< the scancode a key code reads; SDL_SCANCODE_UNKNOWN for none
+Input* openInput();                ///< the open window's input, for the free functions; null while none is open
 
 }  // namespace engine::detail

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/window/internal.hpp"
+#include "engine/video/surface.hpp"
 #include "files/picture_header.hpp"
 
 namespace engine::detail {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/window/internal.hpp"
+#include "engine/video/surface.hpp"
 #include "files/picture_header.hpp"
 
 namespace engine::detail {

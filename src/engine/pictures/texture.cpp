@@ -11,8 +11,10 @@
 #include <utility>
 
 #include "engine/engine.hpp"
+#include "engine/frame/shown_frame.hpp"
 #include "engine/pictures/picture_file.hpp"
-#include "engine/window/internal.hpp"
+#include "engine/video/surface.hpp"
+#include "engine/video/video.hpp"
 #include "files/picture_header.hpp"
 
 namespace engine {
@@ -66,15 +68,15 @@ bool fullyOpaque(SDL_Surface* surface) {
 // window's own layout (without alpha), which it then copies to the window row by row instead of
 // converting and blending every pixel each frame. Otherwise the picture's own layout where the
 // renderer takes it, else the first layout with alpha that it takes.
-Uint32 textureFormat(SDL_Renderer* renderer, SDL_Surface* surface, bool opaque) {
-    const Uint32 window = detail::windowPixelFormat();
-    if (opaque && detail::isSoftwareRenderer() && !SDL_ISPIXELFORMAT_ALPHA(window) && detail::rendererTakes(window)) {
+Uint32 textureFormat(const detail::Video& video, SDL_Surface* surface, bool opaque) {
+    const Uint32 window = video.windowPixelFormat();
+    if (opaque && video.software() && !SDL_ISPIXELFORMAT_ALPHA(window) && video.takes(window)) {
         return window;
     }
     const Uint32 own = surface->format->format;
-    if (SDL_ISPIXELFORMAT_ALPHA(own) && detail::rendererTakes(own)) return own;
+    if (SDL_ISPIXELFORMAT_ALPHA(own) && video.takes(own)) return own;
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    if (SDL_GetRendererInfo(video.renderer(), &info) == 0) {
         for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
             const Uint32 format = info.texture_formats[i];
             if (SDL_ISPIXELFORMAT_ALPHA(format) && !SDL_ISPIXELFORMAT_FOURCC(format)) return format;
@@ -141,8 +143,9 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
         logInfo("TEXTURE: could not load %s: %s", file.c_str(), reason.c_str());
         return EngineError(textFormat("Failed to load Texture from file: %s", file.c_str()), reason);
     };
-    SDL_Renderer* renderer = detail::sdlRenderer();
-    if (renderer == nullptr) throw fail("no window is open");
+    const detail::Video* video = detail::openVideo();
+    if (video == nullptr) throw fail("no window is open");
+    SDL_Renderer* renderer = video->renderer();
     // The size is checked before decoding: a huge picture is refused at once, instead of
     // after seconds of decoding into gigabytes.
     std::string reason;
@@ -153,7 +156,7 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
         if (!surface) throw fail(SDL_GetError());
     }
     opaque_ = fullyOpaque(surface.get());
-    handle_ = uploaded(renderer, surface.get(), textureFormat(renderer, surface.get(), opaque_));
+    handle_ = uploaded(renderer, surface.get(), textureFormat(*video, surface.get(), opaque_));
     if (handle_ == nullptr) throw fail(SDL_GetError());
     // Blending for transparent pixels; nearest sampling keeps pixel art crisp when zoomed.
     SDL_SetTextureBlendMode(handle_, SDL_BLENDMODE_BLEND);
@@ -173,7 +176,8 @@ Texture::Texture(SDL_Texture* opaqueHandle, int width, int height, std::string n
 
 Texture::~Texture() {
     if (handle_ == nullptr) return;
-    detail::releaseTexture(handle_);
+    // The renderer takes its textures with it when it closes; only a live one still owns ours.
+    if (detail::ShownFrame* frame = detail::openFrame()) frame->release(handle_);
     --live_;
     logInfo("TEXTURE: unloaded %s", file_.c_str());
 }

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/frame/draw_state.hpp"
 #include "engine/frame/quad_batch.hpp"
 #include "engine/text/text_cache.hpp"
-#include "engine/window/engine_state.hpp"
-#include "engine/window/internal.hpp"
+#include "engine/video/surface.hpp"
 
 namespace engine {
 namespace {
@@ -78,7 +78,7 @@ namespace detail {
 // A typeface opened at the point size whose line height is closest to a pixel size.
 class SizedFont {
 public:
-    SizedFont(const Font& font, int pixelSize);
+    SizedFont(SDL_Renderer* renderer, const Font& font, int pixelSize);  ///< pictures made with `renderer`, if any
     bool valid() const { return font_ != nullptr; }
     float lineHeight() const { return static_cast<float>(TTF_FontHeight(font_.get())); }
     Glyph& glyph(Uint32 codepoint);                      ///< metrics, cached
@@ -87,6 +87,7 @@ public:
 private:
     SDL_Texture* pictureIn(Glyph& glyph, Uint32 rgb);  ///< the glyph in one colour, rendered on first use
 
+    SDL_Renderer* renderer_;
     std::unique_ptr<TTF_Font, FontDeleter> font_;
     std::unordered_map<Uint32, Glyph> glyphs_;
 };
@@ -122,7 +123,8 @@ int pointSizeForLineHeight(TTF_Font* font, int pixelSize) {
 
 namespace detail {
 
-SizedFont::SizedFont(const Font& font, int pixelSize) : font_(openFont(font, pixelSize)) {
+SizedFont::SizedFont(SDL_Renderer* renderer, const Font& font, int pixelSize)
+    : renderer_(renderer), font_(openFont(font, pixelSize)) {
     if (!font_) {
         logInfo("TEXT: could not open font: %s", TTF_GetError());
         return;
@@ -152,8 +154,8 @@ SDL_Texture* SizedFont::pictureIn(Glyph& glyph, Uint32 rgb) {
                            SDL_ALPHA_OPAQUE};
     ColouredPicture& picture = glyph.pictures.emplace_back(ColouredPicture{rgb, nullptr});
     const detail::SurfacePtr surface(TTF_RenderGlyph32_Blended(font_.get(), glyph.codepoint, colour));
-    if (surface) {
-        picture.texture.reset(SDL_CreateTextureFromSurface(detail::sdlRenderer(), surface.get()));
+    if (surface && renderer_ != nullptr) {
+        picture.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
         glyph.width = surface->w;
         glyph.height = surface->h;
     }
@@ -173,7 +175,7 @@ GlyphPicture SizedFont::picture(Glyph& glyph, Color colour) {
     return {pictureIn(glyph, kGlyphWhite), colour};
 }
 
-TextCache::TextCache() = default;
+TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 TextCache::~TextCache() {
     fonts_.clear();
@@ -186,7 +188,7 @@ SizedFont* TextCache::font(Font font, int pixelSize) {
         ttfStarted_ = true;
     }
     auto& slot = fonts_[{font.data, pixelSize}];
-    if (!slot) slot = std::make_unique<SizedFont>(font, pixelSize);
+    if (!slot) slot = std::make_unique<SizedFont>(renderer_, font, pixelSize);
     return slot->valid() ? slot.get() : nullptr;
 }
 
@@ -269,9 +271,9 @@ float drawTextSpacing(int size) {
 
 // Without a window, text is measured in a cache of its own for the one call.
 Vector2 measureText(Font font, const std::string& text, float size, float spacing) {
-    detail::Engine* engine = detail::Engine::open();
+    detail::TextCache* open = detail::openText();
     std::optional<detail::TextCache> ownCache;
-    SizedFont* sized = sizedFont(engine ? engine->text : ownCache.emplace(), font, size);
+    SizedFont* sized = sizedFont(open ? *open : ownCache.emplace(nullptr), font, size);
     if (sized == nullptr) return {0, size};
     return layOut(*sized, text, size, spacing, [](Glyph&, float, float, float) {});
 }
@@ -291,11 +293,12 @@ void drawTextEx(Font font, const std::string& text, Vector2 position, float size
 
 void drawTextPro(Font font, const std::string& text, Vector2 position, Vector2 origin, float rotation,
                  float size, float spacing, Color color) {
-    detail::Engine* engine = detail::Engine::open();
-    SizedFont* sized = engine ? sizedFont(engine->text, font, size) : nullptr;
+    detail::TextCache* cache = detail::openText();
+    detail::DrawState* drawing = detail::openDrawing();
+    SizedFont* sized = cache && drawing ? sizedFont(*cache, font, size) : nullptr;
     if (sized == nullptr) return;
     const detail::Placement placement(position, origin, rotation);
-    detail::QuadBatch& quads = engine->text.quads();
+    detail::QuadBatch& quads = drawing->quads;
     layOut(*sized, text, size, spacing, [&](Glyph& glyph, float x, float y, float scale) {
         const GlyphPicture picture = sized->picture(glyph, color);
         if (picture.texture == nullptr) return;

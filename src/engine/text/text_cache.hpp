@@ -5,29 +5,32 @@
 #include <memory>
 #include <utility>
 
+#include <SDL.h>
+
 #include "engine/engine.hpp"
-#include "engine/frame/quad_batch.hpp"
 
 namespace engine::detail {
 
 class SizedFont;
 
 // Glyph metrics and pictures per typeface and pixel size. Pictures are textures of the window's
-// renderer, so the open window keeps the cache and it goes before the renderer does.
+// renderer, so the open window keeps the cache and it goes before the renderer does; a cache
+// without a renderer only measures.
 class TextCache {
 public:
-    TextCache();
-    ~TextCache();  ///< closes the fonts and stops SDL_ttf
+    explicit TextCache(SDL_Renderer* renderer);  ///< glyph pictures are made with `renderer`; null: none
+    ~TextCache();                                ///< closes the fonts and stops SDL_ttf
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
     SizedFont* font(Font font, int pixelSize);  ///< opened on first use; null when text cannot be drawn
-    QuadBatch& quads() { return quads_; }       ///< reused: text is drawn every frame
 
 private:
+    SDL_Renderer* renderer_;
     bool ttfStarted_ = false;  ///< SDL_ttf is started on first use and stopped with the cache
     std::map<std::pair<const unsigned char*, int>, std::unique_ptr<SizedFont>> fonts_;
-    QuadBatch quads_;
 };
+
+TextCache* openText();  ///< the open window's text cache, for the free functions; null while none is open
 
 }  // namespace engine::detail

@@ -1,8 +1,6 @@
 // Everything the engine holds while a window is open, owned by one object that the window creates.
 #pragma once
 
-#include <SDL.h>
-
 #include <string>
 
 #include "engine/frame/draw_state.hpp"
@@ -10,28 +8,15 @@
 #include "engine/frame/shown_frame.hpp"
 #include "engine/input/input_state.hpp"
 #include "engine/text/text_cache.hpp"
+#include "engine/video/video.hpp"
 #include "engine/window/frame_clock.hpp"
 
 namespace engine::detail {
 
-// SDL's video, the window and its renderer: opened together, closed together.
-class Video {
-public:
-    Video(int width, int height, const std::string& title);  ///< throws EngineError "Failed to create Window"
-    ~Video();                                                ///< the renderer, the window, then SDL's video
-    Video(const Video&) = delete;
-    Video& operator=(const Video&) = delete;
-
-    SDL_Window* window() const { return window_; }        ///< never null
-    SDL_Renderer* renderer() const { return renderer_; }  ///< never null
-
-private:
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-};
-
 // The open window's engine. Its parts are declared in the order they are opened; they close the
-// other way round, so whatever holds the renderer's textures goes before the renderer.
+// other way round, so whatever holds the renderer's textures goes before the renderer. Each part
+// is handed the parts it works with when it is made; only the game's way in (the free functions of
+// engine.hpp and the public classes) finds the parts through open(), by the open...() functions.
 class Engine {
 public:
     Engine(int width, int height, const std::string& title);  ///< opens everything; open() answers it meanwhile
@@ -56,14 +41,14 @@ private:
     Registration registration_{this};
 
 public:
-    Video video;                ///< the window and its renderer
-    SystemTime time;            ///< the frame clock's time
-    FrameClock clock{time};     ///< frame pacing and frame time
-    Presentation presentation;  ///< where the frame shows in the window
-    ShownFrame frame;           ///< the frame, from its recorded drawing to what the window shows
-    Input input;                ///< keys, pointer and gamepads, from this frame's events
-    DrawState drawing;          ///< the camera mode and the quads being gathered
-    TextCache text;             ///< fonts and glyph pictures
+    Video video;                            ///< the window and its renderer
+    SystemTime time;                        ///< the frame clock's time
+    FrameClock clock{time};                 ///< frame pacing and frame time
+    Presentation presentation;              ///< where the frame shows in the window
+    ShownFrame frame{video, presentation};  ///< the frame, from its recorded drawing to what the window shows
+    Input input;                            ///< keys, pointer and gamepads, from this frame's events
+    DrawState drawing{frame};               ///< the camera mode and the quads being gathered
+    TextCache text{video.renderer()};       ///< fonts and glyph pictures
 };
 
 }  // namespace engine::detail

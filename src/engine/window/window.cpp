@@ -3,35 +3,14 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <string>
 
 #include "engine/engine.hpp"
 #include "engine/video/renderer_choice.hpp"
 #include "engine/window/engine_state.hpp"
-#include "engine/window/internal.hpp"
 
 namespace engine {
 namespace detail {
-
-Video::Video(int width, int height, const std::string& title) {
-    startVideo();
-    setRendererHints();
-    window_ = createFittedWindow(title, {width, height});
-    renderer_ = window_ ? createRenderer(window_) : nullptr;
-    if (renderer_ == nullptr) {
-        const std::string reason = SDL_GetError();
-        if (window_) SDL_DestroyWindow(window_);
-        stopVideo();
-        failToOpen(reason);
-    }
-}
-
-Video::~Video() {
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    stopVideo();
-}
 
 Engine::Registration::Registration(Engine* engine) {
     if (open_ != nullptr) failToOpen("a window is already open");
@@ -41,7 +20,7 @@ Engine::Registration::Registration(Engine* engine) {
 Engine::Registration::~Registration() { open_ = nullptr; }
 
 Engine::Engine(int width, int height, const std::string& title)
-    : video(width, height, title), presentation(video.window(), {width, height}), frame(video.renderer(), presentation) {
+    : video(width, height, title), presentation(video.window(), {width, height}) {
     int shownWidth = 0;
     int shownHeight = 0;
     SDL_GetWindowSize(video.window(), &shownWidth, &shownHeight);
@@ -52,41 +31,14 @@ Engine::Engine(int width, int height, const std::string& title)
     pollEvents();
 }
 
+// The game's way in to the open window's parts.
+Video* openVideo() { return Engine::open() ? &Engine::open()->video : nullptr; }
 SDL_Window* sdlWindow() { return Engine::open() ? Engine::open()->video.window() : nullptr; }
 SDL_Renderer* sdlRenderer() { return Engine::open() ? Engine::open()->video.renderer() : nullptr; }
-
-bool isSoftwareRenderer(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    return renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
-           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-}
-
-bool isSoftwareRenderer() { return isSoftwareRenderer(sdlRenderer()); }
-
-Uint32 windowPixelFormat() {
-    if (SDL_Surface* surface = isSoftwareRenderer() ? SDL_GetWindowSurface(sdlWindow()) : nullptr) {
-        return surface->format->format;
-    }
-    return SDL_GetWindowPixelFormat(sdlWindow());
-}
-
-// The renderer takes its textures with it when it closes; only a live one still owns them.
-void releaseTexture(SDL_Texture* texture) {
-    if (Engine* open = Engine::open()) open->frame.release(texture);
-}
-
-void drawingInto(SDL_Texture* target) {
-    if (Engine* open = Engine::open()) open->frame.drawingInto(target);
-}
-
-bool rendererTakes(Uint32 format) {
-    SDL_RendererInfo info{};
-    SDL_Renderer* renderer = sdlRenderer();
-    if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) return false;
-    const Uint32* formats = info.texture_formats;
-    const Uint32* formatsEnd = formats + info.num_texture_formats;
-    return std::find(formats, formatsEnd, format) != formatsEnd;
-}
+ShownFrame* openFrame() { return Engine::open() ? &Engine::open()->frame : nullptr; }
+DrawState* openDrawing() { return Engine::open() ? &Engine::open()->drawing : nullptr; }
+TextCache* openText() { return Engine::open() ? &Engine::open()->text : nullptr; }
+Input* openInput() { return Engine::open() ? &Engine::open()->input : nullptr; }
 
 }  // namespace detail
 
