@@ -26,12 +26,13 @@ using detail::SurfacePtr;
 // large picture would cost as much memory again as its texture.
 constexpr int kStripRows = 64;
 
-// Rows [top, top + rows) of `surface` converted to `format`; null when SDL cannot convert them.
+// Rows [top, top + rows) of `surface` in `format`: a view of them where the surface already is
+// in it, else a converted copy; null when SDL cannot convert them.
 SurfacePtr convertedStrip(SDL_Surface* surface, int top, int rows, Uint32 format) {
     auto* first = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(top) * surface->pitch;
-    const SurfacePtr strip(SDL_CreateRGBSurfaceWithFormatFrom(first, surface->w, rows, surface->format->BitsPerPixel,
-                                                              surface->pitch, surface->format->format));
-    if (!strip) return nullptr;
+    SurfacePtr strip(SDL_CreateRGBSurfaceWithFormatFrom(first, surface->w, rows, surface->format->BitsPerPixel,
+                                                        surface->pitch, surface->format->format));
+    if (!strip || surface->format->format == format) return strip;
     if (surface->format->palette != nullptr) SDL_SetSurfacePalette(strip.get(), surface->format->palette);
     return SurfacePtr(SDL_ConvertSurfaceFormat(strip.get(), format, 0));
 }
