@@ -1,6 +1,7 @@
-// What --watch costs on the game's own level: a reload (the map's files listed, the map read
-// and its images loaded, one off-screen draw, the old map let go) beside a plain first load of
-// the same map, and one poll of its files. A save is seen after at most two poll intervals;
+// What --watch costs on the game's own level: a reload (the map's files listed, the map read,
+// its images kept from the map it replaces since none of their files changed, one off-screen
+// draw, the old map let go) beside a plain first load of the same map, which decodes them all,
+// and one poll of its files. A save is seen after at most two poll intervals;
 // the reload's time comes on top of that. Headless (dummy video driver, software renderer).
 #include <benchmark/benchmark.h>
 

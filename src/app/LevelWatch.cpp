@@ -145,8 +145,9 @@ bool LevelWatch::reload(TileMap2DScene& level) {
         files = filesOf(mapFile_, mapIn(map));
         warnings = warningsOf(mapIn(map));
         // A map that loads can be drawn: loading refuses what drawing could not show (an object
-        // layer). Only a loaded map replaces the old one, whose textures then go.
-        level.tileMap = std::make_shared<TileMap2D>(std::move(map), mapFile_);
+        // layer). Only a loaded map replaces the old one, whose textures then go, but for those
+        // of unchanged pictures, which the new one shares instead of decoding them again.
+        level.tileMap = std::make_shared<TileMap2D>(std::move(map), mapFile_, level.tileMap.get());
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         failure_ = describe(error);

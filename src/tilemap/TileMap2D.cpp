@@ -170,9 +170,12 @@ TileMap2D::TileMap2D(const std::string& path) : TileMap2D(loadMap(path), path) {
 
 std::string TileMap2D::Image::key() const { return textureKey(name, transparent); }
 
-TileMap2D::TileMap2D(tiled::ReadResult read, const std::string& path) : map(drawableMap(std::move(read), path)) {
+TileMap2D::TileMap2D(tiled::ReadResult read, const std::string& path) : TileMap2D(std::move(read), path, nullptr) {}
+
+TileMap2D::TileMap2D(tiled::ReadResult read, const std::string& path, const TileMap2D* previous)
+    : map(drawableMap(std::move(read), path)) {
     requirePicturesFit(*map, path);
-    for (const Image& image : imagesOf(*map, path)) loadTexture(image);
+    for (const Image& image : imagesOf(*map, path)) loadTexture(image, previous);
     resolveTileTextures();
     for (const auto& tileset : map->tilesets()) growTileReach(*tileset);
     animations = TileAnimations(*map);
@@ -189,11 +192,22 @@ void TileMap2D::growTileReach(const tiled::Tileset& tileset) {
     for (const auto& tile : tileset.tiles()) grow(tile.drawingRect().width, tile.drawingRect().height);
 }
 
-void TileMap2D::loadTexture(const Image& image) {
+void TileMap2D::loadTexture(const Image& image, const TileMap2D* previous) {
     const std::string key = image.key();
     if (textures.contains(key)) return;
+    // Taken before the file is read: a save while it is read then shows as a change next time.
+    std::optional<files::FileStamp> stamp = files::stampOf(image.file);
+    if (previous != nullptr) {
+        const auto kept = previous->textures.find(key);
+        if (stamp && kept != previous->textures.end() && kept->second.file == image.file &&
+            kept->second.stamp == stamp) {
+            textures.try_emplace(key, kept->second);
+            return;
+        }
+    }
     try {
-        textures.try_emplace(key, image.file, engineColour(image.transparent));
+        auto texture = std::make_shared<const engine::Texture>(image.file, engineColour(image.transparent));
+        textures.try_emplace(key, LoadedTexture{std::move(texture), image.file, std::move(stamp)});
     } catch (const engine::EngineError& error) {
         // The file alone does not say where in the map to look: the second line names its user.
         const std::string reason = error.reason().empty() ? "" : ": " + error.reason();
@@ -206,7 +220,7 @@ void TileMap2D::resolveTileTextures() {
         for (const auto& tile : tileset->tiles()) {
             if (tile.number() >= tileTextures.size()) tileTextures.resize(tile.number() + 1, nullptr);
             const auto found = textures.find(imageKeyOf(tile));
-            tileTextures[tile.number()] = found == textures.end() ? nullptr : &found->second;
+            tileTextures[tile.number()] = found == textures.end() ? nullptr : found->second.texture.get();
         }
     }
 }
@@ -224,7 +238,7 @@ void TileMap2D::advanceTime(std::chrono::microseconds step) { animations.advance
 const engine::Texture& TileMap2D::textureFor(const std::string& key) const {
     const auto found = textures.find(key);
     if (found == textures.end()) failOnMissingImage(key);
-    return found->second;
+    return *found->second.texture;
 }
 
 void TileMap2D::draw(const engine::Camera2D& camera, engine::Color tint) const {

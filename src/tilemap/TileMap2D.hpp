@@ -13,6 +13,7 @@
 #include "engine/camera.hpp"
 #include "engine/texture.hpp"
 #include "engine/types.hpp"
+#include "files/file_stamp.hpp"
 #include "tiled/tiled.hpp"
 #include "tilemap/TileAnimations.hpp"
 
@@ -42,6 +43,10 @@ public:
     // Takes what tiled::parse read from `path` (or the map readMap gave), refuses it as readMap
     // does and loads every image it names; needs an open window. Throws what the other one throws.
     TileMap2D(tiled::ReadResult read, const std::string& path);
+    // The same, for a reload: the textures of `previous` (the map this one replaces, or null)
+    // whose files are as they were when it loaded them are shared, not decoded again, so a save
+    // of the map alone costs none of its pictures. `previous` is left as it was.
+    TileMap2D(tiled::ReadResult read, const std::string& path, const TileMap2D* previous);
     // The map at `path` as the game takes it, before any image is loaded; needs no window. Throws
     // the game's texts for a map it refuses: std::runtime_error "Failed to load tile-map %s.
     // Error: %s" when the file as a whole cannot be read, the reader's tiled::ReadError
@@ -99,13 +104,20 @@ private:
 
     std::unique_ptr<tiled::Map> map;  ///< the parsed map; never null
     TileAnimations animations;        ///< which frame each animated tile shows
+    // One loaded image: its texture, which the map that replaces this one on a reload shares while
+    // the file stays as it was, and the file's state when it was read.
+    struct LoadedTexture {
+        std::shared_ptr<const engine::Texture> texture;  ///< never null
+        std::string file;                                ///< as opened
+        std::optional<files::FileStamp> stamp;           ///< taken before it was read
+    };
     /// loaded images, keyed by the path exactly as the map file writes it and any colour drawn clear
-    std::unordered_map<std::string, engine::Texture> textures;
+    std::unordered_map<std::string, LoadedTexture> textures;
     std::vector<const engine::Texture*> tileTextures;  ///< each tile's texture by its number; null without one
     engine::Vector2 largestTileReach;  ///< farthest a tile reaches from its grid corner (image and offset), for culling
 
     void growTileReach(const tiled::Tileset& tileset);                ///< widens largestTileReach to the set's tiles
-    void loadTexture(const Image& image);                             ///< adds one image unless cached
+    void loadTexture(const Image& image, const TileMap2D* previous);  ///< adds one image unless cached or kept
     void resolveTileTextures();  ///< finds every tile's texture once, for tileTextures
     const engine::Texture& textureFor(const std::string& key) const;  ///< cached texture or "missing image" error
     DrawView viewThrough(const engine::Camera2D& camera) const;  ///< the parallax drift and culling area of `camera`

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -227,3 +228,43 @@ TEST_F(TileMapLoading, SizeIsCountedInTilesNotPixels) {
 }
 
 }  // namespace
+
+// A reload shares the textures of the map it replaces whose files are as they were, and decodes
+// the others again: a save of the map alone decoded every picture again, which for a large one
+// froze play for seconds. A picture saved anew (renamed over the old file, as editors save) or
+// touched is read again; the map replaced may go first, and the new one still draws both.
+TEST_F(TileMapLoading, AReloadSharesTheTexturesOfUnchangedPicturesOnly) {
+    const testing_support::ScratchDirectory scratch("pipwick-reload");
+    const std::filesystem::path folder = scratch.path();
+    std::filesystem::copy_file(fixture("red32.png"), folder / "left.png");
+    std::filesystem::copy_file(fixture("red32.png"), folder / "right.png");
+    const std::string path = (folder / "level.tmj").string();
+    std::ofstream(path) << R"({"width":4,"height":2,"tilewidth":32,"tileheight":32,"tilesets":[],"layers":[)"
+                        << R"({"type":"imagelayer","name":"left","image":"left.png"},)"
+                        << R"({"type":"imagelayer","name":"right","image":"right.png","offsetx":64}]})";
+    const auto reload = [&](const TileMap2D& previous) {
+        return std::make_unique<TileMap2D>(tiled::parse(path), path, &previous);
+    };
+    const int texturesBefore = engine::Texture::liveCount();
+    auto first = std::make_unique<TileMap2D>(path);
+    auto second = reload(*first);
+    EXPECT_EQ(engine::Texture::liveCount() - texturesBefore, 2) << "nothing changed: both shared";
+
+    std::filesystem::copy_file(fixture("blue32.png"), folder / "new.png");
+    std::filesystem::rename(folder / "new.png", folder / "right.png");
+    auto third = reload(*second);
+    EXPECT_EQ(engine::Texture::liveCount() - texturesBefore, 3) << "the right one saved anew: read again";
+    std::filesystem::last_write_time(folder / "left.png", std::filesystem::file_time_type::clock::now());
+    first.reset();
+    second.reset();
+    auto fourth = reload(*third);
+    EXPECT_EQ(engine::Texture::liveCount() - texturesBefore, 3) << "the left one touched: read again";
+    third.reset();
+    EXPECT_EQ(engine::Texture::liveCount() - texturesBefore, 2);
+
+    const Frame frame = drawFrame([&] { fourth->draw(engine::Camera2D{{0, 0}, {0, 0}, 0.0f, 1.0f}, engine::WHITE); });
+    EXPECT_EQ(frame.at(16, 16), (engine::Color{255, 0, 0, 255}));
+    EXPECT_EQ(frame.at(80, 16), (engine::Color{0, 0, 255, 255}));
+    fourth.reset();
+    EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
+}
