@@ -96,6 +96,20 @@ FileText readTextFile(const std::filesystem::path& file, std::uintmax_t maxBytes
     return read;
 }
 
+std::optional<std::string_view> wideEncodingOf(std::string_view text) {
+    using namespace std::string_view_literals;
+    if (text.starts_with("\xFF\xFE\0\0"sv)) return "UTF-32 (little-endian)";
+    if (text.starts_with("\0\0\xFE\xFF"sv)) return "UTF-32 (big-endian)";
+    if (text.starts_with("\xFF\xFE"sv)) return "UTF-16 (little-endian)";
+    if (text.starts_with("\xFE\xFF"sv)) return "UTF-16 (big-endian)";
+    // Without a mark: a map's first character is plain ASCII ('<', '{', a blank), whose other bytes are zero.
+    if (text.size() >= 4 && text[0] != '\0' && text.substr(1, 3) == "\0\0\0"sv) return "UTF-32 (little-endian)";
+    if (text.size() >= 4 && text.substr(0, 3) == "\0\0\0"sv && text[3] != '\0') return "UTF-32 (big-endian)";
+    if (text.size() >= 2 && text[0] != '\0' && text[1] == '\0') return "UTF-16 (little-endian)";
+    if (text.size() >= 2 && text[0] == '\0' && text[1] != '\0') return "UTF-16 (big-endian)";
+    return std::nullopt;
+}
+
 bool looksLikeXml(std::string_view text) {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.starts_with(kByteOrderMark)) {

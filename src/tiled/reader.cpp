@@ -5,6 +5,8 @@
 
 #include "tiled/detail/map_text.hpp"
 
+#include <cctype>
+
 namespace tiled {
 namespace {
 
@@ -13,6 +15,12 @@ static_assert(simdjson::DEFAULT_MAX_DEPTH == kMaxNesting, "JSON and XML document
 using json::Fields;
 using simdjson::dom::element;
 using simdjson::dom::object;
+
+// Whether a JSON document is a tile set as the editor saves one in its own file.
+bool isTileset(element root) {
+    std::string_view type;
+    return root.at_key("type").get(type) == simdjson::SUCCESS && type == "tileset";
+}
 
 bool hasMapData(object root) {
     for (const char* key : {"width", "height", "tilewidth", "tileheight"}) {
@@ -24,13 +32,37 @@ bool hasMapData(object root) {
     return true;
 }
 
+// Whether `name` can be an element's name: it starts as one (a letter, '_', ':' or any character
+// beyond ASCII).
+bool isXmlName(std::string_view name) {
+    if (name.empty()) return false;
+    const auto first = static_cast<unsigned char>(name.front());
+    return std::isalpha(first) || first == '_' || first == ':' || first >= 0x80;
+}
+
+// What a tile set file given as a map is told.
+constexpr std::string_view kTilesetNotMap = "a map names such a file among its tile sets";
+
+// The text of a map file that holds something else: says what it holds.
+ReadError notAMap(const std::string& what) {
+    return ReadError(ReadFailure::InvalidJson, "Not a map: the file " + what);
+}
+
 }  // namespace
 
 std::unique_ptr<Map> Reader::read(simdjson::padded_string text) {
     result_ = std::make_unique<Map>(detail::MapParts{});
+    if (const auto encoding = detail::wideEncodingOf(text)) {
+        throw notAMap("is " + std::string(*encoding) + " text, and maps are read as UTF-8, as the editor saves them");
+    }
     // The editor saves maps as XML or JSON under any name; the first character tells which.
-    if (detail::looksLikeXml(text) && detail::xmlRootName(text) == "map") {
-        return readXmlMap(text.data(), text.size());
+    if (detail::looksLikeXml(text)) {
+        const std::string_view root = detail::xmlRootName(text);
+        // A text without a root to be seen is left to the XML parser, which says what is wrong with it.
+        if (root == "map" || !isXmlName(root)) return readXmlMap(text.data(), text.size());
+        if (root == "tileset")
+            throw notAMap("is a tile set (XML, its root is <tileset>); " + std::string(kTilesetNotMap));
+        throw notAMap("is XML whose root is <" + std::string(root) + ">, not <map>");
     }
     return readJson(std::move(text));
 }
@@ -55,7 +87,10 @@ std::unique_ptr<Map> Reader::readJson(simdjson::padded_string text) {
         }
         object members;
         if (root.get_object().get(members) != simdjson::SUCCESS || !hasMapData(members)) {
-            throw ReadError(ReadFailure::MissingData, "Missing map data...");
+            throw ReadError(ReadFailure::MissingData, isTileset(root) ? "Missing map data... The file is a tile set "
+                                                                        "(\"type\": \"tileset\"); " +
+                                                                            std::string(kTilesetNotMap)
+                                                                      : "Missing map data...");
         }
         readMap(Fields(members, "Map"), map_);
     }

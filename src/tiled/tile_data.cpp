@@ -54,6 +54,24 @@ void fromLittleEndian(std::uint32_t* ids, std::size_t count) {
     }
 }
 
+// The name a compression's stream goes by in error texts.
+const char* streamName(Compression compression) {
+    switch (compression) {
+        case Compression::Gzip:
+            return "gzip stream";
+        case Compression::Zstd:
+            return "zstd frame";
+        default:
+            return "zlib stream";
+    }
+}
+
+// A stream that ends before its data does: the rest would be dropped without a word.
+[[noreturn]] void failOnTrailingBytes(Compression compression, std::size_t trailing) {
+    throw DataError("compressed tile data has " + std::to_string(trailing) + " bytes after the end of its " +
+                    streamName(compression));
+}
+
 // Checks the decompressed byte count and turns it into an id count.
 std::size_t idCount(std::size_t bytes, std::size_t expected) {
     if (bytes > expected * kBytesPerId) {
@@ -69,7 +87,7 @@ std::size_t idCount(std::size_t bytes, std::size_t expected) {
 // A zlib stream that ends itself, whatever way it is left.
 class Inflater {
 public:
-    explicit Inflater(Compression compression) {
+    explicit Inflater(Compression compression) : compression_(compression) {
         // 15 is zlib's largest window; adding 32 makes it detect a gzip or zlib header itself.
         constexpr int kMaxWindowBits = 15, kAutoDetectHeader = 32;
         const int status = compression == Compression::Gzip
@@ -92,6 +110,7 @@ public:
         stream_.avail_out = checkedSize(capacity);
         int status = inflate(&stream_, Z_FINISH);
         if (status == Z_STREAM_END) {
+            if (stream_.avail_in != 0) failOnTrailingBytes(compression_, stream_.avail_in);
             return capacity - stream_.avail_out;
         }
         if (stream_.avail_out == 0 && (status == Z_BUF_ERROR || status == Z_OK)) {
@@ -100,6 +119,7 @@ public:
             stream_.avail_out = 1;
             status = inflate(&stream_, Z_FINISH);
             if (status == Z_STREAM_END && stream_.avail_out == 1) {
+                if (stream_.avail_in != 0) failOnTrailingBytes(compression_, stream_.avail_in);
                 return capacity;
             }
             if (stream_.avail_out == 0) {
@@ -117,22 +137,25 @@ private:
         }
         return uInt(n);
     }
+    Compression compression_;
     z_stream stream_{};
 };
 
 // The byte count of a zlib or gzip stream inflated by libdeflate, which reads a whole buffer at
 // once at two to three times zlib's speed; nothing when it does not end cleanly in `out`, and zlib
-// then reads the stream again to tell exactly how it fails.
+// then reads the stream again to tell exactly how it fails. Bytes after the stream's end are an error.
 std::optional<std::size_t> inflateWhole(Compression compression, std::string_view in, unsigned char* out,
                                         std::size_t capacity) {
     using Decompressor = std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>;
     const Decompressor decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
     if (!decompressor) return std::nullopt;
-    std::size_t produced = 0;
-    const auto inflate = compression == Compression::Gzip ? &libdeflate_gzip_decompress : &libdeflate_zlib_decompress;
-    if (inflate(decompressor.get(), in.data(), in.size(), out, capacity, &produced) != LIBDEFLATE_SUCCESS) {
+    std::size_t read = 0, produced = 0;
+    const auto inflate =
+        compression == Compression::Gzip ? &libdeflate_gzip_decompress_ex : &libdeflate_zlib_decompress_ex;
+    if (inflate(decompressor.get(), in.data(), in.size(), out, capacity, &read, &produced) != LIBDEFLATE_SUCCESS) {
         return std::nullopt;
     }
+    if (read != in.size()) failOnTrailingBytes(compression, in.size() - read);
     return produced;
 }
 
@@ -141,6 +164,11 @@ std::size_t decompressZstd(std::string_view in, unsigned char* out, std::size_t 
     Context context(ZSTD_createDCtx(), &ZSTD_freeDCtx);
     if (!context) {
         throw DataError("cannot start zstd decompression");
+    }
+    // The editor writes one frame; whatever follows it is not tile data.
+    if (const std::size_t frame = ZSTD_findFrameCompressedSize(in.data(), in.size());
+        !ZSTD_isError(frame) && frame < in.size()) {
+        failOnTrailingBytes(Compression::Zstd, in.size() - frame);
     }
     const std::size_t result = ZSTD_decompressDCtx(context.get(), out, capacity, in.data(), in.size());
     if (ZSTD_isError(result)) {

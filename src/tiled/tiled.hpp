@@ -440,9 +440,11 @@ struct ReadOptions {
 //   or "Is a directory, not a regular file" (a FIFO, a device, a socket), or "file is <n> bytes;
 //   at most 33554432 (32 MiB)" (kMaxFileBytes), known from its size before anything is read; a
 //   file is never opened in a way that could wait,
-//   InvalidJson "Invalid JSON: <reason> at byte <n>" (also for XML that is no <map>),
+//   InvalidJson "Invalid JSON: <reason> at byte <n>", or "Not a map: the file is ..." for what it is
+//   instead: a tile set in XML, XML of another root, UTF-16 or UTF-32 text,
 //   DecompressionFailed "Error during decompression" (a missing LZMA file too) or "The
-//   decompressed map is over its limit of 32 MiB", MissingData "Missing map data...",
+//   decompressed map is over its limit of 32 MiB", MissingData "Missing map data..." (and for a
+//   JSON tile set, what it is),
 //   BadContent "ERROR: ..." for bad content: a gid in no tile set, data of the wrong length, a bad
 //   base64 digit, an unknown encoding or compression, a broken tile set file, more than the
 //   limits above allow; anything in an XML file (TMX or TSX) is named with the file and line:

@@ -93,6 +93,10 @@ std::unique_ptr<Tileset> Reader::readExternalTileset(const std::filesystem::path
     }
     tilesetBytes_ += read.size;
     const simdjson::padded_string& text = *read.text;
+    if (const auto encoding = detail::wideEncodingOf(text)) {
+        fail("Tile set file " + file.generic_string() + " is " + std::string(*encoding) +
+             " text, and tile sets are read as UTF-8, as the editor saves them");
+    }
     // The editor saves tile sets as XML or JSON under any name; the first character tells which.
     if (detail::looksLikeXml(text)) {
         return readXmlTileset(text, source, firstGid);

@@ -140,6 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{
             "ZlibCutShort", mapText(groundLayer(R"("encoding":"base64","compression":"zlib","data":"eJxjZGBgYCQB")")),
             "ERROR: Layer 'ground': compressed tile data is corrupt or cut short (zlib: unexpected end of data)"},
+        ContentCase{
+            "ZlibWithBytesAfterItsEnd",
+            mapText(groundLayer(R"("encoding":"base64","compression":"zlib","data":"eJxjZGBgYCQBAwABaAANanVuaw==")")),
+            "ERROR: Layer 'ground': compressed tile data has 4 bytes after the end of its zlib stream"},
+        ContentCase{"GzipWithBytesAfterItsEnd",
+                    mapText(groundLayer(R"("encoding":"base64","compression":"gzip",)"
+                                        R"("data":"H4sIAAAAAAACA2NkYGBgJAEDACo904owAAAAanVuaw==")")),
+                    "ERROR: Layer 'ground': compressed tile data has 4 bytes after the end of its gzip stream"},
+        ContentCase{"ZstdWithBytesAfterItsEnd",
+                    mapText(groundLayer(
+                        R"("encoding":"base64","compression":"zstd","data":"KLUv/QRYVQAAIAEAAAABAG06IkUXHfxqdW5r")")),
+                    "ERROR: Layer 'ground': compressed tile data has 4 bytes after the end of its zstd frame"},
         ContentCase{"NotZstd",
                     mapText(groundLayer(R"("encoding":"base64","compression":"zstd","data":"aGVsbG8gd29ybGQh")")),
                     "ERROR: Layer 'ground': compressed tile data is corrupt (zstd: Src size is incorrect)"},
@@ -296,6 +308,10 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{
             "NotZlib", tmxLayer("<data encoding=\"base64\" compression=\"zlib\">aGVsbG8gd29ybGQh</data>"),
             "ERROR: " + kGroundIn + ": compressed tile data is corrupt or cut short (zlib: incorrect header check)"},
+        ContentCase{
+            "ZlibWithBytesAfterItsEnd",
+            tmxLayer("<data encoding=\"base64\" compression=\"zlib\">\n   eJxjZGBgYCQBAwABaAANanVuaw==\n</data>"),
+            "ERROR: " + kGroundIn + ": compressed tile data has 4 bytes after the end of its zlib stream"},
         ContentCase{
             "ChunkTooShort",
             tmxLayer("<data encoding=\"csv\">\n<chunk x=\"-16\" y=\"0\" width=\"2\" height=\"2\">1,1,1</chunk></data>"),

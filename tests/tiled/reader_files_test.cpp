@@ -1,9 +1,14 @@
-// Reading map files: missing ones, LZMA-compressed ones and what a wrong guess about either gives.
+// Reading map files: missing ones, LZMA-compressed ones and what a wrong guess about either gives,
+// and files that hold something else than a map.
 #include "reader_support.hpp"
+#include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -58,13 +63,53 @@ INSTANTIATE_TEST_SUITE_P(
                     LzmaCase{"LzmaTakenForJson", "data_csv.tmj.lzma", false, ReadFailure::InvalidJson}),
     [](const auto& info) { return info.param.name; });
 
-TEST(MapFiles, InvalidJsonFileNamesTheFault) {
-    const auto map = tiled::parse(fixture("tsx_tileset.tmj").replace_filename("tilesets/terrain.tsx"));
-    EXPECT_EQ(failureOf(map), ReadFailure::InvalidJson);
-    EXPECT_EQ(failureText(map),
-              "Invalid JSON: The JSON document has an improper structure: missing or superfluous commas, "
-              "braces, missing keys, etc. at byte 0");
+std::string fileText(const std::string& name) {
+    std::ifstream in(fixture(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+struct NotAMapCase {
+    const char* name;
+    std::string content;
+    ReadFailure status;
+    std::string message;
+    friend void PrintTo(const NotAMapCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotAMap : public testing::TestWithParam<NotAMapCase> {};
+
+// A file given as a map that holds something else says what it holds.
+TEST_P(NotAMap, SaysWhatTheFileIs) {
+    const testing_support::ScratchDirectory folder("pipwick-not-a-map");
+    const std::filesystem::path file = folder.path() / "given.tmj";
+    std::ofstream(file, std::ios::binary) << GetParam().content;
+    const auto map = tiled::parse(file);
+    EXPECT_EQ(failureOf(map), GetParam().status);
+    EXPECT_EQ(failureText(map), GetParam().message);
+}
+
+const std::string kTileSetGiven = "a map names such a file among its tile sets";
+const std::string kNotUtf8 = " text, and maps are read as UTF-8, as the editor saves them";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotAMap,
+    testing::Values(
+        NotAMapCase{"JsonWithAFault", R"({"width": 4,})", ReadFailure::InvalidJson,
+                    "Invalid JSON: The JSON document has an improper structure: missing or superfluous commas, "
+                    "braces, missing keys, etc. at byte 12"},
+        NotAMapCase{"TsxTileSet", fileText("tilesets/terrain.tsx"), ReadFailure::InvalidJson,
+                    "Not a map: the file is a tile set (XML, its root is <tileset>); " + kTileSetGiven},
+        NotAMapCase{"JsonTileSet", fileText("tilesets/terrain.tsj"), ReadFailure::MissingData,
+                    "Missing map data... The file is a tile set (\"type\": \"tileset\"); " + kTileSetGiven},
+        NotAMapCase{"OtherXml", "<?xml version=\"1.0\"?>\n<svg width=\"4\"/>", ReadFailure::InvalidJson,
+                    "Not a map: the file is XML whose root is <svg>, not <map>"},
+        NotAMapCase{"Utf16TmxWithItsMark", tiled_test::widened(fileText("tmx/cells_csv.tmx"), 2, true, true),
+                    ReadFailure::InvalidJson, "Not a map: the file is UTF-16 (little-endian)" + kNotUtf8},
+        NotAMapCase{"Utf16JsonWithoutAMark", tiled_test::widened(fileText("data_csv.tmj"), 2, false, false),
+                    ReadFailure::InvalidJson, "Not a map: the file is UTF-16 (big-endian)" + kNotUtf8},
+        NotAMapCase{"Utf32Tmx", tiled_test::widened(fileText("tmx/cells_csv.tmx"), 4, true, true),
+                    ReadFailure::InvalidJson, "Not a map: the file is UTF-32 (little-endian)" + kNotUtf8}),
+    [](const auto& info) { return info.param.name; });
 
 // The map's own folder resolves its TSX tile set file and, from there, the set's image.
 TEST(MapFiles, TsxTileSetIsFoundFromTheMapsFolder) {

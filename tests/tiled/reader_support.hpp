@@ -1,5 +1,5 @@
 // Helpers shared by the map reader's tests: where the fixtures are, a compact view of a layer's
-// cells, a rectangle check, and a small map text built around one layer.
+// cells, a rectangle check, a small map text built around one layer, and text in UTF-16 or UTF-32.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,6 +58,18 @@ inline void expectRect(const tiled::IntRect& rect, const tiled::IntRect& expecte
 // The non-empty cells of a tile layer, in the reader's order, for reading by index.
 inline std::vector<tiled::TileObject> objectsOf(const tiled::Layer& layer) {
     return {layer.tileObjects().begin(), layer.tileObjects().end()};
+}
+
+// `text` (plain ASCII) written in 16 or 32 bits a character, in either byte order, after a byte
+// order mark (U+FEFF) if `mark`.
+inline std::string widened(const std::string& text, int bytes, bool littleEndian, bool mark) {
+    std::string wide;
+    const auto put = [&](unsigned code) {
+        for (int i = 0; i < bytes; ++i) wide += char((code >> (8 * (littleEndian ? i : bytes - 1 - i))) & 0xFFu);
+    };
+    if (mark) put(0xFEFFu);
+    for (const char c : text) put(static_cast<unsigned char>(c));
+    return wide;
 }
 
 // The 16 x 16 grid tile set of the fixtures: 73 x 37 image, margin 1, spacing 2, 8 tiles.

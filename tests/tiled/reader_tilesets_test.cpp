@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -129,6 +130,17 @@ TEST(XmlTileset, BrokenFilesNameTheFileAndTheLine) {
         SCOPED_TRACE(c.source);
         EXPECT_EQ(thrownMessage<std::runtime_error>([&] { mapWithTilesetFile(c.source).take(); }), c.error);
     }
+}
+
+TEST(XmlTileset, AFileInUtf16SaysSo) {
+    const testing_support::ScratchDirectory folder("pipwick-utf16-tile-set");
+    std::ifstream grid(fixture("tsx/grid.tsx"), std::ios::binary);
+    std::ofstream(folder.path() / "set.tsx", std::ios::binary)
+        << tiled_test::widened({std::istreambuf_iterator<char>(grid), std::istreambuf_iterator<char>()}, 2, true, true);
+    const auto map = tiled::parseText(mapText("", R"({"firstgid":1,"source":"set.tsx"})"), folder.path());
+    EXPECT_EQ(tiled_test::failureText(map), "ERROR: Tile set file " + (folder.path() / "set.tsx").generic_string() +
+                                                " is UTF-16 (little-endian) text, and tile sets are read as UTF-8, "
+                                                "as the editor saves them");
 }
 
 struct JsonForm {

@@ -38,6 +38,11 @@ std::string byteCount(std::uintmax_t bytes);
 // "<what> is <size> bytes; at most <limit> (<n> MiB)", as a size refusal reads.
 std::string sizeRefusal(std::string_view what, std::uintmax_t size, std::uintmax_t limit);
 
+// The encoding of a text written in 16 or 32 bits a character ("UTF-16 (little-endian)"), told by
+// its byte order mark or, without one, by the zero bytes of its first character; nothing for
+// UTF-8, which is what the editor writes and the reader reads.
+std::optional<std::string_view> wideEncodingOf(std::string_view text);
+
 // Whether a file's text is XML rather than JSON: its first character, after any byte order mark
 // and blanks, opens a tag.
 bool looksLikeXml(std::string_view text);
