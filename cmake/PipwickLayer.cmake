@@ -1,5 +1,5 @@
 # pipwick_layer(<name> SOURCES <.cpp...> HEADERS <public .hpp...> [LAYERS <lower layers...>]
-#               [PUBLIC_LIBS <libs...>] [PRIVATE_LIBS <libs...>])
+#               [PUBLIC_LIBS <libs...>] [PRIVATE_LIBS <libs...>] [INSPECTION <.hpp...>])
 #
 # One static library per folder of src/, named after the folder. A user of the layer sees
 # "<name>/<header>" for the listed public headers and nothing else; the layer's own sources
@@ -11,8 +11,12 @@
 #   layers/public/<name>/<name>/<header>  one link per public header
 #   layers/private/<name>/<name>          a link to the whole folder, sub-folders included
 # The layer's own tests reach its private headers by linking <name>_internals.
+#   layers/inspection/<name>/<name>/...   one link per INSPECTION header (in its inspection/ folder)
+# The INSPECTION headers say what tests and benchmarks of the layer and of the layers above it may
+# ask of it and the game never does; they link <name>_inspection (tools/check-layers.py keeps the
+# layers' own libraries from it).
 function(pipwick_layer name)
-  cmake_parse_arguments(LAYER "" "" "SOURCES;HEADERS;LAYERS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(LAYER "" "" "SOURCES;HEADERS;LAYERS;PUBLIC_LIBS;PRIVATE_LIBS;INSPECTION" ${ARGN})
   set(public_root ${PROJECT_BINARY_DIR}/layers/public/${name})
   set(private_root ${PROJECT_BINARY_DIR}/layers/private/${name})
 
@@ -35,4 +39,17 @@ function(pipwick_layer name)
   add_library(${name}_internals INTERFACE)
   target_include_directories(${name}_internals INTERFACE ${private_root})
   target_link_libraries(${name}_internals INTERFACE ${name})
+
+  if(LAYER_INSPECTION)
+    set(inspection_root ${PROJECT_BINARY_DIR}/layers/inspection/${name})
+    file(REMOVE_RECURSE ${inspection_root})
+    foreach(header ${LAYER_INSPECTION})
+      get_filename_component(folder ${inspection_root}/${name}/${header} DIRECTORY)
+      file(MAKE_DIRECTORY ${folder})
+      file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${inspection_root}/${name}/${header} SYMBOLIC)
+    endforeach()
+    add_library(${name}_inspection INTERFACE)
+    target_include_directories(${name}_inspection INTERFACE ${inspection_root})
+    target_link_libraries(${name}_inspection INTERFACE ${name})
+  endif()
 endfunction()

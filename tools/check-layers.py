@@ -18,6 +18,10 @@ CMAKE_CALL = re.compile(r"\b(pipwick_layer|pipwick_test|add_executable|target_li
 LAYER_KEYWORDS = {"SOURCES", "HEADERS", "LAYERS", "PUBLIC_LIBS", "PRIVATE_LIBS"}
 LINK_SCOPES = {"PRIVATE", "PUBLIC", "INTERFACE"}
 INTERNALS = "_internals"
+INSPECTION = "_inspection"
+# Special folders inside a layer, which are no parts: private headers, and what tests and benchmarks
+# of the layer and of the layers above may ask of it (its <layer>_inspection target).
+DETAIL, INSPECTED = "detail", "inspection"
 DOC_NAME = "docs/architecture.md"
 # tests/<layer>/ holds that layer's tests. Besides those: the whole program's tests, which may use
 # the game's top layer, and the helpers that tests of any layer include (checked in each includer).
@@ -89,7 +93,7 @@ def read_parts(doc):
 
 
 def part_faults(repo):
-    """Every folder inside a layer (but detail/, its private headers) is one of its parts, and every
+    """Every folder inside a layer (but detail/ and inspection/) is one of its parts, and every
     part listed is a folder there, so that the page says where each part lives; and a part includes
     only the parts of its layer that its row lets it use, which are listed above it."""
     listed = read_parts(repo.root / DOC_NAME)
@@ -99,11 +103,11 @@ def part_faults(repo):
     for name, folder in repo.folders.items():
         if not folder.is_dir():
             continue
-        for inner in sorted(path for path in folder.iterdir() if path.is_dir() and path.name != "detail"):
+        for inner in sorted(path for path in folder.iterdir() if path.is_dir() and path.name not in (DETAIL, INSPECTED)):
             where = repo.rel(inner).as_posix()
             if source_files(inner) and where not in listed:
                 faults.append(f"{where}/: a folder of {name} that is not among its parts in {DOC_NAME}; add its "
-                              "row to the table of parts (| Part | Folder | ...), or move its files into a part")
+                              "row to the table of parts (| Part | Folder | Uses |), or move its files into a part")
     for where in sorted(listed):
         if not (repo.root / where).is_dir():
             faults.append(f"{DOC_NAME}: the part in {where}/ has no folder; mend the table of parts, or make the folder")
@@ -247,6 +251,11 @@ def include_fault(repo, owner, kind, layer, inside):
         return (f"a {kind} of {owner} may include only {owner} and the layers below it ({repo.below(owner)}), not "
                 f"{layer}/{inside}; move the case that needs {layer} to {kind_home(kind, layer)}, or give the {kind} "
                 "a stand-in of its own")
+    if len(inside.parts) > 1 and inside.parts[0] == INSPECTED:
+        if kind != "layer":
+            return None
+        return (f"{owner} may not include {layer}/{inside}: it is for tests and benchmarks, what they may ask "
+                f"of {layer} and the game never does; make what {owner} needs public in {layer}")
     if len(inside.parts) > 1:
         return (f"{layer}/{inside} is private to {layer} (a header of its {inside.parts[0]}/ folder), for its own "
                 f"sources, tests and benchmarks; include a public header of {layer}, or make the header public there")
@@ -358,11 +367,13 @@ def cmake_targets(cmake_file):
 
 
 def linked_layer(repo, lib):
-    """(layer, whether its private headers come with it) for a library that is a layer, else None."""
+    """(layer, which of its targets: "" the library, INTERNALS or INSPECTION) for a library that is a
+    layer's, else None."""
     if lib in repo.layers:
-        return lib, False
-    if lib.endswith(INTERNALS) and lib[: -len(INTERNALS)] in repo.layers:
-        return lib[: -len(INTERNALS)], True
+        return lib, ""
+    for suffix in (INTERNALS, INSPECTION):
+        if lib.endswith(suffix) and lib[: -len(suffix)] in repo.layers:
+            return lib[: -len(suffix)], suffix
     return None
 
 
@@ -380,8 +391,11 @@ def link_faults(repo, cmake_file, owner, kind):
     return faults
 
 
-def link_fault(repo, owner, kind, lib, layer, internals):
+def link_fault(repo, owner, kind, lib, layer, which):
     """What is wrong with `owner`'s {kind} linking `layer`, and how to mend it; None when nothing is."""
+    if which == INSPECTION and kind == "layer":
+        return (f"but {lib} is for tests and benchmarks: what they may ask of {layer} and the game never does; "
+                f"drop it, or make what {owner} needs public in {layer}")
     if owner is None:
         return f"but a {kind} outside a layer's folder may link no layer; move it to {kind_home(kind, layer)}"
     if layer not in repo.allowed[owner]:
@@ -391,7 +405,7 @@ def link_fault(repo, owner, kind, lib, layer, internals):
         return (f"but a {kind} of {owner} may link only {owner} and the layers below it ({repo.below(owner)}); "
                 f"drop {lib}, and move the case that needs {layer} to {kind_home(kind, layer)} or give the {kind} "
                 "a stand-in of its own")
-    if internals:
+    if which == INTERNALS:
         return (f"which opens {layer}'s private detail/ headers to {owner}; only {layer}'s own sources, tests "
                 f"and benchmarks may see them, so link {layer} instead")
     return None

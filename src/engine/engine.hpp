@@ -33,7 +33,6 @@ float frameGameTime();         ///< the game time the frame being drawn stands f
 int screenWidth();             ///< width of the frame drawn, in pixels, as opened (it is scaled to the window)
 int screenHeight();            ///< height of the frame drawn, in pixels
 void beginDrawing();           ///< starts a frame
-Rectangle redrawnArea();       ///< around what the last finished frame drew anew; empty: it showed the last one again
 void endDrawing();             ///< draws what changed, scales it in, waits, presents (unless hidden), polls events
 
 // ---- Events (events.cpp) ---------------------------------------------------------------

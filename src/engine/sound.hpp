@@ -1,7 +1,6 @@
 // A short sound effect held in memory, played on a channel of its own.
 #pragma once
 
-#include <set>
 #include <string>
 
 struct Mix_Chunk;
@@ -30,11 +29,6 @@ private:
     int channel_ = -1;            ///< the mixer channel this sound alone plays on
     int playCount_ = 0;           ///< calls to play() so far
     std::string file_;            ///< the file it came from, for the log
-
-    static int takeChannel();                    ///< the lowest channel no living sound holds
-    static void giveBackChannel(int channel);    ///< a sound let its channel go
-    static inline int live_ = 0;                 ///< sounds holding samples now
-    static inline std::set<int> channelsInUse_;  ///< the channels living sounds hold
 };
 
 }  // namespace engine

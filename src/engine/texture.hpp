@@ -38,8 +38,6 @@ private:
     int height_ = 0;                 ///< in pixels
     bool opaque_ = false;            ///< no pixel has any transparency
     std::string file_;               ///< the file it came from, for the log
-
-    static inline int live_ = 0;  ///< textures holding a GPU texture now; moved-from shells do not count
 };
 
 // Why a Texture of `file` would be refused for what the file holds: no picture of a format the

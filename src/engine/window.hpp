@@ -32,10 +32,6 @@ public:
     ~AudioDevice();  ///< closes the device
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
-
-private:
-    friend bool isAudioDeviceReady();
-    static inline bool open_ = false;  ///< one device at a time; sounds ask whether it is there
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/inspection/frame_report.hpp"
 #include "engine/video/video.hpp"
 #include "support/frame.hpp"
 #include "support/sdl_events.hpp"
@@ -118,8 +119,11 @@ void exposeWindow() {
     nextFrame();
 }
 
-bool keptWhole() { return engine::redrawnArea().width == 0; }
-bool drawnWhole() { return engine::redrawnArea().width == kFrameWidth && engine::redrawnArea().height == kFrameHeight; }
+bool keptWhole() { return engine::inspection::redrawnArea().width == 0; }
+bool drawnWhole() {
+    return engine::inspection::redrawnArea().width == kFrameWidth &&
+           engine::inspection::redrawnArea().height == kFrameHeight;
+}
 
 // A kept frame leaves the window as it was, and a changed part of it is scaled with the filter's
 // reach around it: the window then shows what scaling the whole frame would have.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/inspection/frame_report.hpp"
 #include "engine/video/video.hpp"
 #include "support/errors.hpp"
 #include "support/frame.hpp"
@@ -196,9 +197,9 @@ TEST_F(WindowFrameTest, HiddenWindowIsNotPresentedButItsFramesAreStillPaced) {
 }
 
 // The engine keeps the last frame while what is drawn stays the same, and draws only what changed.
-bool keptWhole() { return engine::redrawnArea().width == 0; }
+bool keptWhole() { return engine::inspection::redrawnArea().width == 0; }
 bool drawnWhole() {
-    const engine::Rectangle area = engine::redrawnArea();
+    const engine::Rectangle area = engine::inspection::redrawnArea();
     return area.x == 0 && area.y == 0 && area.width == kFrameWidth && area.height == kFrameHeight;
 }
 
@@ -272,7 +273,7 @@ TEST_F(WindowFrameTest, ManyChangesInOnePlaceAreDrawnAgainThereAlone) {
     const Frame whole = captureFrame(withDots(90));
     captureFrame(withDots(0));
     const Frame changed = captureFrame(withDots(90));
-    const engine::Rectangle area = engine::redrawnArea();
+    const engine::Rectangle area = engine::inspection::redrawnArea();
     EXPECT_FALSE(keptWhole() || drawnWhole());
     EXPECT_GE(area.x, kPatch.x);
     EXPECT_GE(area.y, kPatch.y);

@@ -13,6 +13,7 @@
 #include "core/BackScene.hpp"
 #include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
+#include "engine/inspection/frame_report.hpp"
 #include "scenes/MainMenuScene.hpp"
 #include "scenes/TileMap2DScene.hpp"
 #include "support/errors.hpp"
@@ -184,7 +185,7 @@ TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
         SCOPED_TRACE(step.why);
         step.change();
         const testing_support::Frame shown = drawFrame(scene);
-        EXPECT_EQ(engine::redrawnArea().width > 0, step.drawn);
+        EXPECT_EQ(engine::inspection::redrawnArea().width > 0, step.drawn);
         // The same frame drawn whole, after a frame that leaves nothing of it to keep.
         testing_support::captureFrame([] { engine::clearBackground(engine::BLACK); });
         const testing_support::Frame whole = testing_support::captureFrame([&] {
@@ -195,7 +196,7 @@ TEST_F(TileMap2DSceneTest, AFrameWithNothingChangedIsTheLastOneShownAgain) {
             other->paint();
             engine::endMode2D();
         });
-        EXPECT_EQ(engine::redrawnArea().width, kWidth) << "drawn whole";
+        EXPECT_EQ(engine::inspection::redrawnArea().width, kWidth) << "drawn whole";
         std::string where;
         EXPECT_EQ(shown.differences(whole, where), 0) << "first at " << where;
     }

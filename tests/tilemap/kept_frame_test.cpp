@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/inspection/frame_report.hpp"
 #include "frame_capture.hpp"
 #include "tilemap/TileMap2D.hpp"
 
@@ -30,7 +31,7 @@ Frame drawOverLast(const TileMap2D& map, const engine::Camera2D& camera, const e
 Frame drawWhole(const TileMap2D& map, const engine::Camera2D& camera, const engine::Camera2D* mode) {
     testing_support::captureFrame([] { engine::clearBackground(engine::BLACK); });
     const Frame whole = drawOverLast(map, camera, mode);
-    EXPECT_EQ(engine::redrawnArea().width, kScreenWidth) << "drawn whole";
+    EXPECT_EQ(engine::inspection::redrawnArea().width, kScreenWidth) << "drawn whole";
     return whole;
 }
 
@@ -135,7 +136,7 @@ TEST_F(MapKeptFrame, KeptFrameEqualsWholeWhileSomethingMovesOverTheStillMap) {
         for (int step = 0; step < kSteps; ++step) {
             SCOPED_TRACE("step " + std::to_string(step));
             expectSameFrame(drawWithSquare(kept, c.camera, squareX(step)), wholes[step]);
-            const engine::Rectangle redrawn = engine::redrawnArea();
+            const engine::Rectangle redrawn = engine::inspection::redrawnArea();
             if (step > 0) {
                 EXPECT_LT(redrawn.width * redrawn.height, kScreenWidth * kScreenHeight) << "a part";
             }

@@ -20,10 +20,16 @@ EngineError noDevice(const char* reason) {
                        textFormat("%s; to play without sound, start the game with SDL_AUDIODRIVER=dummy", reason));
 }
 
+// One device at a time; sounds ask whether it is there.
+bool& deviceOpen() {
+    static bool open = false;
+    return open;
+}
+
 }  // namespace
 
 AudioDevice::AudioDevice() {
-    if (open_) throw EngineError("Failed to initialize AudioDevice", "the audio device is already open");
+    if (deviceOpen()) throw EngineError("Failed to initialize AudioDevice", "the audio device is already open");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw noDevice(SDL_GetError());
     const int decoders = Mix_Init(kDecoders);
     if ((decoders & kDecoders) != kDecoders) logInfo("AUDIO: Some decoders are missing: %s", Mix_GetError());
@@ -34,7 +40,7 @@ AudioDevice::AudioDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw noDevice(reason.c_str());
     }
-    open_ = true;
+    deviceOpen() = true;
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
@@ -48,10 +54,10 @@ AudioDevice::~AudioDevice() {
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    open_ = false;
+    deviceOpen() = false;
     logInfo("AUDIO: Device closed");
 }
 
-bool isAudioDeviceReady() { return AudioDevice::open_; }
+bool isAudioDeviceReady() { return deviceOpen(); }
 
 }  // namespace engine

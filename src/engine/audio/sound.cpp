@@ -14,6 +14,31 @@
 namespace engine {
 namespace {
 
+// The sounds that hold samples now, and the mixer channels they hold: sounds may outlive the
+// audio device, so these belong to no device.
+struct LivingSounds {
+    int count = 0;
+    std::set<int> channels;
+};
+
+LivingSounds& livingSounds() {
+    static LivingSounds sounds;
+    return sounds;
+}
+
+// A sound that owns its channel cuts itself off when played again, instead of piling up copies
+// of itself, and never steals another sound's channel: each takes the lowest channel no living
+// sound holds.
+int takeChannel() {
+    std::set<int>& inUse = livingSounds().channels;
+    int channel = 0;
+    while (inUse.count(channel) != 0) ++channel;
+    inUse.insert(channel);
+    return channel;
+}
+
+void giveBackChannel(int channel) { livingSounds().channels.erase(channel); }
+
 // The mixer starts with a handful of channels (and again after the device reopens).
 void ensureMixerHas(int channel) {
     if (Mix_AllocateChannels(-1) <= channel) Mix_AllocateChannels(channel + 1);
@@ -50,17 +75,6 @@ Mix_Chunk* decodedSound(const std::string& file, std::string& reason) {
 
 }  // namespace
 
-// A sound that owns its channel cuts itself off when played again, instead of piling up copies
-// of itself, and never steals another sound's channel.
-int Sound::takeChannel() {
-    int channel = 0;
-    while (channelsInUse_.count(channel) != 0) ++channel;
-    channelsInUse_.insert(channel);
-    return channel;
-}
-
-void Sound::giveBackChannel(int channel) { channelsInUse_.erase(channel); }
-
 Sound::Sound(const std::string& file) : file_(file) {
     std::string reason;
     chunk_ = decodedSound(file, reason);
@@ -69,7 +83,7 @@ Sound::Sound(const std::string& file) : file_(file) {
         throw EngineError(textFormat("Failed to load Sound from file: %s", file.c_str()), reason);
     }
     channel_ = takeChannel();
-    ++live_;
+    ++livingSounds().count;
     logInfo("SOUND: Loaded %s (%u bytes, %.3f s, channel %d)", file_.c_str(), chunk_->alen,
             durationSeconds(), channel_);
 }
@@ -80,7 +94,7 @@ Sound::~Sound() {
     logInfo("SOUND: Released %s (%u bytes)", file_.c_str(), chunk_->alen);
     Mix_FreeChunk(chunk_);
     giveBackChannel(channel_);
-    --live_;
+    --livingSounds().count;
 }
 
 Sound::Sound(Sound&& other) noexcept
@@ -119,6 +133,6 @@ float Sound::durationSeconds() const {
     return bytesPerSecond > 0 ? static_cast<float>(chunk_->alen) / bytesPerSecond : 0.0f;
 }
 
-int Sound::liveCount() { return live_; }
+int Sound::liveCount() { return livingSounds().count; }
 
 }  // namespace engine

@@ -20,6 +20,12 @@
 namespace engine {
 namespace {
 
+// Textures holding a GPU texture now; moved-from shells do not count.
+int& liveTextures() {
+    static int live = 0;
+    return live;
+}
+
 using detail::SurfacePtr;
 
 // A picture is converted and uploaded a strip of rows at a time: a whole converted copy of a
@@ -164,13 +170,13 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
     SDL_SetTextureScaleMode(handle_, SDL_ScaleModeNearest);
     width_ = surface->w;
     height_ = surface->h;
-    ++live_;
+    ++liveTextures();
     logInfo("TEXTURE: loaded %s (%dx%d)", file.c_str(), width_, height_);
 }
 
 Texture::Texture(SDL_Texture* opaqueHandle, int width, int height, std::string name)
     : handle_(opaqueHandle), width_(width), height_(height), opaque_(true), file_(std::move(name)) {
-    ++live_;
+    ++liveTextures();
     // Paired with the destructor's "unloaded" line, so that the log alone tells what is alive.
     logInfo("TEXTURE: created %s (%dx%d)", file_.c_str(), width_, height_);
 }
@@ -179,7 +185,7 @@ Texture::~Texture() {
     if (handle_ == nullptr) return;
     // The renderer takes its textures with it when it closes; only a live one still owns ours.
     if (detail::ShownFrame* frame = detail::openFrame()) frame->release(handle_);
-    --live_;
+    --liveTextures();
     logInfo("TEXTURE: unloaded %s", file_.c_str());
 }
 
@@ -202,6 +208,6 @@ Texture& Texture::operator=(Texture&& other) noexcept {
     return *this;
 }
 
-int Texture::liveCount() { return live_; }
+int Texture::liveCount() { return liveTextures(); }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
+#include "engine/inspection/frame_report.hpp"
 #include "engine/video/renderer_choice.hpp"
 #include "engine/window/engine_state.hpp"
 
@@ -80,7 +81,7 @@ void setTargetFps(int fps) {
 // exception thrown while drawing through a camera must not leave the next frame inside it).
 void beginDrawing() { endMode2D(); }
 
-Rectangle redrawnArea() {
+Rectangle inspection::redrawnArea() {
     const SDL_Rect area = engine() ? engine()->frame.redrawn() : SDL_Rect{};
     return {static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w),
             static_cast<float>(area.h)};
