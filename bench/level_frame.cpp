@@ -1,9 +1,11 @@
 // What a frame of the level costs against a frame of the main menu, both drawn headless in this
 // one process (SDL's dummy video driver and software renderer, a 1600x900 window, frames not
 // paced): the CPU time of this thread per frame, in the menu, in Level 1 standing still, and
-// while Pipwick walks to and fro; for comparison also the level drawn whole every frame, where
-// the engine can keep nothing of the last frame. Rounds of all four take turns, and each
-// figure is the lowest of its rounds, since other work on the machine only ever adds to it.
+// while Pipwick walks to and fro across the middle of the view, always in it; for comparison also
+// the level drawn whole every frame, where the engine can keep nothing of the last frame. Rounds
+// of all four take turns, and each figure is the lowest of its rounds, since other work on the
+// machine only ever adds to it; each says how many of that round's frames drew something, so
+// that a figure taken on frames that drew nothing shows as such.
 // Headless, presenting costs nothing, so a frame that is kept (the menu's, the level's standing
 // still) costs next to nothing and the ratios say little; bench-game compares the same frames
 // under Xvfb, where presenting costs what it does on a desktop.
@@ -11,7 +13,6 @@
 #include <SDL.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "core/InputHandler.hpp"
 #include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
+#include "engine/inspection/frame_report.hpp"
 #include "scenes/MainMenuScene.hpp"
 #include "scenes/PipwickScene.hpp"
 
@@ -32,7 +34,9 @@ constexpr int kHeight = 900;
 constexpr int kWarmUpFrames = 30;
 constexpr int kFramesPerRound = 240;
 constexpr int kRounds = 5;
-constexpr int kFramesPerWalk = 60;  // Pipwick turns round after this many frames
+// Pipwick turns round where he reaches these, well inside the 1600 px view.
+constexpr float kWalkLeftmost = 400.0f;
+constexpr float kWalkRightmost = 1200.0f;
 constexpr double kGoalStill = 1.5;
 constexpr double kGoalWalking = 2.0;
 
@@ -60,13 +64,27 @@ void runFrame(InputHandler& input, Scene& scene, const std::function<void()>& dr
     engine::endDrawing();
 }
 
-// CPU milliseconds per frame over one round of `frame(i)`.
-double msPerFrame(const std::function<void(int)>& frame) {
+// One round's figure: CPU milliseconds per frame, and how many of its frames drew something.
+struct Round {
+    double ms = 1e9;
+    int drawnFrames = 0;
+};
+
+// One round of `frame(i)`.
+Round measureRound(const std::function<void(int)>& frame) {
     for (int i = 0; i < kWarmUpFrames; ++i) frame(i);
+    Round round;
     const double start = threadCpuMs();
-    for (int i = 0; i < kFramesPerRound; ++i) frame(kWarmUpFrames + i);
-    return (threadCpuMs() - start) / kFramesPerRound;
+    for (int i = 0; i < kFramesPerRound; ++i) {
+        frame(kWarmUpFrames + i);
+        if (engine::inspection::redrawnArea().width > 0) ++round.drawnFrames;
+    }
+    round.ms = (threadCpuMs() - start) / kFramesPerRound;
+    return round;
 }
+
+// The lower of two rounds.
+Round lower(const Round& a, const Round& b) { return b.ms < a.ms ? b : a; }
 
 // The level as its scene draws it, over a background whose colour changes every frame, so that
 // the engine, finding the whole frame changed, draws all of it again.
@@ -104,11 +122,14 @@ int main() {
     const auto menuFrame = [&](int) { runFrame(input, menu, [&] { menu.draw(); }); };
     const auto stillFrame = [&](int) { runFrame(input, level, [&] { level.draw(); }); };
     const auto wholeFrame = [&](int i) { runFrame(input, level, [&] { drawLevelWhole(level, i); }); };
-    const auto walkingFrame = [&](int i) {
-        if (i % kFramesPerWalk == 0) {
-            const bool right = (i / kFramesPerWalk) % 2 == 0;
-            sendKey(right ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT, false);
-            sendKey(right ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, true);
+    // Pipwick walks from wherever he stands, and turns round at either end of his stretch.
+    bool walkingRight = level.player->position.x < kWalkRightmost;
+    const auto walkingFrame = [&](int) {
+        const float x = level.player->position.x;
+        if (walkingRight ? x >= kWalkRightmost : x <= kWalkLeftmost) {
+            sendKey(walkingRight ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, false);
+            walkingRight = !walkingRight;
+            sendKey(walkingRight ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, true);
         }
         runFrame(input, level, [&] { level.draw(); });
     };
@@ -117,22 +138,33 @@ int main() {
         sendKey(SDL_SCANCODE_LEFT, false);
         for (int i = 0; i < kWarmUpFrames; ++i) stillFrame(i);
     };
+    const auto startWalking = [&] { sendKey(walkingRight ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, true); };
 
-    double menuMs = 1e9, stillMs = 1e9, walkingMs = 1e9, wholeMs = 1e9;
+    Round menuRound, stillRound, walkingRound, wholeRound;
+    stopWalking();
     for (int round = 0; round < kRounds; ++round) {
-        menuMs = std::min(menuMs, msPerFrame(menuFrame));
-        stillMs = std::min(stillMs, msPerFrame(stillFrame));
-        walkingMs = std::min(walkingMs, msPerFrame(walkingFrame));
+        menuRound = lower(menuRound, measureRound(menuFrame));
+        stillRound = lower(stillRound, measureRound(stillFrame));
+        startWalking();
+        walkingRound = lower(walkingRound, measureRound(walkingFrame));
         stopWalking();
-        wholeMs = std::min(wholeMs, msPerFrame(wholeFrame));
+        wholeRound = lower(wholeRound, measureRound(wholeFrame));
     }
-    std::printf("level against menu, CPU of the drawing thread per frame (headless, software renderer, %dx%d,\n"
-                "unpaced; lowest of %d rounds of %d frames)\n", kWidth, kHeight, kRounds, kFramesPerRound);
-    std::printf("  main menu:                          %6.3f ms\n", menuMs);
-    std::printf("  Level 1, standing still:            %6.3f ms = %5.2f x the menu\n", stillMs, stillMs / menuMs);
-    std::printf("  Level 1, Pipwick walking:           %6.3f ms = %5.2f x the menu\n", walkingMs, walkingMs / menuMs);
-    std::printf("  Level 1, drawn whole every frame:   %6.3f ms = %5.2f x the menu (nothing of the last frame kept)\n",
-                wholeMs, wholeMs / menuMs);
+    const double menuMs = menuRound.ms;
+    std::printf(
+        "level against menu, CPU of the drawing thread per frame (headless, software renderer, %dx%d,\n"
+        "unpaced; lowest of %d rounds of %d frames, with how many of them drew something)\n",
+        kWidth, kHeight, kRounds, kFramesPerRound);
+    std::printf("  main menu:                          %6.3f ms                    (%3d drew)\n", menuMs,
+                menuRound.drawnFrames);
+    std::printf("  Level 1, standing still:            %6.3f ms = %6.2f x the menu (%3d drew)\n", stillRound.ms,
+                stillRound.ms / menuMs, stillRound.drawnFrames);
+    std::printf("  Level 1, Pipwick walking:           %6.3f ms = %6.2f x the menu (%3d drew)\n", walkingRound.ms,
+                walkingRound.ms / menuMs, walkingRound.drawnFrames);
+    std::printf(
+        "  Level 1, drawn whole every frame:   %6.3f ms = %6.2f x the menu (%3d drew; nothing of the last "
+        "frame kept)\n",
+        wholeRound.ms, wholeRound.ms / menuMs, wholeRound.drawnFrames);
     std::printf("  (the goals, at most %.1f x the menu standing still and %.1f x walking, are for frames that are\n"
                 "  presented: bench-game measures them under Xvfb)\n", kGoalStill, kGoalWalking);
     return 0;
