@@ -20,7 +20,8 @@ mkdir -p "$build/fuzz-corpus" "$build/fuzz-corpus-tmx" "$build/fuzz-corpus-tsx" 
 cp -n "$fixtures"/*.tmj "$fixtures"/tilesets/*.tsj "$fixtures"/fuzz/* "$build/fuzz-corpus"/ 2>/dev/null || true
 cp -n "$fixtures"/tmx/*.tmx "$build/fuzz-corpus-tmx"/ 2>/dev/null || true
 cp -n "$fixtures"/tsx/* "$fixtures"/tilesets/*.tsx "$build/fuzz-corpus-tsx"/ 2>/dev/null || true
-cp -n "$root"/tests/files/fixtures/*.{png,jpg,bmp} "$fixtures"/*.png "$build/fuzz-corpus-pictures"/ 2>/dev/null || true
+cp -n "$root"/tests/files/fixtures/*.{png,jpg,bmp} "$fixtures"/*.png "$root"/tests/tilemap/fixtures/pictures/* \
+  "$build/fuzz-corpus-pictures"/ 2>/dev/null || true
 # Seeds at the reader's depth limit and one level past it, which mutation alone seldom reaches.
 "$root/tools/fuzz/nested_seeds.py" json "$build/fuzz-corpus"
 "$root/tools/fuzz/nested_seeds.py" tmx "$build/fuzz-corpus-tmx"
