@@ -61,6 +61,7 @@ enum GamepadButton : int {
     GAMEPAD_BUTTON_LEFT_FACE_RIGHT = 2,
     GAMEPAD_BUTTON_LEFT_FACE_DOWN = 3,
     GAMEPAD_BUTTON_LEFT_FACE_LEFT = 4,
+    GAMEPAD_BUTTON_RIGHT_FACE_DOWN = 7,  ///< the south face button (A on an Xbox pad, cross on a PlayStation one)
     GAMEPAD_BUTTON_LEFT_TRIGGER_1 = 9,
     GAMEPAD_BUTTON_RIGHT_TRIGGER_1 = 11,
     GAMEPAD_BUTTON_LEFT_THUMB = 16,
@@ -72,6 +73,7 @@ bool isKeyPressedInFrame(int key);                ///< went down in this frame's
 bool isKeyPressedWithControl(int key);            ///< went down this frame while Control was held, as its event says
 bool isGamepadAvailable(int gamepad);             ///< a controller is connected in slot `gamepad`
 bool isGamepadButtonDown(int gamepad, int button);  ///< false for a missing gamepad or unknown button
+bool isGamepadButtonPressed(int gamepad, int button);  ///< went down since this step began, as isKeyPressed
 Vector2 mousePosition();                          ///< pointer position in frame pixels, whatever the window's size
 bool isMouseLeftDown();                           ///< left button held now
 bool isMouseLeftReleased();                       ///< left button went up in this frame's events

@@ -25,6 +25,9 @@ constexpr engine::Color hex(unsigned rgb) {
 constexpr Look kNormal{hex(0xc9c9c9), hex(0x838383), hex(0x686868)};
 constexpr Look kHovered{hex(0xc9effe), hex(0x5bb2d9), hex(0x6c9bbc)};
 constexpr Look kPressed{hex(0x97e8ff), hex(0x0492c7), hex(0x368baf)};
+constexpr engine::Color kFocusRing = hex(0x0492c7);
+constexpr float kFocusRingWidth = 3.0f;
+constexpr float kFocusRingGap = 2.0f;  // between the button's border and the ring
 constexpr float kBorderWidth = 2.0f;
 constexpr float kTextPadding = 4.0f;  // keeps left/right aligned text off the border
 constexpr int kDefaultTextSize = 10;
@@ -70,6 +73,19 @@ void drawLabel(engine::Rectangle bounds, const std::string& text, engine::Color 
                        size, kTextSpacing, color);
 }
 
+const Look& lookOf(bool over, bool focused) {
+    if (over && engine::isMouseLeftDown()) return kPressed;
+    return over || focused ? kHovered : kNormal;
+}
+
+// Outside the button, so that its own look stays as the mouse would give it.
+void drawFocusRing(engine::Rectangle bounds) {
+    const float outset = kFocusRingGap + kFocusRingWidth;
+    engine::drawRectangleLines(
+        {bounds.x - outset, bounds.y - outset, bounds.width + 2 * outset, bounds.height + 2 * outset}, kFocusRingWidth,
+        kFocusRing);
+}
+
 }  // namespace
 
 void setStyle(int control, int property, int value) {
@@ -90,11 +106,12 @@ int getStyle(int control, int property) {
 
 void resetStyle() { styles().clear(); }
 
-bool button(engine::Rectangle bounds, const std::string& text) {
+bool button(engine::Rectangle bounds, const std::string& text, bool focused) {
     const bool over = contains(bounds, engine::mousePosition());
     const bool clicked = clickedIn(bounds);
-    const Look& look = !over ? kNormal : engine::isMouseLeftDown() ? kPressed : kHovered;
+    const Look& look = lookOf(over, focused);
 
+    if (focused) drawFocusRing(bounds);
     engine::drawRectangle(bounds, look.base);
     engine::drawRectangleLines(bounds, kBorderWidth, look.border);
     drawLabel(bounds, text, look.text);

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The main menu as a player meets it: its picture, and the three ways out, each with status 0.
+"""The main menu as a player meets it: its picture, its keys, and the ways out, each with status 0.
 
 Usage: test_menu.py BINARY SOURCE_DIR CASE
 """
@@ -112,11 +112,11 @@ def case_close_button(binary, source_dir):
 
 
 def case_other_keys(binary, source_dir):
-    """Movement, action and letter keys, tapped and held, leave the menu as it was."""
+    """Keys that are not the menu's, tapped and held, leave the menu as it was."""
     with e2e.Session(binary, source_dir) as session:
         before = fresh_menu(session)
-        session.key("Up", "Down", "Left", "Right", "w", "a", "s", "d", "space", "Return", "x", "Tab")
-        for held in ["Right", "space"]:
+        session.key("Left", "Right", "a", "d", "x", "Tab", "q")
+        for held in ["Right", "Left"]:
             session.key_down(held)
             time.sleep(0.2)
             session.key_up(held)
@@ -128,12 +128,44 @@ def case_other_keys(binary, source_dir):
         check(session.wait_exit() == 0, "Escape did not end the game with status 0")
 
 
+FOCUS_RING = (0x04, 0x92, 0xC7)
+
+
+def check_focus(shot, focused, other, name):
+    """The focus ring just outside the `focused` button, which looks hovered; `other` as ever."""
+    x, y, w, h = focused
+    for px, py in [(x - 4, y + h // 2), (x + w + 3, y + h // 2), (x + w // 2, y - 4), (x + w // 2, y + h + 3)]:
+        check(shot.getpixel((px, py)) == FOCUS_RING,
+              f"{name}: ring pixel ({px}, {py}) is {shot.getpixel((px, py))}, want {FOCUS_RING}")
+    check_button(shot, focused, HOVERED_LOOK, f"{name} (focused)")
+    check_button(shot, other, NORMAL_LOOK, f"{name}: the other button")
+
+
+def case_keyboard(binary, source_dir):
+    """Down shows the focus on Start Game and Return starts the game; back in the menu, Down twice
+    and Return quit it with status 0."""
+    with e2e.Session(binary, source_dir) as session:
+        fresh_menu(session)
+        session.key("Down")
+        check_focus(session.screenshot(), e2e.START_BUTTON, e2e.QUIT_BUTTON, "after Down")
+        loaded = r"TEXTURE: loaded Data/pipwick\.png "
+        session.key("Return")
+        session.wait_log_count(loaded, 1, "the level to load")
+        e2e.back_to_menu(session)
+        session.key("Down", "Down")
+        check_focus(session.screenshot(), e2e.QUIT_BUTTON, e2e.START_BUTTON, "after Down, Down")
+        session.key("Return")
+        status = session.wait_exit()
+        check(status == 0, f"Return on Quit ended the game with status {status}")
+
+
 CASES = {
     "layout": case_layout,
     "quit_button": case_quit_button,
     "escape": case_escape,
     "close_button": case_close_button,
     "other_keys": case_other_keys,
+    "keyboard": case_keyboard,
 }
 
 if __name__ == "__main__":

@@ -218,6 +218,7 @@ constexpr std::array kGameButtons{
     ButtonCase{engine::GAMEPAD_BUTTON_LEFT_FACE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
     ButtonCase{engine::GAMEPAD_BUTTON_LEFT_FACE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
     ButtonCase{engine::GAMEPAD_BUTTON_LEFT_FACE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+    ButtonCase{engine::GAMEPAD_BUTTON_RIGHT_FACE_DOWN, SDL_CONTROLLER_BUTTON_A},
     ButtonCase{engine::GAMEPAD_BUTTON_LEFT_TRIGGER_1, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
     ButtonCase{engine::GAMEPAD_BUTTON_RIGHT_TRIGGER_1, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
     ButtonCase{engine::GAMEPAD_BUTTON_LEFT_THUMB, SDL_CONTROLLER_BUTTON_LEFTSTICK},
@@ -229,7 +230,7 @@ TEST_F(InputTest, MissingGamepadAnswersFalse) {
     EXPECT_FALSE(engine::isGamepadButtonDown(-1, engine::GAMEPAD_BUTTON_LEFT_FACE_UP));
 }
 
-TEST_F(InputTest, EachGameButtonReadsItsControllerButtonOnTheFirstGamepadOnly) {
+TEST_F(InputTest, EachGameButtonReadsItsControllerButtonOnTheFirstGamepadOnlyAndIsPressedOnce) {
     VirtualGamepad first;
     VirtualGamepad second;
     ASSERT_TRUE(first.attached() && second.attached()) << SDL_GetError();
@@ -245,7 +246,12 @@ TEST_F(InputTest, EachGameButtonReadsItsControllerButtonOnTheFirstGamepadOnly) {
                 << "holding " << SDL_GameControllerGetStringForButton(held.sdlButton)
                 << ", asking button " << asked.button;
             EXPECT_FALSE(engine::isGamepadButtonDown(1, asked.button));
+            EXPECT_EQ(engine::isGamepadButtonPressed(0, asked.button), asked.button == held.button);
+            EXPECT_FALSE(engine::isGamepadButtonPressed(1, asked.button));
         }
+        nextFrame();
+        EXPECT_TRUE(engine::isGamepadButtonDown(0, held.button));
+        EXPECT_FALSE(engine::isGamepadButtonPressed(0, held.button)) << "pressed only in the frame it went down";
         first.set(held.sdlButton, false);
         nextFrame();
     }

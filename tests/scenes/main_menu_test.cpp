@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.hpp"
@@ -228,6 +230,112 @@ INSTANTIATE_TEST_SUITE_P(
             {{Step::Press, 800, 565}, {Step::Frame}, {Step::Move, 800, 485}, {Step::Release, 800, 485}, {Step::Frame}},
             false}),
     [](const auto& info) { return info.param.name; });
+
+// FNV-1a over a frame's bytes: a fingerprint of a whole picture.
+std::uint64_t fingerprint(const Frame& frame) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::uint8_t byte : frame.rgba) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+// The menu as it has always looked, pointer off the buttons, at 1600 x 900.
+constexpr std::uint64_t kUntouchedMenu = 5314883287159817621ull;
+
+// Until a menu key or pad button is pressed, the menu is today's picture, pixel for pixel: the
+// mouse, and keys that do nothing in the menu, leave no focus behind.
+TEST_F(MainMenuTest, AMenuUntouchedByItsKeysIsTheMenuAsItAlwaysLooked) {
+    pushMouseMotion(5, 5);
+    nextFrame();
+    EXPECT_EQ(fingerprint(drawFrame()), kUntouchedMenu);
+
+    pushMouseMotion(800, 485);
+    nextFrame();
+    drawFrame();
+    for (const SDL_Scancode key :
+         {SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_A, SDL_SCANCODE_D, SDL_SCANCODE_X, SDL_SCANCODE_TAB}) {
+        pushKey(key, true);
+        pushKey(key, false);
+        nextFrame();
+        engine::beginStep();
+        EXPECT_EQ(menu.update(), nullptr);
+    }
+    pushMouseMotion(5, 5);
+    nextFrame();
+    EXPECT_EQ(fingerprint(drawFrame()), kUntouchedMenu);
+}
+
+// A key tapped, as one frame of the game's loop reads it in its step: the events, then update.
+std::shared_ptr<Scene> tapInStep(MainMenuScene& menu, SDL_Scancode key) {
+    pushKey(key, true);
+    pushKey(key, false);
+    nextFrame();
+    engine::beginStep();
+    return menu.update();
+}
+
+struct MenuKeysCase {
+    const char* name;
+    std::vector<SDL_Scancode> keys;
+    bool starts;  // else it quits
+    friend void PrintTo(const MenuKeysCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MenuKeys : public MainMenuTest, public testing::WithParamInterface<MenuKeysCase> {};
+
+// Down and Up (S and W) move the focus, the first press only showing it on Start Game; Return
+// and Space press the focused button, Start Game while no key has moved the focus.
+TEST_P(MenuKeys, PressTheFocusedButton) {
+    std::shared_ptr<Scene> next;
+    for (const SDL_Scancode key : GetParam().keys) next = tapInStep(menu, key);
+    EXPECT_EQ(menu.startRequested, GetParam().starts);
+    EXPECT_EQ(menu.quitRequested, !GetParam().starts);
+    EXPECT_EQ(std::dynamic_pointer_cast<PipwickScene>(next) != nullptr, GetParam().starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MenuKeys,
+    testing::Values(
+        MenuKeysCase{"ReturnAtOnceStarts", {SDL_SCANCODE_RETURN}, true},
+        MenuKeysCase{"SpaceAtOnceStarts", {SDL_SCANCODE_SPACE}, true},
+        MenuKeysCase{"TheFirstDownOnlyShowsTheFocus", {SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, true},
+        MenuKeysCase{"TheFirstUpOnlyShowsTheFocus", {SDL_SCANCODE_UP, SDL_SCANCODE_RETURN}, true},
+        MenuKeysCase{"DownDownQuits", {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, false},
+        MenuKeysCase{"DownStaysOnQuit", {SDL_SCANCODE_S, SDL_SCANCODE_S, SDL_SCANCODE_S, SDL_SCANCODE_SPACE}, false},
+        MenuKeysCase{"UpComesBack", {SDL_SCANCODE_S, SDL_SCANCODE_S, SDL_SCANCODE_W, SDL_SCANCODE_SPACE}, true}),
+    [](const auto& info) { return info.param.name; });
+
+// The focus is drawn as a ring just outside its button, which takes the hovered look; the other
+// button keeps its own.
+TEST_F(MainMenuTest, TheFocusIsARingAroundItsButton) {
+    const engine::Color ring{0x04, 0x92, 0xc7, 255};
+    const engine::Color normal{0xc9, 0xc9, 0xc9, 255};
+    const engine::Color hovered{0xc9, 0xef, 0xfe, 255};
+    pushMouseMotion(5, 5);
+    nextFrame();
+    drawFrame();
+    struct Look {
+        const char* after;
+        SDL_Scancode key;
+        int focusedTop;
+        int otherTop;
+    };
+    for (const Look& look :
+         {Look{"the first Down", SDL_SCANCODE_DOWN, 450, 530}, Look{"the second Down", SDL_SCANCODE_DOWN, 530, 450},
+          Look{"Up", SDL_SCANCODE_UP, 450, 530}}) {
+        SCOPED_TRACE(look.after);
+        tapInStep(menu, look.key);
+        const Frame frame = drawFrame();
+        for (const auto& [x, y] : {std::pair{655, look.focusedTop + 35}, std::pair{660 + 280 + 4, look.focusedTop + 35},
+                                   std::pair{800, look.focusedTop - 4}, std::pair{800, look.focusedTop + 70 + 3}}) {
+            EXPECT_EQ(frame.at(x, y), ring) << "at (" << x << ", " << y << ")";
+        }
+        EXPECT_EQ(frame.at(660 - 2, look.focusedTop + 35), engine::RAYWHITE) << "the gap inside the ring";
+        EXPECT_EQ(frame.at(665, look.focusedTop + 5), hovered);
+        EXPECT_EQ(frame.at(665, look.otherTop + 5), normal);
+        EXPECT_EQ(frame.at(655, look.otherTop + 35), engine::RAYWHITE) << "no ring around the other button";
+    }
+    EXPECT_FALSE(menu.startRequested || menu.quitRequested);
+}
 
 TEST_F(MainMenuTest, DirectionAndActionCommandsDoNothing) {
     menu.onUp();

@@ -180,6 +180,39 @@ async function caseBrokenMap(context, url) {
   }
 }
 
+const FOCUS_RING = [0x04, 0x92, 0xc7];
+
+// The focus ring just outside `rect`, whose button looks hovered; the other button as ever.
+function checkFocus(shot, rect, other, what) {
+  const [cx, cy] = centre(rect);
+  for (const [x, y] of [[rect.x - 4, cy], [rect.x + rect.w + 3, cy], [cx, rect.y - 4], [cx, rect.y + rect.h + 3]]) {
+    checkPixel(shot, x, y, FOCUS_RING, `${what}: the focus ring`);
+  }
+  checkPixel(shot, rect.x + 4, rect.y + 4, BASE.hovered, `${what}: inside the focused button`);
+  checkButton(shot, other, "normal", `${what}: the other button`);
+}
+
+// The menu by the keyboard in the page: Down shows the focus on Start Game and Enter starts the
+// game; back in the menu, Down twice and Enter quit it.
+async function caseMenuKeys(context, url) {
+  const game = await GamePage.open(context, url);
+  await game.moveMouse(5, 5);
+  await game.key("ArrowDown");
+  checkFocus(await game.screenshot(), START_BUTTON, QUIT_BUTTON, "after Down");
+  const before = game.count(LEVEL_LOADED);
+  await game.key("Enter");
+  await game.waitLogCount(LEVEL_LOADED, before + 1, "the level to load by Enter");
+  const closed = game.count(LEVEL_CLOSED);
+  await game.key("Escape");
+  await game.waitLogCount(LEVEL_CLOSED, closed + 1, "the level to close");
+  checkMenu(await game.screenshot(), "the menu, back from the level");
+  await game.key("ArrowDown");
+  await game.key("ArrowDown");
+  checkFocus(await game.screenshot(), QUIT_BUTTON, START_BUTTON, "after Down, Down");
+  await game.key("Enter");
+  check((await game.waitExit()) === 0, "Enter on Quit did not end the game with status 0");
+}
+
 // A page as large as the frame: the game draws straight into the canvas, and after the first
 // frame puts there only what changed. Pipwick walks off; the page shows the level without him.
 async function caseLevelAtFrameSize(context, url) {
@@ -200,6 +233,7 @@ async function caseLevelAtFrameSize(context, url) {
 
 const CASES = {
   menu_and_level: caseMenuAndLevel,
+  menu_keys: caseMenuKeys,
   level_at_frame_size: [caseLevelAtFrameSize, WINDOW_SIZE],
   broken_map: caseBrokenMap,
   refresh_rates: (context, url) => caseRefreshRates(context, url, startLevel),

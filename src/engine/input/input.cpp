@@ -1,6 +1,7 @@
 // Keyboard, mouse and gamepad state, kept up to date from SDL's event queue.
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -38,6 +39,7 @@ constexpr std::array kButtons{
     ButtonMapping{GAMEPAD_BUTTON_LEFT_FACE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
     ButtonMapping{GAMEPAD_BUTTON_LEFT_FACE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
     ButtonMapping{GAMEPAD_BUTTON_LEFT_FACE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+    ButtonMapping{GAMEPAD_BUTTON_RIGHT_FACE_DOWN, SDL_CONTROLLER_BUTTON_A},
     ButtonMapping{GAMEPAD_BUTTON_LEFT_TRIGGER_1, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
     ButtonMapping{GAMEPAD_BUTTON_RIGHT_TRIGGER_1, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
     ButtonMapping{GAMEPAD_BUTTON_LEFT_THUMB, SDL_CONTROLLER_BUTTON_LEFTSTICK},
@@ -80,6 +82,7 @@ Input::~Input() {
 
 void Input::startFrame() {
     pressed_.fill(false);
+    padPresses_.clear();
     pressedInFrame_.fill(false);
     pressedWithControl_.fill(false);
     stepSawPresses_ = false;
@@ -89,7 +92,10 @@ void Input::startFrame() {
 // A frame that runs several steps reads the keys before each: a press counts in the first step
 // after it, not in every step of the frame.
 void Input::startStep() {
-    if (stepSawPresses_) pressed_.fill(false);
+    if (stepSawPresses_) {
+        pressed_.fill(false);
+        padPresses_.clear();
+    }
     stepSawPresses_ = true;
 }
 
@@ -123,6 +129,19 @@ void Input::closeGamepad(SDL_JoystickID instance) {
             logInfo("INPUT: Gamepad %zu disconnected", slot);
         }
     }
+}
+
+void Input::handleGamepadButton(const SDL_ControllerButtonEvent& event) {
+    if (event.type != SDL_CONTROLLERBUTTONDOWN) return;
+    for (std::size_t slot = 0; slot < gamepads_.size(); ++slot) {
+        if (gamepads_[slot] != nullptr && instanceOf(gamepads_[slot]) == event.which) {
+            padPresses_.push_back({static_cast<int>(slot), static_cast<SDL_GameControllerButton>(event.button)});
+        }
+    }
+}
+
+bool Input::isGamepadButtonPressed(int slot, SDL_GameControllerButton button) const {
+    return std::find(padPresses_.begin(), padPresses_.end(), PadPress{slot, button}) != padPresses_.end();
 }
 
 SDL_GameController* Input::gamepad(int slot) const {
@@ -190,6 +209,11 @@ bool isGamepadButtonDown(int gamepad, int button) {
     const SDL_GameControllerButton sdlButton = sdlButtonOf(button);
     if (!isGamepadAvailable(gamepad) || sdlButton == SDL_CONTROLLER_BUTTON_INVALID) return false;
     return SDL_GameControllerGetButton(input()->gamepad(gamepad), sdlButton) != 0;
+}
+
+bool isGamepadButtonPressed(int gamepad, int button) {
+    const SDL_GameControllerButton sdlButton = sdlButtonOf(button);
+    return sdlButton != SDL_CONTROLLER_BUTTON_INVALID && input() && input()->isGamepadButtonPressed(gamepad, sdlButton);
 }
 
 Vector2 mousePosition() { return input() ? input()->pointer() : Vector2{}; }

@@ -26,6 +26,7 @@ public:
     void handleMouseButton(const SDL_MouseButtonEvent& event, Vector2 framePoint);  ///< a button, where it was
     void openGamepad(int deviceIndex);                                              ///< a controller was attached
     void closeGamepad(SDL_JoystickID instance);                                     ///< a controller was detached
+    void handleGamepadButton(const SDL_ControllerButtonEvent& event);               ///< a controller's button went down
     void requestClose() { closeRequested_ = true; }  ///< the close button, or the exit key
 
     bool isKeyDown(SDL_Scancode scancode) const { return down_[scancode]; }        ///< held now
@@ -33,6 +34,7 @@ public:
     bool isKeyPressedInFrame(SDL_Scancode scancode) const { return pressedInFrame_[scancode]; }  ///< ... this frame
     bool isKeyPressedWithControl(SDL_Scancode scancode) const { return pressedWithControl_[scancode]; }  ///< and Control held
     SDL_GameController* gamepad(int slot) const;             ///< the controller in `slot`, or null
+    bool isGamepadButtonPressed(int slot, SDL_GameControllerButton button) const;  ///< went down this step
     Vector2 pointer() const { return pointer_; }             ///< in frame pixels
     bool leftDown() const { return leftDown_; }              ///< left button held now
     bool leftReleased() const { return !clicks_.empty(); }   ///< left button went up this frame
@@ -48,7 +50,14 @@ private:
     std::array<bool, SDL_NUM_SCANCODES> pressed_{};
     std::array<bool, SDL_NUM_SCANCODES> pressedInFrame_{};
     std::array<bool, SDL_NUM_SCANCODES> pressedWithControl_{};
-    bool stepSawPresses_ = false;  // a step has run since the presses in pressed_ came
+    // A controller's button that went down, as the key presses are kept.
+    struct PadPress {
+        int slot;
+        SDL_GameControllerButton button;
+        bool operator==(const PadPress&) const = default;
+    };
+    std::vector<PadPress> padPresses_;
+    bool stepSawPresses_ = false;  // a step has run since the presses in pressed_ and padPresses_ came
     Vector2 pointer_;
     bool leftDown_ = false;
     Vector2 leftPressedAt_;           // where the left button last went down

@@ -53,6 +53,9 @@ void dispatch(detail::Engine& engine, const SDL_Event& event) {
         case SDL_CONTROLLERDEVICEADDED:
             input.openGamepad(event.cdevice.which);
             break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            input.handleGamepadButton(event.cbutton);
+            break;
         case SDL_CONTROLLERDEVICEREMOVED:
             input.closeGamepad(event.cdevice.which);
             break;
