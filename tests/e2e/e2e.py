@@ -280,6 +280,10 @@ class Session:
             status = self.game.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise TestFailure(f"the game did not exit within {timeout:.0f} s")
+        # Output through a pseudo-terminal is in the log only once its copier has read the last of it.
+        if self._copier:
+            self._copier.join(timeout=EXIT_TIMEOUT)
+            self._copier = None
         self.check_sanitizer_report()
         return status
 
