@@ -149,7 +149,7 @@ namespace {
 
 // One entry of a tile set's "tiles": the tile id it describes, if it gives one, and its members.
 struct TileEntry {
-    std::optional<std::int64_t> id;
+    std::optional<std::int64_t> id;  ///< none for a key that is no tile id
     object members;
 };
 
@@ -171,8 +171,9 @@ std::vector<TileEntry> tileEntries(const Fields& fields, const std::string& owne
     if (array items; tiles->get_array().get(items) == simdjson::SUCCESS) {
         entries.reserve(items.size());
         for (element item : items) {
+            // A tile without an "id" is tile 0, as the editor reads it.
             const object members = asObject(item, tileOwner);
-            entries.push_back({Fields(members, tileOwner).integer("id"), members});
+            entries.push_back({Fields(members, tileOwner).integer("id").value_or(0), members});
         }
         return entries;
     }

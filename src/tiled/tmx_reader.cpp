@@ -84,7 +84,7 @@ bool hasMapData(const pugi::xml_node& root) {
 
 std::unique_ptr<Map> Reader::readXmlMap(char* text, std::size_t size) {
     {
-        const XmlPlace place("Map file", mapName_, std::string_view(text, size));
+        const XmlPlace place(detail::XmlFile::Map, mapName_, std::string_view(text, size));
         place.countLines();  // while the text is as written: parsing it in place changes it
         pugi::xml_document document;
         const pugi::xml_parse_result parsed = document.load_buffer_inplace(text, size);

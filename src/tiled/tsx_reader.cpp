@@ -19,20 +19,25 @@ namespace {
 
 using detail::XmlPlace;
 
-// The file an <image> names; images written into the tile set file itself are not read.
+// The file an <image> names; images written into the file itself (the map, or the tile set file)
+// are not read.
 std::string_view imageSource(const pugi::xml_node& image, const XmlPlace& place) {
     const std::string_view source = place.text(image, "source");
     if (source.empty()) {
-        place.fail(image, "<image> has no \"source\"; images stored inside the tile set file are not supported");
+        place.fail(image, "<image> has no \"source\"; images stored inside " + std::string(place.fileNoun()) +
+                              " are not supported");
     }
     return source;
 }
+
+// The id a <tile> describes; one without an "id" is tile 0, as the editor reads it.
+std::int64_t tileId(const pugi::xml_node& tile, const XmlPlace& place) { return place.integer(tile, "id").value_or(0); }
 
 }  // namespace
 
 std::unique_ptr<Tileset> Reader::readXmlTileset(std::string_view text, const std::filesystem::path& source,
                                                 std::uint32_t firstGid) {
-    const XmlPlace place("Tile set file", baseDir_ / source, text);
+    const XmlPlace place(detail::XmlFile::Tileset, baseDir_ / source, text);
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
@@ -94,7 +99,7 @@ void Reader::readXmlGridTiles(const pugi::xml_node& root, const XmlPlace& place,
                               const std::filesystem::path& imageDir) {
     cutGrid(draft, place.has(root, "columns"), place.has(root, "tilecount"), place.at(root));
     for (const pugi::xml_node node : root.children("tile")) {
-        detail::TileParts& tile = describedGridTile(draft, place.integer(node, "id"), place.at(node));
+        detail::TileParts& tile = describedGridTile(draft, tileId(node, place), place.at(node));
         if (const pugi::xml_node image = node.child("image")) {
             tile.image = imagePathIn(imageDir, imageSource(image, place));
         }
@@ -109,12 +114,12 @@ void Reader::readXmlCollection(const pugi::xml_node& root, const XmlPlace& place
     countTiles(draft.parts, count);
     draft.tiles.reserve(count);
     for (const pugi::xml_node node : nodes) {
-        const auto id = place.integer(node, "id");
-        if (!id || *id < 0 || *id > kLargestTileId) {
+        const std::int64_t id = tileId(node, place);
+        if (id < 0 || id > kLargestTileId) {
             place.failAttribute(node, "id", "a tile id, 0 or more");
         }
         detail::TileParts& tile = draft.tiles.emplace_back();
-        tile.id = std::uint32_t(*id);
+        tile.id = std::uint32_t(id);
         Vec2i imageSize;
         if (const pugi::xml_node image = node.child("image")) {
             tile.image = imagePathIn(imageDir, imageSource(image, place));

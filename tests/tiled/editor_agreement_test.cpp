@@ -156,7 +156,7 @@ TEST_P(TmxAsItsExport, ReadsToTheSameModel) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, TmxAsItsExport,
                          testing::Values("cells_csv", "cells_base64", "cells_base64_zlib", "cells_base64_gzip",
                                          "cells_base64_zstd", "cells_xml", "cells_infinite", "cells_infinite_zlib",
-                                         "image_layers", "groups", "tilesets"),
+                                         "image_layers", "groups", "tilesets", "unnumbered_tile"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -335,6 +335,13 @@ INSTANTIATE_TEST_SUITE_P(
                     " <tileset firstgid=\"1\" name=\"t\" tileheight=\"8\">\n  <image source=\"t.png\"/>\n"
                     " </tileset>\n</map>",
                     "ERROR: Map file 'FILE' line 2: <tileset> \"tilewidth\" must be a whole number above 0"},
+        ContentCase{"ImageStoredInsideTheMap",
+                    "<map width=\"4\" height=\"3\" tilewidth=\"16\" tileheight=\"16\">\n"
+                    " <tileset firstgid=\"1\" name=\"t\" tilewidth=\"16\" tileheight=\"16\">\n"
+                    "  <image format=\"png\" width=\"16\" height=\"16\"><data encoding=\"base64\">iVBORw0KGgo=</data>"
+                    "</image>\n </tileset>\n</map>",
+                    "ERROR: Map file 'FILE' line 3: <image> has no \"source\"; images stored inside the map are not "
+                    "supported"},
         ContentCase{"TileSetWithoutFirstGid",
                     "<map width=\"4\" height=\"3\" tilewidth=\"16\" tileheight=\"16\">\n"
                     " <tileset source=\"t.tsx\"/>\n</map>",

@@ -125,12 +125,84 @@ TEST(XmlTileset, BrokenFilesNameTheFileAndTheLine) {
                                   "/bad_frame.tsx' line 13: the animation frame shows tile 9, which the set lacks"},
         {"tmx/cells_csv.tmx", "ERROR: Tile set file '" + fixture("tmx/cells_csv.tmx").generic_string() +
                                   "' line 2: the file holds <map>, not a <tileset>"},
+        {"tsx/image_inside.tsx", "ERROR: Tile set file '" + folder +
+                                     "/image_inside.tsx' line 3: <image> has no \"source\"; images stored inside "
+                                     "the tile set file are not supported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         EXPECT_EQ(thrownMessage<std::runtime_error>([&] { mapWithTilesetFile(c.source).take(); }), c.error);
     }
 }
+
+enum class SetIn { TsxFile, TmxMap, JsonMap };
+
+struct UnnumberedTileCase {
+    const char* name;
+    SetIn where;
+    std::string tileset;  ///< a set whose first tile names no id, as XML or as a JSON tile set
+    friend void PrintTo(const UnnumberedTileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnnumberedTile : public testing::TestWithParam<UnnumberedTileCase> {};
+
+// A tile that gives no "id" describes tile 0, as the editor reads it; hand-edited files have them.
+TEST_P(UnnumberedTile, IsTileZero) {
+    const UnnumberedTileCase& c = GetParam();
+    const testing_support::ScratchDirectory folder("pipwick-unnumbered-tile");
+    const std::filesystem::path file = folder.path() / (c.where == SetIn::TsxFile ? "set.tsx" : "map.tmx");
+    std::ofstream(file) << (c.where == SetIn::TmxMap ? "<map width=\"1\" height=\"1\" tilewidth=\"16\" "
+                                                       "tileheight=\"16\">\n" +
+                                                           c.tileset + "</map>\n"
+                                                     : c.tileset);
+    const auto map = c.where == SetIn::TmxMap ? tiled::parse(file)
+                     : c.where == SetIn::TsxFile
+                         ? tiled::parseText(mapText("", R"({"firstgid":1,"source":"set.tsx"})"), folder.path())
+                         : tiled::parseText(mapText("", c.tileset), folder.path());
+    ASSERT_TRUE(map.ok()) << map.error()->what();
+    const tiled::Tileset& set = *map->tilesets().at(0);
+    ASSERT_EQ(set.tile(0)->animation().size(), 2u) << "the unnumbered tile's frames";
+    EXPECT_EQ(set.tile(0)->animation()[1].tileId, 4u);
+    EXPECT_EQ(set.tile(2)->animation().size(), 1u) << "a numbered tile beside it";
+}
+
+const std::string kXmlGridWithUnnumberedTile =
+    R"(<tileset firstgid="1" name="t" tilewidth="16" tileheight="16" tilecount="8" columns="4">
+ <image source="terrain.png" width="73" height="37"/>
+ <tile><animation><frame tileid="3" duration="10"/><frame tileid="4" duration="10"/></animation></tile>
+ <tile id="2"><animation><frame tileid="1" duration="10"/></animation></tile>
+</tileset>
+)";
+
+// The same in a collection of images, whose tiles are 0 (unnumbered), 2 and 4.
+const std::string kXmlCollectionWithUnnumberedTile =
+    R"(<tileset firstgid="1" name="c" tilewidth="16" tileheight="16" tilecount="3" columns="0">
+ <tile><image source="a.png" width="16" height="16"/>
+  <animation><frame tileid="2" duration="10"/><frame tileid="4" duration="10"/></animation></tile>
+ <tile id="2"><image source="b.png" width="16" height="16"/><animation><frame tileid="0" duration="10"/></animation>
+ </tile>
+ <tile id="4"><image source="c.png" width="16" height="16"/></tile>
+</tileset>
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, UnnumberedTile,
+    testing::Values(UnnumberedTileCase{"TsxFile", SetIn::TsxFile, kXmlGridWithUnnumberedTile},
+                    UnnumberedTileCase{"TmxMap", SetIn::TmxMap, kXmlGridWithUnnumberedTile},
+                    UnnumberedTileCase{"TsxCollection", SetIn::TsxFile, kXmlCollectionWithUnnumberedTile},
+                    UnnumberedTileCase{"JsonCollection", SetIn::JsonMap,
+                                       R"({"firstgid":1,"name":"c","tilewidth":16,"tileheight":16,"tiles":[)"
+                                       R"({"image":"a.png","imagewidth":16,"imageheight":16,"animation":[)"
+                                       R"({"tileid":2,"duration":10},{"tileid":4,"duration":10}]},)"
+                                       R"({"id":2,"image":"b.png","imagewidth":16,"imageheight":16,)"
+                                       R"("animation":[{"tileid":0,"duration":10}]},)"
+                                       R"({"id":4,"image":"c.png","imagewidth":16,"imageheight":16}]})"},
+                    UnnumberedTileCase{"JsonMap", SetIn::JsonMap,
+                                       tiled_test::kTerrainTileset.substr(0, tiled_test::kTerrainTileset.size() - 1) +
+                                           R"(,"tiles":[{"animation":[{"tileid":3,"duration":10},)"
+                                           R"({"tileid":4,"duration":10}]},)"
+                                           R"({"id":2,"animation":[{"tileid":1,"duration":10}]}]})"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(XmlTileset, AFileInUtf16SaysSo) {
     const testing_support::ScratchDirectory folder("pipwick-utf16-tile-set");

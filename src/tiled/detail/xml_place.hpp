@@ -20,19 +20,25 @@
 
 namespace tiled::detail {
 
+// What an XML file holds: a map, or a tile set of its own.
+enum class XmlFile { Map, Tileset };
+
 class XmlPlace {
 public:
-    // `kind` names the file in error texts: "Tile set file" or "Map file".
+    // `kind` names the file in error texts: "Map file" or "Tile set file".
     // `text` must outlive the place: its lines are only counted once an error text needs them, or
     // countLines is called.
-    XmlPlace(std::string kind, const std::filesystem::path& file, std::string_view text)
-        : kind_(std::move(kind)), file_(file.generic_string()), text_(text) {}
+    XmlPlace(XmlFile kind, const std::filesystem::path& file, std::string_view text)
+        : kind_(kind), file_(file.generic_string()), text_(text) {}
 
     // "<kind> '<file>' line <n>", for error texts.
     std::string at(const pugi::xml_node& node) const { return at(node.offset_debug()); }
     std::string at(std::ptrdiff_t offset) const {
-        return kind_ + " '" + file_ + "' line " + std::to_string(lineAt(offset));
+        return std::string(kind_ == XmlFile::Map ? "Map file" : "Tile set file") + " '" + file_ + "' line " +
+               std::to_string(lineAt(offset));
     }
+    // "the map" or "the tile set file", as a text says where something is written.
+    std::string_view fileNoun() const { return kind_ == XmlFile::Map ? "the map" : "the tile set file"; }
     // Bad content at `node`, or at an offset of the text: throws "ERROR: <place>: <what>".
     [[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) const {
         fail(node.offset_debug(), what);
@@ -159,7 +165,7 @@ private:
         return 1 + int(std::lower_bound(lineEnds_.begin(), lineEnds_.end(), offset) - lineEnds_.begin());
     }
 
-    std::string kind_;                              ///< what the file is, for error texts
+    XmlFile kind_;                                  ///< what the file is, for error texts
     std::string file_;                              ///< the file as the map finds it, with forward slashes
     std::string_view text_;                         ///< the file's text
     mutable std::vector<std::ptrdiff_t> lineEnds_;  ///< offset of every line break in the text, once counted
