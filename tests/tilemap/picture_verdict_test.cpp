@@ -309,6 +309,20 @@ TEST_F(PictureVerdicts, ThePicturesOfAMapAreSummedBeforeAnyIsDecoded) {
     }
 }
 
+// A CMYK JPEG shows the colour it was saved in (SDL_image showed its red as blue).
+TEST_F(PictureVerdicts, ACmykJpegShowsItsColour) {
+    const engine::Texture texture(pictureFixture("cmyk.jpg").string());
+    const tilemap_test::Frame frame = tilemap_test::drawFrame([&] {
+        engine::drawTextureV(texture, {0, 0}, engine::WHITE);
+    });
+    const engine::Color shown = frame.at(8, 8);
+    const engine::Color saved{200, 30, 30, 255};  // quad8's first quadrant
+    constexpr int kJpegTolerance = 6;
+    EXPECT_NEAR(shown.r, saved.r, kJpegTolerance);
+    EXPECT_NEAR(shown.g, saved.g, kJpegTolerance);
+    EXPECT_NEAR(shown.b, saved.b, kJpegTolerance);
+}
+
 // A FIFO, a directory and a device named as a picture: refused by both at once, for the same
 // reason, where the checker used to wait on the FIFO for ever. (A hang ends in ctest's timeout.)
 TEST_F(PictureVerdicts, TheGameAndTheCheckerRefuseWhatIsNoRegularFileAlike) {
