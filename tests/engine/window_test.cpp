@@ -314,4 +314,29 @@ TEST_F(WindowFrameTest, AMarkMovingOverStillLayersEqualsTheWholeFrameEachStep) {
     }
 }
 
+// An SDL call that fails is logged once with SDL's reason, however often it fails, and the frame
+// it happened in is not trusted: the next one is drawn whole, the one after that kept again.
+TEST_F(WindowFrameTest, AnSdlFailureIsLoggedOnceAndTheNextFrameIsDrawnWhole) {
+    engine::detail::SdlFailures& failures = engine::detail::openVideo()->failures();
+    captureFrame(drawScene);
+    captureFrame(drawScene);
+    ASSERT_TRUE(keptWhole());
+    ::testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 2; ++frame) {
+        captureFrame([&] {
+            drawScene();
+            SDL_SetError("the renderer is lost");
+            failures.check(false, "draw the test's frame");
+        });
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string line = "WINDOW: Could not draw the test's frame: the renderer is lost";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "logged twice: " << log;
+    captureFrame(drawScene);
+    EXPECT_TRUE(drawnWhole()) << "the frame after a failure is drawn whole";
+    captureFrame(drawScene);
+    EXPECT_TRUE(keptWhole());
+}
+
 }  // namespace

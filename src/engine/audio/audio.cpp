@@ -44,7 +44,11 @@ AudioDevice::AudioDevice() {
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    if (Mix_QuerySpec(&frequency, &format, &channels) == 0) {
+        logInfo("AUDIO: Device opened: driver %s; its format is not known: %s", SDL_GetCurrentAudioDriver(),
+                Mix_GetError());
+        return;
+    }
     logInfo("AUDIO: Device opened: driver %s, %d Hz, %d channels", SDL_GetCurrentAudioDriver(),
             frequency, channels);
 }

@@ -40,8 +40,13 @@ int takeChannel() {
 void giveBackChannel(int channel) { livingSounds().channels.erase(channel); }
 
 // The mixer starts with a handful of channels (and again after the device reopens).
+// Mix_AllocateChannels answers with how many it has; fewer than asked (out of memory) is logged,
+// and playing on the missing channel then fails and says so.
 void ensureMixerHas(int channel) {
-    if (Mix_AllocateChannels(-1) <= channel) Mix_AllocateChannels(channel + 1);
+    if (Mix_AllocateChannels(-1) > channel) return;
+    if (Mix_AllocateChannels(channel + 1) <= channel) {
+        logInfo("SOUND: Could not open mixer channel %d: %s", channel, Mix_GetError());
+    }
 }
 
 int bytesPerSample(Uint16 format) { return SDL_AUDIO_BITSIZE(format) / 8; }

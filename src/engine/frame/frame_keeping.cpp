@@ -39,10 +39,10 @@ std::vector<SDL_Rect> opaqueRectangles(const SDL_Vertex* vertices, int count, bo
     return rectangles;
 }
 
-void fillRectangles(SDL_Renderer* renderer, const std::vector<SDL_Rect>& rectangles, SDL_Color colour) {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
-    SDL_RenderFillRects(renderer, rectangles.data(), static_cast<int>(rectangles.size()));
+bool fillRectangles(SDL_Renderer* renderer, const std::vector<SDL_Rect>& rectangles, SDL_Color colour) {
+    return SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE) == 0 &&
+           SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a) == 0 &&
+           SDL_RenderFillRects(renderer, rectangles.data(), static_cast<int>(rectangles.size())) == 0;
 }
 
 // Corners are compared bit for bit: the same bits draw the same pixels, and the few values that
@@ -163,17 +163,14 @@ SDL_Rect boundsOf(const SDL_Vertex* vertices, std::size_t count) {
     return {x, y, whole(std::ceil(right)) - x, whole(std::ceil(bottom)) - y};
 }
 
-void drawQuads(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount,
+bool drawQuads(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount,
                const int* indices, int indexCount, bool allUpright) {
-    if (indexCount == 0) return;
+    if (indexCount == 0) return true;
     const std::vector<SDL_Rect> rectangles =
         texture == nullptr ? opaqueRectangles(vertices, vertexCount, allUpright) : std::vector<SDL_Rect>{};
-    if (!rectangles.empty()) {
-        fillRectangles(renderer, rectangles, vertices[0].color);
-        return;
-    }
-    if (texture == nullptr) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer, texture, vertices, vertexCount, indices, indexCount);
+    if (!rectangles.empty()) return fillRectangles(renderer, rectangles, vertices[0].color);
+    if (texture == nullptr && SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND) != 0) return false;
+    return SDL_RenderGeometry(renderer, texture, vertices, vertexCount, indices, indexCount) == 0;
 }
 
 void DrawList::addClear(SDL_Color colour, SDL_Rect frame) {
@@ -221,22 +218,19 @@ bool DrawList::same(std::size_t i, const DrawList& other, std::size_t j) const {
                       other.indices_.begin() + b.firstIndex);
 }
 
-void DrawList::draw(SDL_Renderer* renderer, std::size_t i, const SDL_Rect* clip) const {
+bool DrawList::draw(SDL_Renderer* renderer, std::size_t i, const SDL_Rect* clip) const {
     const DrawCommand& command = commands_[i];
     if (command.kind == DrawCommand::Kind::Clear) {
-        SDL_SetRenderDrawColor(renderer, command.colour.r, command.colour.g, command.colour.b, command.colour.a);
-        if (clip == nullptr) {
-            SDL_RenderClear(renderer);
-            return;
-        }
+        const SDL_Color c = command.colour;
+        if (SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a) != 0) return false;
+        if (clip == nullptr) return SDL_RenderClear(renderer) == 0;
         // A clear fills the whole target whatever the clip; a plain fill writes the same pixels where asked.
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRect(renderer, clip);
-        return;
+        return SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE) == 0 && SDL_RenderFillRect(renderer, clip) == 0;
     }
-    if (command.texture != nullptr) SDL_SetTextureBlendMode(command.texture, command.blend);
-    drawQuads(renderer, command.texture, vertices_.data() + command.firstVertex, static_cast<int>(command.vertexCount),
-              indices_.data() + command.firstIndex, static_cast<int>(command.indexCount), command.allUpright);
+    if (command.texture != nullptr && SDL_SetTextureBlendMode(command.texture, command.blend) != 0) return false;
+    return drawQuads(renderer, command.texture, vertices_.data() + command.firstVertex,
+                     static_cast<int>(command.vertexCount), indices_.data() + command.firstIndex,
+                     static_cast<int>(command.indexCount), command.allUpright);
 }
 
 bool Underlay::draw(SDL_Renderer* renderer, const DrawList& list, std::size_t length, SDL_Point frameSize,
@@ -245,20 +239,24 @@ bool Underlay::draw(SDL_Renderer* renderer, const DrawList& list, std::size_t le
     if (!texture_ || size_.x != frameSize.x || size_.y != frameSize.y) {
         texture_.reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, frameSize.x, frameSize.y));
         size_ = frameSize;
-        if (!texture_) return false;
-        SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+        if (!texture_ || SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE) != 0 ||
+            SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest) != 0) {
+            texture_.reset();
+            return false;
+        }
     }
     SDL_Texture* frame = SDL_GetRenderTarget(renderer);
     if (SDL_SetRenderTarget(renderer, texture_.get()) != 0) return false;
-    for (std::size_t i = 0; i < length; ++i) list.draw(renderer, i, nullptr);
-    SDL_SetRenderTarget(renderer, frame);
-    length_ = length;
-    return true;
+    bool drawn = true;
+    for (std::size_t i = 0; i < length && drawn; ++i) drawn = list.draw(renderer, i, nullptr);
+    // Drawing goes back to the frame whatever happened; an underlay not drawn in full is not used.
+    const bool back = SDL_SetRenderTarget(renderer, frame) == 0;
+    if (drawn && back) length_ = length;
+    return drawn && back;
 }
 
-void Underlay::copy(SDL_Renderer* renderer, const SDL_Rect& area) const {
-    SDL_RenderCopy(renderer, texture_.get(), &area, &area);
+bool Underlay::copy(SDL_Renderer* renderer, const SDL_Rect& area) const {
+    return SDL_RenderCopy(renderer, texture_.get(), &area, &area) == 0;
 }
 
 void FrameKeeping::clear(SDL_Color colour, SDL_Rect frame) { current_.addClear(colour, frame); }
@@ -343,22 +341,25 @@ std::size_t FrameKeeping::underlayFor(SDL_Renderer* renderer, std::size_t sameFi
     if (underlay_.length() > 0) return underlay_.length();
     const std::size_t steady = std::min(sameFirst, lastSameFirst_);
     if (steady < 2 || !opaqueClear(current_[0])) return 0;
-    return underlay_.draw(renderer, current_, steady, frameSize, video_.targetFormat()) ? steady : 0;
+    const bool drawn = underlay_.draw(renderer, current_, steady, frameSize, video_.targetFormat());
+    return failures().check(drawn, "draw the frame's underlay") ? steady : 0;
 }
 
 void FrameKeeping::redraw(SDL_Renderer* renderer, const std::vector<SDL_Rect>& areas, std::size_t firstDrawn) {
     for (const SDL_Rect& area : areas) {
-        SDL_RenderSetClipRect(renderer, &area);
-        if (firstDrawn > 0) underlay_.copy(renderer, area);
+        failures().check(SDL_RenderSetClipRect(renderer, &area) == 0, "clip the frame's drawing");
+        if (firstDrawn > 0) failures().check(underlay_.copy(renderer, area), "copy the frame's underlay");
         for (std::size_t i = firstDrawn; i < current_.size(); ++i) {
-            if (overlap(current_[i].bounds, area)) current_.draw(renderer, i, &area);
+            if (overlap(current_[i].bounds, area))
+                failures().check(current_.draw(renderer, i, &area), "draw the frame");
         }
     }
-    SDL_RenderSetClipRect(renderer, nullptr);
+    failures().check(SDL_RenderSetClipRect(renderer, nullptr) == 0, "clip the frame's drawing");
 }
 
 void FrameKeeping::redrawAll(SDL_Renderer* renderer) {
-    for (std::size_t i = 0; i < current_.size(); ++i) current_.draw(renderer, i, nullptr);
+    for (std::size_t i = 0; i < current_.size(); ++i)
+        failures().check(current_.draw(renderer, i, nullptr), "draw the frame");
 }
 
 // The changed areas grown to what is drawn again whole, or the whole frame where they are too

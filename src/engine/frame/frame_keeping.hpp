@@ -39,7 +39,8 @@ public:
     const DrawCommand& operator[](std::size_t i) const { return commands_[i]; }  ///< the i-th command
     /// The i-th command here draws what `other`'s j-th does.
     bool same(std::size_t i, const DrawList& other, std::size_t j) const;
-    void draw(SDL_Renderer* renderer, std::size_t i, const SDL_Rect* clip) const;  ///< draws one command
+    bool draw(SDL_Renderer* renderer, std::size_t i,
+              const SDL_Rect* clip) const;  ///< draws one command; false: SDL failed
     const SDL_Vertex* vertices(std::size_t i) const { return &vertices_[commands_[i].firstVertex]; }  ///< its corners
 
 private:
@@ -58,7 +59,7 @@ public:
     /// Draws the list's first `length` commands into it as into the frame, a picture in `format`;
     /// false when it cannot.
     bool draw(SDL_Renderer* renderer, const DrawList& list, std::size_t length, SDL_Point frameSize, Uint32 format);
-    void copy(SDL_Renderer* renderer, const SDL_Rect& area) const;  ///< its pixels of the area, into the target
+    bool copy(SDL_Renderer* renderer, const SDL_Rect& area) const;  ///< its pixels of the area, into the target
 
 private:
     struct Destroy {
@@ -69,8 +70,9 @@ private:
     std::size_t length_ = 0;                         ///< how many of the frame's first commands it shows
 };
 
-/// Draws quads gathered in screen pixels (a null texture: plain colour), as QuadBatch submits them.
-void drawQuads(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount,
+/// Draws quads gathered in screen pixels (a null texture: plain colour), as QuadBatch submits them;
+/// false when SDL failed (SDL_GetError says why).
+bool drawQuads(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int vertexCount,
                const int* indices, int indexCount, bool allUpright);
 /// The whole pixels that these vertices may touch.
 SDL_Rect boundsOf(const SDL_Vertex* vertices, std::size_t count);
@@ -81,7 +83,7 @@ SDL_Rect boundsOf(const SDL_Vertex* vertices, std::size_t count);
 // the last one is not known here: ShownFrame, which owns what the window shows, says.
 class FrameKeeping {
 public:
-    explicit FrameKeeping(const Video& video) : video_(video) {}  ///< the underlay in the video's target layout
+    explicit FrameKeeping(Video& video) : video_(video) {}  ///< the underlay in the video's target layout
     void clear(SDL_Color colour, SDL_Rect frame);  ///< records a clear
     void quads(SDL_Texture* texture, SDL_BlendMode blend, const std::vector<SDL_Vertex>& vertices,
                const std::vector<int>& indices, bool allUpright);  ///< records quads
@@ -101,8 +103,9 @@ private:
     void redraw(SDL_Renderer* renderer, const std::vector<SDL_Rect>& areas, std::size_t firstDrawn);
     void redrawAll(SDL_Renderer* renderer);
     std::uint64_t pictureOf(SDL_Texture* texture);
+    SdlFailures& failures() { return video_.failures(); }
 
-    const Video& video_;
+    Video& video_;
     DrawList current_;                                          ///< this frame's drawing
     DrawList last_;                                             ///< the last frame's, as drawn
     Underlay underlay_;                                         ///< the frame's unchanging first commands, drawn

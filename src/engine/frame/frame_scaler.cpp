@@ -21,13 +21,13 @@ bool fourByteChannels(Uint32 format) {
            (SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888);
 }
 
-void fillBars(SDL_Renderer* renderer, const SDL_Rect& shown, SDL_Point output) {
+bool fillBars(SDL_Renderer* renderer, const SDL_Rect& shown, SDL_Point output) {
     const SDL_Rect bars[] = {{0, 0, output.x, shown.y},
                              {0, shown.y + shown.h, output.x, output.y - shown.y - shown.h},
                              {0, shown.y, shown.x, shown.h},
                              {shown.x + shown.w, shown.y, output.x - shown.x - shown.w, shown.h}};
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderFillRects(renderer, bars, static_cast<int>(std::size(bars)));
+    return SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE) == 0 &&
+           SDL_RenderFillRects(renderer, bars, static_cast<int>(std::size(bars))) == 0;
 }
 
 }  // namespace
@@ -42,8 +42,11 @@ bool FrameScaler::prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_
     fresh = !sameScale || shown.x != shown_.x || shown.y != shown_.y;
     if (!sameScale) {
         scaled_.reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, shown.w, shown.h));
-        if (!scaled_) return false;
-        SDL_SetTextureBlendMode(scaled_.get(), SDL_BLENDMODE_NONE);
+        if (!failures_.check(scaled_ && SDL_SetTextureBlendMode(scaled_.get(), SDL_BLENDMODE_NONE) == 0,
+                             "make the scaled frame")) {
+            scaled_.reset();
+            return false;
+        }
         scaler_.emplace(size, SDL_Point{shown.w, shown.h});
         source_.assign(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y), 0);
         frameSize_ = size;
@@ -57,10 +60,9 @@ bool FrameScaler::prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_
 bool FrameScaler::readFrame(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& area) {
     std::uint32_t* first = source_.data() + static_cast<std::ptrdiff_t>(area.y) * frameSize_.x + area.x;
     SDL_Texture* drawingInto = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, frame);
-    const bool read = SDL_RenderReadPixels(renderer, &area, format_, first, frameSize_.x * kBytesPerPixel) == 0;
-    SDL_SetRenderTarget(renderer, drawingInto);
-    return read;
+    const bool read = SDL_SetRenderTarget(renderer, frame) == 0 &&
+                      SDL_RenderReadPixels(renderer, &area, format_, first, frameSize_.x * kBytesPerPixel) == 0;
+    return SDL_SetRenderTarget(renderer, drawingInto) == 0 && read;
 }
 
 // Scales the window pixels that `changed` (frame pixels) reaches into the scaled picture and copies
@@ -89,7 +91,9 @@ SDL_ScaleMode gpuScaleMode(SDL_Point frame, SDL_Point shown) {
 SDL_Texture* FrameScaler::halvedFor(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown) {
     SDL_Point size{};
     Uint32 format = 0;
-    SDL_QueryTexture(frame, &format, nullptr, &size.x, &size.y);
+    if (!failures_.check(SDL_QueryTexture(frame, &format, nullptr, &size.x, &size.y) == 0, "halve the frame")) {
+        return frame;
+    }
     SDL_Texture* source = frame;
     for (std::size_t step = 0; size.x >= 2 * shown.w && size.y >= 2 * shown.h; ++step) {
         const SDL_Point half{(size.x + 1) / 2, (size.y + 1) / 2};
@@ -98,27 +102,31 @@ SDL_Texture* FrameScaler::halvedFor(SDL_Renderer* renderer, SDL_Texture* frame, 
         if (!halves_[step] || SDL_QueryTexture(halves_[step].get(), nullptr, nullptr, &made.x, &made.y) != 0 ||
             made.x != half.x || made.y != half.y) {
             halves_[step].reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, half.x, half.y));
-            if (!halves_[step]) break;
-            SDL_SetTextureBlendMode(halves_[step].get(), SDL_BLENDMODE_NONE);
+            if (!failures_.check(halves_[step] && SDL_SetTextureBlendMode(halves_[step].get(), SDL_BLENDMODE_NONE) == 0,
+                                 "halve the frame")) {
+                halves_[step].reset();
+                break;
+            }
         }
-        SDL_SetTextureScaleMode(source, SDL_ScaleModeLinear);
-        SDL_SetRenderTarget(renderer, halves_[step].get());
-        SDL_RenderCopy(renderer, source, nullptr, nullptr);
+        const bool halved = SDL_SetTextureScaleMode(source, SDL_ScaleModeLinear) == 0 &&
+                            SDL_SetRenderTarget(renderer, halves_[step].get()) == 0 &&
+                            SDL_RenderCopy(renderer, source, nullptr, nullptr) == 0;
+        if (!failures_.check(halved, "halve the frame")) break;
         source = halves_[step].get();
         size = half;
     }
-    SDL_SetRenderTarget(renderer, nullptr);
+    failures_.check(SDL_SetRenderTarget(renderer, nullptr) == 0, "point drawing at the window");
     return source;
 }
 
-void FrameScaler::presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown,
+bool FrameScaler::presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown,
                                     SDL_Point output) {
     SDL_Texture* source = halvedFor(renderer, frame, shown);
     SDL_Point size{};
-    SDL_QueryTexture(source, nullptr, nullptr, &size.x, &size.y);
-    SDL_SetTextureScaleMode(source, gpuScaleMode(size, {shown.w, shown.h}));
-    fillBars(renderer, shown, output);
-    SDL_RenderCopy(renderer, source, nullptr, &shown);
+    const bool scaled = SDL_QueryTexture(source, nullptr, nullptr, &size.x, &size.y) == 0 &&
+                        SDL_SetTextureScaleMode(source, gpuScaleMode(size, {shown.w, shown.h})) == 0 &&
+                        fillBars(renderer, shown, output) && SDL_RenderCopy(renderer, source, nullptr, &shown) == 0;
+    return failures_.check(scaled, "scale the frame into the window");
 }
 
 // All the drawn areas are read before any is scaled: the filter's reach around one area may read
@@ -129,10 +137,8 @@ bool FrameScaler::scaleOnCpu(SDL_Renderer* renderer, SDL_Texture* frame, const S
     const bool all = fresh || std::any_of(drawn.begin(), drawn.end(), [&](const SDL_Rect& area) {
         return area.w >= whole.w && area.h >= whole.h;
     });
-    if (all) {
-        fillBars(renderer, shown, output);
-        return readFrame(renderer, frame, whole) && showChanges(renderer, whole);
-    }
+    if (all)
+        return fillBars(renderer, shown, output) && readFrame(renderer, frame, whole) && showChanges(renderer, whole);
     for (const SDL_Rect& area : drawn) {
         if (!readFrame(renderer, frame, area)) return false;
     }
@@ -148,13 +154,12 @@ bool FrameScaler::present(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_
     // honours smooth scaling too, as bilinear).
     bool fresh = false;
     if (!isSoftwareRenderer(renderer) || !prepare(renderer, frame, shown, fresh)) {
-        presentThroughSdl(renderer, frame, shown, output);
+        return presentThroughSdl(renderer, frame, shown, output);
+    }
+    if (failures_.check(scaleOnCpu(renderer, frame, shown, output, drawn, fresh), "scale the frame on the CPU")) {
         return true;
     }
-    if (scaleOnCpu(renderer, frame, shown, output, drawn, fresh)) return true;
     // The frame still shows, scaled by SDL; the next frame tries the whole of it again.
-    if (!failureLogged_) logInfo("WINDOW: Could not scale the frame on the CPU: %s", SDL_GetError());
-    failureLogged_ = true;
     presentThroughSdl(renderer, frame, shown, output);
     return false;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/frame/area_scaler.hpp"
+#include "engine/video/sdl_failures.hpp"
 
 namespace engine::detail {
 
@@ -22,6 +23,7 @@ namespace engine::detail {
 // less than half its size), or sharply at whole multiples.
 class FrameScaler {
 public:
+    explicit FrameScaler(SdlFailures& failures) : failures_(failures) {}  ///< its SDL calls checked there
     /// Shows `frame` in `shown` of a window of `output` pixels, with black bars around it, where it
     /// was drawn: the window still shows the rest as presented last. Drawn areas that cover the whole
     /// frame redraw the bars too. False when it could not be scaled on the CPU: SDL scaled it, and
@@ -34,13 +36,14 @@ private:
         void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }  ///< SDL_DestroyTexture
     };
     SDL_Texture* halvedFor(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown);
-    void presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output);
+    bool presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output);
     bool prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, bool& fresh);
     bool readFrame(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& area);
     bool showChanges(SDL_Renderer* renderer, const SDL_Rect& changed);
     bool scaleOnCpu(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output,
                     const std::vector<SDL_Rect>& drawn, bool fresh);
 
+    SdlFailures& failures_;
     std::vector<std::unique_ptr<SDL_Texture, TextureDeleter>> halves_;  ///< the frame halved, and halved again
     std::optional<AreaScaler> scaler_;                     ///< from the frame's size to the shown size
     std::unique_ptr<SDL_Texture, TextureDeleter> scaled_;  ///< the scaled frame, the shown size
@@ -48,7 +51,6 @@ private:
     SDL_Rect shown_{};                                     ///< where the last frame was shown
     SDL_Point frameSize_{};                                ///< the frame's size
     Uint32 format_ = 0;                                    ///< the frame's pixel layout
-    bool failureLogged_ = false;                           ///< a failure to scale on the CPU was logged
 };
 
 /// How a GPU samples a frame of `frame` pixels shown at `shown` pixels: nearest at whole multiples (each

@@ -57,15 +57,23 @@ SDL_Rect unionOf(const std::vector<SDL_Rect>& areas) {
 }  // namespace
 
 ShownFrame::ShownFrame(Video& video, Presentation& presentation)
-    : video_(video), renderer_(video.renderer()), presentation_(presentation), keeping_(video) {}
+    : video_(video),
+      renderer_(video.renderer()),
+      presentation_(presentation),
+      keeping_(video),
+      scaler_(video.failures()) {}
 
 ShownFrame::~ShownFrame() {
-    SDL_SetRenderTarget(renderer_, nullptr);
+    setTarget(nullptr);
     target_.reset();
     for (SDL_Texture* texture : released_) SDL_DestroyTexture(texture);
 }
 
 bool ShownFrame::drawingIntoFrame() const { return SDL_GetRenderTarget(renderer_) == frameTarget(); }
+
+void ShownFrame::setTarget(SDL_Texture* target) {
+    failures().check(SDL_SetRenderTarget(renderer_, target) == 0, "point drawing at the frame");
+}
 
 // A frame target keeps its pixels on every renderer, the software renderer's window surface
 // too; a GPU's back buffer does not.
@@ -85,8 +93,9 @@ void ShownFrame::clear(SDL_Color colour) {
         keeping_.clear(colour, {0, 0, size().x, size().y});
         return;
     }
-    SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
-    SDL_RenderClear(renderer_);
+    failures().check(SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a) == 0 &&
+                         SDL_RenderClear(renderer_) == 0,
+                     "clear");
     if (intoFrame) drewUnrecorded({0, 0, size().x, size().y});
 }
 
@@ -97,9 +106,10 @@ void ShownFrame::quads(SDL_Texture* texture, SDL_BlendMode blend, const std::vec
         keeping_.quads(texture, blend, vertices, indices, allUpright);
         return;
     }
-    if (texture != nullptr) SDL_SetTextureBlendMode(texture, blend);
-    drawQuads(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-              static_cast<int>(indices.size()), allUpright);
+    const bool blended = texture == nullptr || SDL_SetTextureBlendMode(texture, blend) == 0;
+    failures().check(blended && drawQuads(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()),
+                                          indices.data(), static_cast<int>(indices.size()), allUpright),
+                     "draw");
     if (intoFrame) drewUnrecorded(boundsOf(vertices.data(), vertices.size()));
 }
 
@@ -132,29 +142,31 @@ void ShownFrame::finish() {
     recording_ = false;
     SDL_Texture* drawingInto = SDL_GetRenderTarget(renderer_);
     const bool elsewhere = drawingInto != frameTarget();
-    if (elsewhere) SDL_SetRenderTarget(renderer_, frameTarget());
+    if (elsewhere) setTarget(frameTarget());
     drawn_ = keeping_.draw(renderer_, size(), holdsLast_);
     holdsLast_ = true;
-    if (elsewhere) SDL_SetRenderTarget(renderer_, drawingInto);
+    if (elsewhere) setTarget(drawingInto);
     for (SDL_Texture* texture : released_) destroy(texture);
     released_.clear();
 }
 
 bool ShownFrame::readPixels(const SDL_Rect& area, Uint32 format, void* pixels) {
     if (drawingIntoFrame()) finish();
-    return SDL_RenderReadPixels(renderer_, &area, format, pixels, area.w * SDL_BYTESPERPIXEL(format)) == 0;
+    const int pitch = area.w * SDL_BYTESPERPIXEL(format);
+    return failures().check(SDL_RenderReadPixels(renderer_, &area, format, pixels, pitch) == 0,
+                            "read the frame's pixels");
 }
 
 bool ShownFrame::scaleIntoWindow(bool shown) {
     if (!shown || (kCanvasKeepsPixels && drawn_.empty())) return false;
     if (target_) {
-        SDL_SetRenderTarget(renderer_, nullptr);
+        setTarget(nullptr);
         const SDL_Point output = presentation_.outputSize();
         if (!scaler_.present(renderer_, frameTarget(), presentation_.shownArea(output), output, drawn_)) {
             holdsLast_ = false;
         }
     }
-    SDL_RenderFlush(renderer_);
+    failures().check(SDL_RenderFlush(renderer_) == 0, "draw the frame into the window");
     return true;
 }
 
@@ -179,9 +191,11 @@ bool ShownFrame::presentDrawnPart() {
 #endif
 }
 
-// A frame that was not shown leaves the window's pixels untrusted, and the next one is drawn whole.
+// A frame that was not shown, or during which SDL failed, leaves the window's pixels untrusted, and
+// the next one is drawn whole.
 void ShownFrame::startFrame(bool shown) {
-    holdsLast_ = holdsLast_ && shown && keepsPixels();
+    const bool failed = failures().takeAny();
+    holdsLast_ = holdsLast_ && shown && keepsPixels() && !failed;
     recording_ = true;
 }
 
@@ -193,14 +207,15 @@ void ShownFrame::createTarget() {
         logInfo("WINDOW: Could not create the frame's %d x %d target: %s", size().x, size().y, SDL_GetError());
         return;
     }
-    SDL_SetTextureScaleMode(frameTarget(), SDL_ScaleModeNearest);
-    SDL_SetTextureBlendMode(frameTarget(), SDL_BLENDMODE_NONE);
+    failures().check(SDL_SetTextureScaleMode(frameTarget(), SDL_ScaleModeNearest) == 0 &&
+                         SDL_SetTextureBlendMode(frameTarget(), SDL_BLENDMODE_NONE) == 0,
+                     "set up the frame's target");
 }
 
 // Drawing straight into a window of the frame's size costs nothing extra. The target is set
 // again each frame: SDL's software renderer forgets it when the window is resized.
 void ShownFrame::chooseTarget() {
-    SDL_SetRenderTarget(renderer_, nullptr);
+    setTarget(nullptr);
     const SDL_Point output = presentation_.outputSize();
     presentation_.logFrameArea(output);
     if (output.x == size().x && output.y == size().y) {
@@ -209,7 +224,7 @@ void ShownFrame::chooseTarget() {
         return;
     }
     if (!target_) createTarget();
-    if (target_) SDL_SetRenderTarget(renderer_, frameTarget());
+    if (target_) setTarget(frameTarget());
 }
 
 // A new size, the window system asking for the pixels again, a window coming back from hiding.

@@ -23,7 +23,8 @@ namespace engine::detail {
 // - the areas drawn are what is rescaled into the window (FrameScaler) and, in a page, what is
 //   put into the canvas; a frame that drew nothing is not scaled at all.
 // Whether the window holds the last frame is answered here alone: after a frame that was shown as
-// recorded, yes; after a frame that was hidden, drawn into past its record, or not scaled, after
+// recorded, yes; after a frame that was hidden, drawn into past its record, or not scaled, or
+// during which an SDL call failed (Video::failures), after
 // the window lost its pixels (a new size, exposed, shown again) or got a new target, and on a GPU
 // window without a target, no, and the next frame is drawn whole.
 class ShownFrame {
@@ -62,6 +63,8 @@ private:
     };
     SDL_Texture* frameTarget() const { return target_.get(); }
     bool drawingIntoFrame() const;
+    void setTarget(SDL_Texture* target);
+    SdlFailures& failures() { return video_.failures(); }
     bool keepsPixels() const;
     void drewUnrecorded(const SDL_Rect& bounds);
     void destroy(SDL_Texture* texture);

@@ -11,7 +11,7 @@ namespace engine {
 namespace {
 
 SDL_Texture* createTarget(int width, int height) {
-    const detail::Video* video = detail::openVideo();
+    detail::Video* video = detail::openVideo();
     SDL_Texture* texture =
         video != nullptr && width > 0 && height > 0
             ? SDL_CreateTexture(video->renderer(), video->targetFormat(), SDL_TEXTUREACCESS_TARGET, width, height)
@@ -20,7 +20,7 @@ SDL_Texture* createTarget(int width, int height) {
         logInfo("TARGET: could not create %d x %d: %s", width, height, SDL_GetError());
         throw EngineError("Failed to create RenderTarget");
     }
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    video->failures().check(SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) == 0, "set how a target is drawn");
     return texture;
 }
 
@@ -37,6 +37,12 @@ DrawingInto::DrawingInto(RenderTarget& target) : previous_(SDL_GetRenderTarget(d
     }
 }
 
-DrawingInto::~DrawingInto() { SDL_SetRenderTarget(detail::sdlRenderer(), previous_); }
+// Drawing that then goes astray is no longer the frame's: the failure is logged, and the next
+// frame is drawn whole.
+DrawingInto::~DrawingInto() {
+    detail::Video* video = detail::openVideo();
+    const bool handedBack = SDL_SetRenderTarget(detail::sdlRenderer(), previous_) == 0;
+    if (video != nullptr) video->failures().check(handedBack, "hand drawing back from a target");
+}
 
 }  // namespace engine

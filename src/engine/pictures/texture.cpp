@@ -39,7 +39,9 @@ SurfacePtr convertedStrip(SDL_Surface* surface, int top, int rows, Uint32 format
     SurfacePtr strip(SDL_CreateRGBSurfaceWithFormatFrom(first, surface->w, rows, surface->format->BitsPerPixel,
                                                         surface->pitch, surface->format->format));
     if (!strip || surface->format->format == format) return strip;
-    if (surface->format->palette != nullptr) SDL_SetSurfacePalette(strip.get(), surface->format->palette);
+    if (surface->format->palette != nullptr && SDL_SetSurfacePalette(strip.get(), surface->format->palette) != 0) {
+        return nullptr;
+    }
     return SurfacePtr(SDL_ConvertSurfaceFormat(strip.get(), format, 0));
 }
 
@@ -150,7 +152,7 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
         logInfo("TEXTURE: could not load %s: %s", file.c_str(), reason.c_str());
         return EngineError(textFormat("Failed to load Texture from file: %s", file.c_str()), reason);
     };
-    const detail::Video* video = detail::openVideo();
+    detail::Video* video = detail::openVideo();
     if (video == nullptr) throw fail("no window is open");
     SDL_Renderer* renderer = video->renderer();
     // The size is checked before decoding: a huge picture is refused at once, instead of
@@ -166,8 +168,9 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
     handle_ = uploaded(renderer, surface.get(), textureFormat(*video, surface.get(), opaque_));
     if (handle_ == nullptr) throw fail(SDL_GetError());
     // Blending for transparent pixels; nearest sampling keeps pixel art crisp when zoomed.
-    SDL_SetTextureBlendMode(handle_, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(handle_, SDL_ScaleModeNearest);
+    video->failures().check(SDL_SetTextureBlendMode(handle_, SDL_BLENDMODE_BLEND) == 0 &&
+                                SDL_SetTextureScaleMode(handle_, SDL_ScaleModeNearest) == 0,
+                            "set how a texture is drawn");
     width_ = surface->w;
     height_ = surface->h;
     ++liveTextures();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "engine/frame/quad_batch.hpp"
 #include "engine/text/text_cache.hpp"
 #include "engine/video/surface.hpp"
+#include "engine/video/video.hpp"
 
 namespace engine {
 namespace {
@@ -78,7 +80,7 @@ namespace detail {
 // A typeface opened at the point size whose line height is closest to a pixel size.
 class SizedFont {
 public:
-    SizedFont(SDL_Renderer* renderer, const Font& font, int pixelSize);  ///< pictures made with `renderer`, if any
+    SizedFont(Video* video, const Font& font, int pixelSize);  ///< pictures made with the video's renderer, if any
     bool valid() const { return font_ != nullptr; }
     float lineHeight() const { return static_cast<float>(TTF_FontHeight(font_.get())); }
     Glyph& glyph(Uint32 codepoint);                      ///< metrics, cached
@@ -87,7 +89,7 @@ public:
 private:
     SDL_Texture* pictureIn(Glyph& glyph, Uint32 rgb);  ///< the glyph in one colour, rendered on first use
 
-    SDL_Renderer* renderer_;
+    Video* video_;
     std::unique_ptr<TTF_Font, FontDeleter> font_;
     std::unordered_map<Uint32, Glyph> glyphs_;
 };
@@ -105,10 +107,10 @@ TTF_Font* openFont(const Font& font, int pointSize) {
 
 // Line height grows by about 1.17 pixels per point, so start from the proportional guess and
 // step to the neighbour whose height is nearest.
+// A size the font cannot take counts as too tall.
 int pointSizeForLineHeight(TTF_Font* font, int pixelSize) {
     const auto heightAt = [font](int points) {
-        TTF_SetFontSize(font, points);
-        return TTF_FontHeight(font);
+        return TTF_SetFontSize(font, points) == 0 ? TTF_FontHeight(font) : std::numeric_limits<int>::max();
     };
     const int probe = heightAt(pixelSize);
     int points = std::max(1, static_cast<int>(std::lround(double(pixelSize) * pixelSize / std::max(probe, 1))));
@@ -123,13 +125,16 @@ int pointSizeForLineHeight(TTF_Font* font, int pixelSize) {
 
 namespace detail {
 
-SizedFont::SizedFont(SDL_Renderer* renderer, const Font& font, int pixelSize)
-    : renderer_(renderer), font_(openFont(font, pixelSize)) {
+SizedFont::SizedFont(Video* video, const Font& font, int pixelSize) : video_(video), font_(openFont(font, pixelSize)) {
     if (!font_) {
         logInfo("TEXT: could not open font: %s", TTF_GetError());
         return;
     }
-    TTF_SetFontSize(font_.get(), pointSizeForLineHeight(font_.get(), pixelSize));
+    if (TTF_SetFontSize(font_.get(), pointSizeForLineHeight(font_.get(), pixelSize)) != 0) {
+        logInfo("TEXT: could not size the font for %d px: %s", pixelSize, TTF_GetError());
+        font_.reset();
+        return;
+    }
     TTF_SetFontKerning(font_.get(), 0);
 }
 
@@ -153,16 +158,15 @@ SDL_Texture* SizedFont::pictureIn(Glyph& glyph, Uint32 rgb) {
     const SDL_Color colour{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb),
                            SDL_ALPHA_OPAQUE};
     ColouredPicture& picture = glyph.pictures.emplace_back(ColouredPicture{rgb, nullptr});
+    if (video_ == nullptr) return nullptr;
     const detail::SurfacePtr surface(TTF_RenderGlyph32_Blended(font_.get(), glyph.codepoint, colour));
-    if (surface && renderer_ != nullptr) {
-        picture.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
-        glyph.width = surface->w;
-        glyph.height = surface->h;
-    }
-    if (picture.texture) {
-        SDL_SetTextureBlendMode(picture.texture.get(), SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(picture.texture.get(), SDL_ScaleModeLinear);
-    }
+    if (!video_->failures().check(surface != nullptr, "render a glyph")) return nullptr;
+    picture.texture.reset(SDL_CreateTextureFromSurface(video_->renderer(), surface.get()));
+    glyph.width = surface->w;
+    glyph.height = surface->h;
+    const bool made = picture.texture && SDL_SetTextureBlendMode(picture.texture.get(), SDL_BLENDMODE_BLEND) == 0 &&
+                      SDL_SetTextureScaleMode(picture.texture.get(), SDL_ScaleModeLinear) == 0;
+    if (!video_->failures().check(made, "make a glyph's picture")) picture.texture.reset();
     return picture.texture.get();
 }
 
@@ -175,7 +179,7 @@ GlyphPicture SizedFont::picture(Glyph& glyph, Color colour) {
     return {pictureIn(glyph, kGlyphWhite), colour};
 }
 
-TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+TextCache::TextCache(Video* video) : video_(video) {}
 
 TextCache::~TextCache() {
     fonts_.clear();
@@ -188,7 +192,7 @@ SizedFont* TextCache::font(Font font, int pixelSize) {
         ttfStarted_ = true;
     }
     auto& slot = fonts_[{font.data, pixelSize}];
-    if (!slot) slot = std::make_unique<SizedFont>(renderer_, font, pixelSize);
+    if (!slot) slot = std::make_unique<SizedFont>(video_, font, pixelSize);
     return slot->valid() ? slot.get() : nullptr;
 }
 

@@ -5,9 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include <SDL.h>
-
 #include "engine/engine.hpp"
+#include "engine/video/video.hpp"
 
 namespace engine::detail {
 
@@ -15,10 +14,10 @@ class SizedFont;
 
 // Glyph metrics and pictures per typeface and pixel size. Pictures are textures of the window's
 // renderer, so the open window keeps the cache and it goes before the renderer does; a cache
-// without a renderer only measures.
+// without the window's video only measures.
 class TextCache {
 public:
-    explicit TextCache(SDL_Renderer* renderer);  ///< glyph pictures are made with `renderer`; null: none
+    explicit TextCache(Video* video);            ///< glyph pictures are made with the video's renderer; null: none
     ~TextCache();                                ///< closes the fonts and stops SDL_ttf
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -26,7 +25,7 @@ public:
     SizedFont* font(Font font, int pixelSize);  ///< opened on first use; null when text cannot be drawn
 
 private:
-    SDL_Renderer* renderer_;
+    Video* video_;
     bool ttfStarted_ = false;  ///< SDL_ttf is started on first use and stopped with the cache
     std::map<std::pair<const unsigned char*, int>, std::unique_ptr<SizedFont>> fonts_;
 };

@@ -178,10 +178,12 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
 
 void logRenderer(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer, &info);
     int width = 0;
     int height = 0;
-    SDL_GetRendererOutputSize(renderer, &width, &height);
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
+        logInfo("WINDOW: Renderer opened; it does not say which: %s", SDL_GetError());
+        return;
+    }
     logInfo("WINDOW: Renderer opened: driver %s, size %d x %d", info.name, width, height);
 }
 

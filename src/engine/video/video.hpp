@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/video/sdl_failures.hpp"
+
 namespace engine::detail {
 
 // SDL's video, the window and its renderer: opened together, closed together.
@@ -23,11 +25,13 @@ public:
     Uint32 windowPixelFormat() const;
     bool takes(Uint32 format) const;  ///< the renderer makes textures in this pixel layout
     Uint32 targetFormat() const;      ///< the layout render targets are made in, so they draw as the window does
+    SdlFailures& failures() { return failures_; }  ///< where every part checks its SDL calls
 
 private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool software_ = false;
+    SdlFailures failures_;
 };
 
 bool isSoftwareRenderer(SDL_Renderer* renderer);  ///< this renderer is SDL's software one (false for null)

@@ -48,7 +48,7 @@ public:
     ShownFrame frame{video, presentation};  ///< the frame, from its recorded drawing to what the window shows
     Input input;                            ///< keys, pointer and gamepads, from this frame's events
     DrawState drawing{frame};               ///< the camera mode and the quads being gathered
-    TextCache text{video.renderer()};       ///< fonts and glyph pictures
+    TextCache text{&video};                 ///< fonts and glyph pictures
 };
 
 }  // namespace engine::detail
