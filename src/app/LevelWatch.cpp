@@ -87,9 +87,9 @@ std::vector<std::filesystem::path> watchedFiles(const std::string& mapFile, cons
 }
 
 // Where the game will show `map` otherwise than the editor, as the map checker warns of it.
-std::vector<tilemap::MapWarning> warningsOf(const tiled::Map* map) {
+std::vector<tilemap::MapWarning> warningsOf(const tiled::Map* map, const std::string& mapFile) {
     if (!map) return {};
-    return tilemap::mapWarnings(*map, levelGameView(engine::screenWidth(), engine::screenHeight()));
+    return tilemap::mapWarnings(*map, levelGameView(engine::screenWidth(), engine::screenHeight()), mapFile);
 }
 
 void logWarnings(const std::string& mapFile, const std::vector<tilemap::MapWarning>& warnings) {
@@ -143,7 +143,7 @@ bool LevelWatch::reload(TileMap2DScene& level) {
         // The map is read once, for the files to watch and for the level alike.
         tiled::ReadResult map = readLevel(mapFile_);
         files = filesOf(mapFile_, mapIn(map));
-        warnings = warningsOf(mapIn(map));
+        warnings = warningsOf(mapIn(map), mapFile_);
         // A map that loads can be drawn: loading refuses what drawing could not show (an object
         // layer). Only a loaded map replaces the old one, whose textures then go, but for those
         // of unchanged pictures, which the new one shares instead of decoding them again.
@@ -171,7 +171,7 @@ void LevelWatch::follow(TileMap2DScene& level) {
     const tiled::Map* map = level.tileMap ? &level.tileMap->tiledMap() : nullptr;
     files_.watch(watchedFiles(mapFile_, map), Clock::now());
     engine::logInfo("WATCH: watching %zu files of %s", files_.files().size(), mapFile_.c_str());
-    logWarnings(mapFile_, warningsOf(map));
+    logWarnings(mapFile_, warningsOf(map, mapFile_));
 }
 
 void LevelWatch::watchFiles(const std::vector<std::filesystem::path>& extra) {

@@ -363,7 +363,7 @@ MapReport checkMap(const std::filesystem::path& file) {
     report.tilesets = report.map->tilesets().size();
     surveyImages(report);
     judgeImages(report);
-    report.warnings = tilemap::mapWarnings(*report.map, gameView());
+    report.warnings = tilemap::mapWarnings(*report.map, gameView(), report.file.string());
     report.drawableLeavingOut = drawableLeavingOut(report);
     return report;
 }

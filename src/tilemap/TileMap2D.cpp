@@ -324,8 +324,8 @@ void TileMap2D::drawImageLayer(const tiled::Layer& layer, engine::Vector2 offset
     }
     const auto textureWidth = static_cast<float>(texture.width());
     const auto textureHeight = static_cast<float>(texture.height());
-    const auto width = static_cast<float>(engine::screenWidth());
-    const auto height = static_cast<float>(engine::screenHeight());
+    const auto width = repeatBand ? repeatBand->x : static_cast<float>(engine::screenWidth());
+    const auto height = repeatBand ? repeatBand->y : static_cast<float>(engine::screenHeight());
     // A repeating layer fills a band as long as the screen from world x 0 (or y 0); its
     // offset scrolls the picture inside the band instead of moving the band.
     engine::Rectangle source{0.0f, 0.0f, textureWidth, textureHeight};

@@ -94,6 +94,9 @@ public:
     // Draws every layer, bottom first, in world coordinates seen through `camera`; only the
     // tiles that can touch the camera's view are drawn.
     void draw(const engine::Camera2D& camera, engine::Color tint) const;
+    // The band a repeating image layer fills from world 0, one frame long: the frame's size unless
+    // set. The map checker's whole-map picture sets the game's frame, which its window is not.
+    void setRepeatBand(engine::Vector2 band) { repeatBand = band; }
 
 private:
     // What every layer of one draw shares, worked out once from the camera.
@@ -115,6 +118,7 @@ private:
     std::unordered_map<std::string, LoadedTexture> textures;
     std::vector<const engine::Texture*> tileTextures;  ///< each tile's texture by its number; null without one
     engine::Vector2 largestTileReach;  ///< farthest a tile reaches from its grid corner (image and offset), for culling
+    std::optional<engine::Vector2> repeatBand;  ///< the band of repeating image layers; the frame when unset
 
     void growTileReach(const tiled::Tileset& tileset);                ///< widens largestTileReach to the set's tiles
     void loadTexture(const Image& image, const TileMap2D* previous);  ///< adds one image unless cached or kept

@@ -1,15 +1,27 @@
-// The map's warnings: what the game shows otherwise than the editor, each with its reach.
+// The map's warnings: what the game shows otherwise than the editor, each with its reach and the
+// pixels it changes.
 #include "tilemap/map_warnings.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 
+#include "files/picture_header.hpp"
+#include "tilemap/detail/map_pixels.hpp"
+#include "tilemap/map_frame.hpp"
+
 namespace tilemap {
 namespace {
+
+using detail::PixelRect;
+using detail::Sprite;
+
+// The game's own background, which it clears every frame to (RAYWHITE).
+constexpr engine::Color kGameBackground{245, 245, 245, 255};
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
@@ -20,6 +32,8 @@ std::size_t cellsUnder(const tiled::Layer& layer) {
 }
 
 std::string cellCount(std::size_t cells) { return std::to_string(cells) + (cells == 1 ? " cell" : " cells"); }
+
+std::string pixelCount(std::size_t pixels) { return std::to_string(pixels) + (pixels == 1 ? " pixel" : " pixels"); }
 
 std::size_t imagesUnder(const tiled::Layer& layer) {
     std::size_t images = layer.type() == tiled::LayerType::ImageLayer ? 1 : 0;
@@ -48,10 +62,21 @@ std::string kindOf(const tiled::Layer& layer) {
     }
 }
 
-// A tint that changes nothing: white, fully opaque or with the alpha left out.
-bool isNeutralTint(std::string tint) {
-    for (char& c : tint) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tint.empty() || tint == "#ffffff" || tint == "#ffffffff";
+std::string lowered(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A colour as the editor writes it, "#rrggbb" or "#aarrggbb"; none when it is neither.
+std::optional<engine::Color> colourOf(const std::string& text) {
+    const auto hex = [&](std::size_t at) { return std::uint8_t(std::stoul(text.substr(at, 2), nullptr, 16)); };
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#' ||
+        !std::all_of(text.begin() + 1, text.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        return std::nullopt;
+    }
+    const std::size_t rgb = text.size() == 9 ? 3 : 1;
+    return engine::Color{hex(rgb), hex(rgb + 2), hex(rgb + 4), text.size() == 9 ? hex(1) : std::uint8_t(255)};
 }
 
 std::string opacityText(float opacity) {
@@ -60,43 +85,293 @@ std::string opacityText(float opacity) {
     return text;
 }
 
-void layerDifferences(const std::vector<tiled::Layer>& layers, std::vector<MapWarning>& out) {
+std::string spanText(long from, long to) { return std::to_string(from) + "\u2013" + std::to_string(to); }
+
+std::string rectText(const PixelRect& r) {
+    return "x " + spanText(r.left, r.right) + ", y " + spanText(r.top, r.bottom);
+}
+
+void addCellBounds(const std::vector<tiled::Layer>& layers, std::optional<PixelRect>& cells) {
+    for (const auto& layer : layers) {
+        addCellBounds(layer.layers(), cells);
+        for (const auto& object : layer.tileObjects()) {
+            const PixelRect cell{object.column(), object.row(), long(object.column()) + 1, long(object.row()) + 1};
+            cells = cells ? cells->joined(cell) : cell;
+        }
+    }
+}
+
+// The map's own rectangle in world pixels, as the editor shows it: its grid, or for an infinite
+// map the cells that hold tiles; none for an infinite map without any.
+std::optional<PixelRect> mapExtent(const tiled::Map& map) {
+    const long tileWidth = map.tileSize().x, tileHeight = map.tileSize().y;
+    if (!map.isInfinite()) return PixelRect{0, 0, long(map.size().x) * tileWidth, long(map.size().y) * tileHeight};
+    std::optional<PixelRect> cells;
+    addCellBounds(map.layers(), cells);
+    if (cells) {
+        *cells = {cells->left * tileWidth, cells->top * tileHeight, cells->right * tileWidth,
+                  cells->bottom * tileHeight};
+    }
+    return cells;
+}
+
+PixelRect wholePixels(const engine::Rectangle& r) {
+    return {long(std::floor(r.x)), long(std::floor(r.y)), long(std::ceil(r.x + r.width)),
+            long(std::ceil(r.y + r.height))};
+}
+
+bool holds(const PixelRect& outer, const PixelRect& inner) {
+    return outer.left <= inner.left && inner.right <= outer.right && outer.top <= inner.top &&
+           inner.bottom <= outer.bottom;
+}
+
+// The whole map's picture, as --render frames it, within the largest picture the game reads.
+PixelRect pictureArea(const tiled::Map& map) {
+    const MapFrame frame = wholeMapFrame(map);
+    const long largest = long(files::kLargestPictureSide);
+    return {frame.x, frame.y, frame.x + std::min(frame.width, largest), frame.y + std::min(frame.height, largest)};
+}
+
+// Whether two sprites draw the same pixels within the whole map's picture.
+bool sameDrawing(const Sprite& a, const Sprite& b) {
+    const auto sameColour = [](engine::Color x, engine::Color y) {
+        return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+    };
+    const PixelRect first = a.bounds(), second = b.bounds();
+    return first.left == second.left && first.top == second.top && first.right == second.right &&
+           first.bottom == second.bottom && a.x == b.x && a.y == b.y && a.flips == b.flips && a.alpha == b.alpha &&
+           sameColour(a.tint, b.tint);
+}
+
+// The map drawn twice, as the game draws it: whole, as the map checker's --render draws it, and
+// at the level's start, through the game's view.
+class MapPicture {
+public:
+    MapPicture(const tiled::Map& map, const GameView& view, const std::string& mapPath)
+        : map_(map),
+          pictures_(mapPath),
+          area_(pictureArea(map)),
+          whole_(detail::spritesOf(map, pictures_, {wholeMapFrame(map).viewMiddle, view.frameWidth, view.frameHeight})),
+          viewArea_(wholePixels(view.world)),
+          start_(detail::spritesOf(map, pictures_,
+                                   {{view.world.x + view.world.width / 2, view.world.y + view.world.height / 2},
+                                    view.frameWidth,
+                                    view.frameHeight})),
+          inView_(detail::coverageOf(start_.sprites, start_.leaves.size(), viewArea_, viewArea_, true)),
+          inMap_(detail::coverageOf(whole_.sprites, whole_.leaves.size(), area_, viewArea_)) {}
+
+    const tiled::Map& map() const { return map_; }
+    const PixelRect& area() const { return area_; }          ///< the whole map's picture
+    const PixelRect& viewArea() const { return viewArea_; }  ///< the level's first frame
+    const detail::MapSprites& whole() const { return whole_; }
+    const detail::MapSprites& start() const { return start_; }
+    const detail::Coverage& inView() const { return inView_; }  ///< what the first frame shows of each layer
+    const detail::Coverage& inMap() const { return inMap_; }    ///< what the whole picture shows of each layer
+
+    // How many pixels of the whole picture change when `change` is made to the sprites of `layer`
+    // (and of every layer under it): the sprites it returns false for are left out.
+    std::size_t pixelsChangedBy(const tiled::Layer& layer, const std::function<bool(Sprite&)>& change) const {
+        const std::pair<std::size_t, std::size_t> leaves = whole_.reach.at(&layer);
+        return pixelsChangedWhere(
+            [&](const Sprite& sprite) { return sprite.layer >= leaves.first && sprite.layer < leaves.second; }, change);
+    }
+
+    // The same for the sprites that `chosen` picks, wherever they are.
+    std::size_t pixelsChangedWhere(const std::function<bool(const Sprite&)>& chosen,
+                                   const std::function<bool(Sprite&)>& change) const {
+        std::vector<Sprite> changed;
+        changed.reserve(whole_.sprites.size());
+        PixelRect touched;
+        for (const Sprite& sprite : whole_.sprites) {
+            Sprite other = sprite;
+            const bool kept = !chosen(sprite) || change(other);
+            if (kept) changed.push_back(other);
+            if (kept && sameDrawing(sprite, other)) continue;
+            touched = touched.joined(sprite.bounds().cut(area_));
+            if (kept) touched = touched.joined(other.bounds().cut(area_));
+        }
+        return detail::changedPixels(whole_.sprites, kGameBackground, changed, kGameBackground, touched);
+    }
+
+private:
+    const tiled::Map& map_;
+    detail::MapPictures pictures_;
+    PixelRect area_;
+    detail::MapSprites whole_;
+    PixelRect viewArea_;
+    detail::MapSprites start_;
+    detail::Coverage inView_;
+    detail::Coverage inMap_;
+};
+
+std::string layerNames(const std::vector<const tiled::Layer*>& layers) {
+    std::string text;
+    for (const tiled::Layer* layer : layers)
+        text += (text.empty() ? "" : ", ") + kindOf(*layer) + quoted(layer->name());
+    return text;
+}
+
+// The editor shows the whole map; the game only its fixed view of the world, from the level's start.
+void viewDifferences(const MapPicture& picture, const GameView& view, std::vector<MapWarning>& out) {
+    const std::optional<PixelRect> extent = mapExtent(picture.map());
+    const std::size_t leaves = picture.whole().leaves.size();
+    const detail::Coverage& inView = picture.inView();
+    const detail::Coverage& inMap = picture.inMap();
+    if (!extent || inMap.drawn == 0) return;
+    std::vector<const tiled::Layer*> outside;
+    for (std::size_t i = 0; i < leaves; ++i) {
+        if (inMap.perLayer[i] > 0 && inView.perLayer[i] == 0) outside.push_back(picture.whole().leaves[i]);
+    }
+    const PixelRect& seen = picture.viewArea();
+    const std::string where = "the game's view shows " + rectText(seen) + " (world pixels), the map lies at " +
+                              rectText(*extent) + ", and Pipwick stands on the line y " +
+                              std::to_string(view.groundLevel);
+    const std::string drawn = std::to_string(inMap.drawn) + " drawn pixels";
+    if (inView.drawn == 0) {
+        out.push_back({"view-shows-nothing", "nothing of the map is in the game's view: " + where +
+                                                 "; the game shows only its background there, none of the map's " +
+                                                 drawn + " (wholly outside the view: " + layerNames(outside) +
+                                                 "). Make the map at least " + std::to_string(seen.bottom) +
+                                                 " px tall, with its ground at that line"});
+        return;
+    }
+    if (inMap.drawnOutside == 0 && outside.empty()) return;
+    const std::string named = outside.empty() ? "" : "; wholly outside it: " + layerNames(outside);
+    const std::size_t background = seen.area() - inView.drawn;
+    const std::string pastTheMap =
+        holds(*extent, seen) || background == 0
+            ? ""
+            : ", and shows its background where the view reaches past the map (" + pixelCount(background) + ")";
+    out.push_back({"view-shows-part", "only part of the map is in the game's view: " + where +
+                                          "; the game never shows what lies outside the view (" +
+                                          std::to_string(inMap.drawnOutside) + " of the map's " + drawn + named + ")" +
+                                          pastTheMap + ". Keep what the player should see inside the view"});
+}
+
+// The game clears the frame to its own colour, whatever the map asks for: that shows wherever no
+// layer covers the level's first frame.
+void backgroundDifference(const MapPicture& picture, std::vector<MapWarning>& out) {
+    const std::string colour = lowered(picture.map().backgroundColor());
+    const std::optional<engine::Color> asked = colourOf(colour);
+    const bool gamesOwn = colour == "#f5f5f5" || colour == "#fff5f5f5";
+    if (!asked || asked->a == 0 || gamesOwn) return;
+    const std::vector<Sprite>& sprites = picture.start().sprites;
+    // Only where no opaque pixel covers the frame can the background make a difference.
+    const std::size_t pixels = detail::changedPixels(sprites, kGameBackground, sprites,
+                                                     {asked->r, asked->g, asked->b, 255}, picture.inView().seeThrough);
+    if (pixels == 0) return;
+    out.push_back({"background-colour",
+                   "the map's background colour " + picture.map().backgroundColor() +
+                       " is not drawn: the game shows its own light grey (#f5f5f5) in " + pixelCount(pixels) +
+                       " of the level's first frame, where no layer covers it; cover the background with an image "
+                       "layer of that colour, or clear the map's background colour"});
+}
+
+// A repeating image layer fills, in the game, only a band one frame long from world 0; the
+// editor repeats it without end, over the whole map's picture.
+void repeatDifferences(const MapPicture& picture, const GameView& view, std::vector<MapWarning>& out) {
+    const PixelRect& area = picture.area();
+    for (const tiled::Layer* layer : picture.whole().leaves) {
+        if (layer->type() != tiled::LayerType::ImageLayer || !(layer->hasRepeatX() || layer->hasRepeatY())) continue;
+        const auto band = [&](const char* axis, long from, long to, long length, bool alongX) {
+            const std::size_t pixels = picture.pixelsChangedBy(*layer, [&](Sprite& sprite) {
+                if (alongX) sprite.band.left = area.left, sprite.band.right = area.right;
+                if (!alongX) sprite.band.top = area.top, sprite.band.bottom = area.bottom;
+                return true;
+            });
+            if (pixels == 0) return;
+            out.push_back({"repeat-band", "image layer " + quoted(layer->name()) + " repeats along " + axis +
+                                              ", but the game repeats it only over " + axis + " " +
+                                              spanText(0, length) + " (one frame long), and the map reaches " + axis +
+                                              " " + spanText(from, to) + ": beyond the band the game shows no " +
+                                              quoted(layer->name()) + " (" + pixelCount(pixels) +
+                                              "). Keep the map within " + axis + " " + spanText(0, length) +
+                                              ", or draw that part with tiles"});
+        };
+        if (layer->hasRepeatX()) band("x", area.left, area.right, view.frameWidth, true);
+        if (layer->hasRepeatY()) band("y", area.top, area.bottom, view.frameHeight, false);
+    }
+}
+
+void layerDifferences(const MapPicture& picture, const std::vector<tiled::Layer>& layers,
+                      std::vector<MapWarning>& out) {
     for (const auto& layer : layers) {
         const std::string named = kindOf(layer) + quoted(layer.name());
         const std::string reached = reach(layer);
-        if (!reached.empty() && !layer.isVisible()) {
-            out.push_back({"hidden-layer", named + " is hidden in the editor, but the game draws it (" + reached +
-                                               "); delete it, or show it in the editor to see what the game shows"});
+        const auto changes = [&](const std::function<bool(Sprite&)>& change) {
+            return reached.empty() ? 0 : picture.pixelsChangedBy(layer, change);
+        };
+        if (!layer.isVisible()) {
+            if (const std::size_t pixels = changes([](Sprite&) { return false; })) {
+                out.push_back(
+                    {"hidden-layer", named + " is hidden in the editor, but the game draws it (" + reached + ", " +
+                                         pixelCount(pixels) +
+                                         "); delete it, or show it in the editor to see what the game shows"});
+            }
         }
-        if (!reached.empty() && layer.opacity() < 1.0f) {
-            out.push_back({"layer-opacity",
-                           named + " has opacity " + opacityText(layer.opacity()) + ", but the game draws it opaque (" +
-                               reached + "); set its opacity to 1, or make its pictures themselves see-through"});
+        if (layer.opacity() < 1.0f) {
+            const auto alpha = std::uint8_t(std::lround(std::clamp(layer.opacity(), 0.0f, 1.0f) * 255.0f));
+            if (const std::size_t pixels = changes([&](Sprite& sprite) {
+                    sprite.alpha = std::uint8_t((sprite.alpha * alpha + 127) / 255);
+                    return true;
+                })) {
+                out.push_back({"layer-opacity", named + " has opacity " + opacityText(layer.opacity()) +
+                                                    ", but the game draws it opaque (" + reached + ", " +
+                                                    pixelCount(pixels) +
+                                                    "); set its opacity to 1, or make its pictures themselves "
+                                                    "see-through"});
+            }
         }
-        if (!reached.empty() && !isNeutralTint(layer.tintColor())) {
-            out.push_back({"layer-tint", named + " has tint colour " + layer.tintColor() +
-                                             ", which the game does not apply (" + reached +
-                                             "); clear the tint, or colour the pictures themselves"});
+        if (const std::optional<engine::Color> tint = colourOf(layer.tintColor())) {
+            if (const std::size_t pixels = changes([&](Sprite& sprite) {
+                    const auto times = [](std::uint8_t a, std::uint8_t b) { return std::uint8_t((a * b + 127) / 255); };
+                    sprite.tint = {times(sprite.tint.r, tint->r), times(sprite.tint.g, tint->g),
+                                   times(sprite.tint.b, tint->b), times(sprite.tint.a, tint->a)};
+                    return true;
+                })) {
+                out.push_back({"layer-tint", named + " has tint colour " + layer.tintColor() +
+                                                 ", which the game does not apply (" + reached + ", " +
+                                                 pixelCount(pixels) +
+                                                 "); clear the tint, or colour the pictures themselves"});
+            }
         }
         if (layer.flippedCells() > 0) {
-            out.push_back(
-                {"flipped-cells",
-                 named + " has " + cellCount(layer.flippedCells()) +
-                     " flipped or rotated, which the game draws unflipped; use tiles drawn the other way round"});
+            if (const std::size_t pixels = changes([](Sprite& sprite) {
+                    sprite.flips = sprite.editorFlips;
+                    return true;
+                })) {
+                out.push_back({"flipped-cells", named + " has " + cellCount(layer.flippedCells()) +
+                                                    " flipped or rotated, which the game draws unflipped (" +
+                                                    pixelCount(pixels) + "); use tiles drawn the other way round"});
+            }
         }
-        layerDifferences(layer.layers(), out);
+        layerDifferences(picture, layer.layers(), out);
     }
 }
 
 // Cells per tile set whose tile is not as tall as the grid: the editor lines up a tile's bottom
 // edge with its cell's, the game its top edge.
-void countMisanchored(const std::vector<tiled::Layer>& layers, int gridHeight,
-                      std::map<const tiled::Tileset*, std::size_t>& counts) {
-    for (const auto& layer : layers) {
-        for (const auto& object : layer.tileObjects()) {
-            if (object.drawingRect().height != gridHeight) ++counts[&object.tile().tileset()];
-        }
-        countMisanchored(layer.layers(), gridHeight, counts);
+void anchorDifferences(const MapPicture& picture, std::vector<MapWarning>& out) {
+    std::map<const tiled::Tileset*, std::size_t> cells;
+    for (const Sprite& sprite : picture.whole().sprites) {
+        if (sprite.tileset && sprite.editorDrop != 0) ++cells[sprite.tileset];
+    }
+    const int grid = picture.map().tileSize().y;
+    for (const auto& tileset : picture.map().tilesets()) {
+        const auto found = cells.find(tileset.get());
+        if (found == cells.end()) continue;
+        const std::size_t pixels = picture.pixelsChangedWhere(
+            [&](const Sprite& sprite) { return sprite.tileset == tileset.get() && sprite.editorDrop != 0; },
+            [](Sprite& sprite) {
+                sprite.y += sprite.editorDrop;
+                return true;
+            });
+        if (pixels == 0) continue;
+        out.push_back({"tile-anchor", "tile set " + quoted(tileset->name()) + " has tiles of another height than the " +
+                                          std::to_string(grid) + " px grid in " + cellCount(found->second) + " (" +
+                                          pixelCount(pixels) +
+                                          "): the game lines them up with the top of their cell, the editor with the "
+                                          "bottom; use tiles as tall as the grid, or give the tile set a tile offset"});
     }
 }
 
@@ -106,154 +381,20 @@ std::size_t allCells(const std::vector<tiled::Layer>& layers) {
     return cells;
 }
 
-// A rectangle of the world in whole pixels: [left, right) x [top, bottom).
-struct WorldRect {
-    long left = 0, top = 0, right = 0, bottom = 0;
-};
-
-std::string spanText(long from, long to) { return std::to_string(from) + "\u2013" + std::to_string(to); }
-
-std::string rectText(const WorldRect& r) {
-    return "x " + spanText(r.left, r.right) + ", y " + spanText(r.top, r.bottom);
-}
-
-void addCellBounds(const std::vector<tiled::Layer>& layers, std::optional<WorldRect>& cells) {
-    for (const auto& layer : layers) {
-        addCellBounds(layer.layers(), cells);
-        for (const auto& object : layer.tileObjects()) {
-            const WorldRect cell{object.column(), object.row(), long(object.column()) + 1, long(object.row()) + 1};
-            if (!cells) cells = cell;
-            cells->left = std::min(cells->left, cell.left);
-            cells->top = std::min(cells->top, cell.top);
-            cells->right = std::max(cells->right, cell.right);
-            cells->bottom = std::max(cells->bottom, cell.bottom);
-        }
-    }
-}
-
-// The map's own rectangle in world pixels, as the editor shows it: its grid, or for an infinite
-// map the cells that hold tiles; none for an infinite map without any.
-std::optional<WorldRect> mapExtent(const tiled::Map& map) {
-    const long tileWidth = map.tileSize().x, tileHeight = map.tileSize().y;
-    if (!map.isInfinite()) return WorldRect{0, 0, long(map.size().x) * tileWidth, long(map.size().y) * tileHeight};
-    std::optional<WorldRect> cells;
-    addCellBounds(map.layers(), cells);
-    if (cells)
-        *cells = {cells->left * tileWidth, cells->top * tileHeight, cells->right * tileWidth,
-                  cells->bottom * tileHeight};
-    return cells;
-}
-
-WorldRect wholePixels(const engine::Rectangle& r) {
-    return {long(std::floor(r.x)), long(std::floor(r.y)), long(std::ceil(r.x + r.width)),
-            long(std::ceil(r.y + r.height))};
-}
-
-bool overlap(const WorldRect& a, const WorldRect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-bool holds(const WorldRect& outer, const WorldRect& inner) {
-    return outer.left <= inner.left && inner.right <= outer.right && outer.top <= inner.top &&
-           inner.bottom <= outer.bottom;
-}
-
-// The editor shows the whole map; the game only its fixed view of the world.
-void viewDifferences(const WorldRect& map, const GameView& view, std::vector<MapWarning>& out) {
-    const WorldRect seen = wholePixels(view.world);
-    const std::string where = "the game's view shows " + rectText(seen) + " (world pixels), the map lies at " +
-                              rectText(map) + ", and Pipwick stands on the line y " + std::to_string(view.groundLevel);
-    if (!overlap(map, seen)) {
-        out.push_back({"view-shows-nothing", "nothing of the map is in the game's view: " + where +
-                                                 "; the game shows only its background there. Make the map at least " +
-                                                 std::to_string(seen.bottom) +
-                                                 " px tall, with its ground at that line"});
-    } else if (!holds(map, seen) || !holds(seen, map)) {
-        out.push_back({"view-shows-part",
-                       "only part of the map is in the game's view: " + where +
-                           "; the game never shows what lies outside the view" +
-                           (holds(map, seen) ? "" : ", and shows its background where the view reaches past the map") +
-                           ". Keep what the player should see inside the view"});
-    }
-}
-
-// The game clears the frame to its own colour, whatever the map asks for.
-void backgroundDifference(const tiled::Map& map, std::vector<MapWarning>& out) {
-    std::string colour = map.backgroundColor();
-    for (char& c : colour) c = char(std::tolower(static_cast<unsigned char>(c)));
-    const bool clear = colour.size() == 9 && colour.compare(1, 2, "00") == 0;
-    const bool gamesOwn = colour == "#f5f5f5" || colour == "#fff5f5f5";
-    if (colour.empty() || clear || gamesOwn) return;
-    out.push_back(
-        {"background-colour",
-         "the map's background colour " + map.backgroundColor() +
-             " is not drawn: the game shows its own light grey (#f5f5f5) wherever no layer covers the frame; "
-             "cover the background with an image layer of that colour, or clear the map's background colour"});
-}
-
-// `rect` widened on each side by as far as any tile layer's offsets (a group's included) move its
-// tiles that way: where the map's tiles may stand, with the editor's repeating layers behind them.
-WorldRect widenedByOffsets(WorldRect rect, const std::vector<tiled::Layer>& layers, double parentX, double parentY) {
-    for (const auto& layer : layers) {
-        const double x = parentX + layer.offset().x, y = parentY + layer.offset().y;
-        if (layer.type() == tiled::LayerType::Group) {
-            rect = widenedByOffsets(rect, layer.layers(), x, y);
-            continue;
-        }
-        if (layer.type() != tiled::LayerType::TileLayer) continue;
-        rect.left = std::min(rect.left, rect.left + long(std::floor(x)));
-        rect.top = std::min(rect.top, rect.top + long(std::floor(y)));
-        rect.right = std::max(rect.right, rect.right + long(std::ceil(x)));
-        rect.bottom = std::max(rect.bottom, rect.bottom + long(std::ceil(y)));
-    }
-    return rect;
-}
-
-// A repeating image layer fills, in the game, only a band one frame long from world 0; the
-// editor repeats it without end.
-void repeatDifferences(const std::vector<tiled::Layer>& layers, const WorldRect& map, const GameView& view,
-                       std::vector<MapWarning>& out) {
-    for (const auto& layer : layers) {
-        repeatDifferences(layer.layers(), map, view, out);
-        if (layer.type() != tiled::LayerType::ImageLayer) continue;
-        const auto band = [&](const char* axis, long from, long to, long length) {
-            if (from >= 0 && to <= length) return;
-            out.push_back({"repeat-band", "image layer " + quoted(layer.name()) + " repeats along " + axis +
-                                              ", but the game repeats it only over " + axis + " " +
-                                              spanText(0, length) + " (one frame long), and the map reaches " + axis +
-                                              " " + spanText(from, to) + ": beyond the band the game shows no " +
-                                              quoted(layer.name()) + ". Keep the map within " + axis + " " +
-                                              spanText(0, length) + ", or draw that part with tiles"});
-        };
-        if (layer.hasRepeatX()) band("x", map.left, map.right, view.frameWidth);
-        if (layer.hasRepeatY()) band("y", map.top, map.bottom, view.frameHeight);
-    }
-}
-
 }  // namespace
 
-std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view) {
+std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view, const std::string& mapPath) {
     std::vector<MapWarning> out;
-    const std::optional<WorldRect> extent = mapExtent(map);
-    if (extent) viewDifferences(*extent, view, out);
-    backgroundDifference(map, out);
-    if (extent) repeatDifferences(map.layers(), widenedByOffsets(*extent, map.layers(), 0.0, 0.0), view, out);
+    const MapPicture picture(map, view, mapPath);
+    viewDifferences(picture, view, out);
+    backgroundDifference(picture, out);
+    repeatDifferences(picture, view, out);
     if (const std::size_t cells = allCells(map.layers()); map.orientation() != "orthogonal" && cells > 0) {
         out.push_back({"not-orthogonal", "the map is " + map.orientation() + ", but the game draws it as orthogonal (" +
                                              cellCount(cells) + "); make it an orthogonal map"});
     }
-    layerDifferences(map.layers(), out);
-    std::map<const tiled::Tileset*, std::size_t> misanchored;
-    countMisanchored(map.layers(), map.tileSize().y, misanchored);
-    for (const auto& tileset : map.tilesets()) {
-        const auto found = misanchored.find(tileset.get());
-        if (found == misanchored.end()) continue;
-        out.push_back({"tile-anchor",
-                       "tile set " + quoted(tileset->name()) + " has tiles of another height than the " +
-                           std::to_string(map.tileSize().y) + " px grid in " + cellCount(found->second) +
-                           ": the game lines them up with the top of their cell, the editor with the bottom; use tiles "
-                           "as tall as the grid, or give the tile set a tile offset"});
-    }
+    layerDifferences(picture, map.layers(), out);
+    anchorDifferences(picture, out);
     return out;
 }
 

@@ -3,8 +3,10 @@
 // only over a band one frame long; it draws hidden layers, ignores opacity and tint, draws
 // flipped cells unflipped, anchors tiles at the top-left of their cell where the editor anchors
 // them at the bottom-left, and draws every map as orthogonal. Each warning is given only where
-// it changes at least one cell or picture, and says what the game does and what the designer
-// can change. The map checker prints them, and the game logs them for a level it watches.
+// it changes at least one pixel of what the game shows, and says how many: the view and the
+// background in the level's first frame, the rest in the whole map's picture (as the map
+// checker's --render draws it). It says what the game does and what the designer can change.
+// The map checker prints them, and the game logs them for a level it watches.
 #pragma once
 
 #include <string>
@@ -31,7 +33,9 @@ struct MapWarning {
     std::string text;  ///< what the game does and what the designer can change, naming the layer or tile set
 };
 
-// One warning per difference, naming the layer or tile set and what it reaches.
-std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view);
+// One warning per difference, naming the layer or tile set, what it reaches and how many pixels it
+// changes. The pictures are read from beside `mapPath` as the game reads them (without a window);
+// one that cannot be read counts as an opaque picture of its size.
+std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view, const std::string& mapPath);
 
 }  // namespace tilemap

@@ -47,18 +47,20 @@ CheckerRun mapcheck(const std::string& arguments, const Shell& shell = {}) {
     return run;
 }
 
-// The warning each small fixture gets: the game's view of the level lies far below a map this small.
-std::string nothingInView(int width, int height) {
+// The warning each small fixture gets: the game's view of the level lies far below a map this
+// small, so none of the `pixels` that its `layers` draw is in it.
+std::string nothingInView(int width, int height, int pixels, const std::string& layers) {
     return "  warning: nothing of the map is in the game's view: the game's view shows x 0\u20131600, "
            "y 1765\u20132665 (world pixels), the map lies at x 0\u2013" +
            std::to_string(width) + ", y 0\u2013" + std::to_string(height) +
-           ", and Pipwick stands on the line y 2440; the game shows only its background there. Make the map at "
-           "least 2665 px tall, with its ground at that line\n";
+           ", and Pipwick stands on the line y 2440; the game shows only its background there, none of the map's " +
+           std::to_string(pixels) + " drawn pixels (wholly outside the view: " + layers +
+           "). Make the map at least 2665 px tall, with its ground at that line\n";
 }
 
 const std::string kGoodLine =
     "good.tmj: layers: 2 tile, 1 image, 1 group; tile sets: 1; cells: 3; images: far hills.png, terrain.png\n" +
-    nothingInView(32, 16);
+    nothingInView(32, 16, 512, "layer 'ground', image layer 'back', layer 'trees'");
 
 TEST(Mapcheck, SoundMapGivesOneLineAndSuccess) {
     const CheckerRun run = mapcheck("good.tmj");
@@ -73,7 +75,7 @@ TEST(Mapcheck, MissingImagesAndBrokenMapsFailTheRun) {
         kGoodLine +
             "missing.tmj: layers: 1 tile, 1 image; tile sets: 2; cells: 1; images: sky.png, terrain.png, "
             "props/crate.png; missing: sky.png (image layer 'sky'), props/crate.png (tile 0 of tile set 'props')\n" +
-            nothingInView(16, 16) +
+            nothingInView(16, 16, 256, "layer 'ground'") +
             "broken.tmj: ERROR: Layer 'ground': cell (0, 0) holds tile id 5, which belongs to no tile set\n"
             "absent.tmj: Failed to load tile-map absent.tmj. Error: File not found: absent.tmj\n");
     EXPECT_EQ(run.exitStatus, 1);
@@ -90,38 +92,42 @@ TEST(Mapcheck, RefusedLayersAreNamedAndTheRestIsReported) {
               "  object layer 'spawns' (id 4): the game draws no object layers, so move it out of this map, or "
               "delete it\n"
               "  layers: 1 tile, 1 image, 1 group; tile sets: 1; cells: 7; images: far hills.png, terrain.png\n" +
-                  nothingInView(64, 48) +
-                  "  warning: layer 'ground' has 2 cells flipped or rotated, which the game draws unflipped; use tiles "
-                  "drawn the other way round\n"
+                  nothingInView(64, 48, 2720, "layer 'ground', image layer 'sky'") +
+                  "  warning: layer 'ground' has 2 cells flipped or rotated, which the game draws unflipped (176 "
+                  "pixels); use tiles drawn the other way round\n"
                   "blank_image.tmj: ERROR: image layer 'clouds' names no image\n"
                   "  image layer 'clouds' (id 3, in group 'backdrop'): names no image, so the game cannot draw it; "
                   "choose its image, or delete the layer\n"
                   "  layers: 1 tile, 1 group; tile sets: 1; cells: 1; images: terrain.png\n" +
-                  nothingInView(32, 16));
+                  nothingInView(32, 16, 256, "layer 'ground'"));
     EXPECT_EQ(run.exitStatus, 1);
 }
 
+// Each difference is warned of with the pixels it changes in the map's picture, one difference at
+// a time against the game's picture: a layer that one above covers changes none.
 TEST(Mapcheck, WarnsWhereTheGameDrawsOtherwiseThanTheEditor) {
     const CheckerRun run = mapcheck("editor_only.tmj");
     EXPECT_EQ(run.output,
               "editor_only.tmj: layers: 5 tile, 1 image, 1 group; tile sets: 2; cells: 14; images: far hills.png, "
               "terrain.png\n" +
-                  nothingInView(64, 48) +
-                  "  warning: layer 'ground' has 2 cells flipped or rotated, which the game draws unflipped; use tiles "
-                  "drawn the other way round\n"
-                  "  warning: layer 'secret' is hidden in the editor, but the game draws it (1 cell); delete it, or "
-                  "show it in the editor to see what the game shows\n"
-                  "  warning: group 'far' is hidden in the editor, but the game draws it (2 cells and 1 image); delete "
-                  "it, or show it in the editor to see what the game shows\n"
-                  "  warning: image layer 'sky' has opacity 0.5, but the game draws it opaque (its image); set its "
-                  "opacity to 1, or make its pictures themselves see-through\n"
-                  "  warning: layer 'mist' has opacity 0.25, but the game draws it opaque (2 cells); set its opacity "
-                  "to 1, or make its pictures themselves see-through\n"
-                  "  warning: layer 'mist' has tint colour #8000ff00, which the game does not apply (2 cells); clear "
-                  "the tint, or colour the pictures themselves\n"
-                  "  warning: tile set 'tall' has tiles of another height than the 16 px grid in 2 cells: the game "
-                  "lines them up with the top of their cell, the editor with the bottom; use tiles as tall as the "
-                  "grid, or give the tile set a tile offset\n");
+                  nothingInView(64, 48, 2896,
+                                "image layer 'sky', layer 'hills', layer 'ground', layer 'secret', layer 'mist', "
+                                "layer 'trees'") +
+                  "  warning: group 'far' is hidden in the editor, but the game draws it (2 cells and 1 image, 592 "
+                  "pixels); delete it, or show it in the editor to see what the game shows\n"
+                  "  warning: image layer 'sky' has opacity 0.5, but the game draws it opaque (its image, 336 pixels); "
+                  "set its opacity to 1, or make its pictures themselves see-through\n"
+                  "  warning: layer 'ground' has 2 cells flipped or rotated, which the game draws unflipped (256 "
+                  "pixels); use tiles drawn the other way round\n"
+                  "  warning: layer 'secret' is hidden in the editor, but the game draws it (1 cell, 256 pixels); "
+                  "delete it, or show it in the editor to see what the game shows\n"
+                  "  warning: layer 'mist' has opacity 0.25, but the game draws it opaque (2 cells, 512 pixels); set "
+                  "its opacity to 1, or make its pictures themselves see-through\n"
+                  "  warning: layer 'mist' has tint colour #8000ff00, which the game does not apply (2 cells, 512 "
+                  "pixels); clear the tint, or colour the pictures themselves\n"
+                  "  warning: tile set 'tall' has tiles of another height than the 16 px grid in 2 cells (1120 "
+                  "pixels): the game lines them up with the top of their cell, the editor with the bottom; use tiles "
+                  "as tall as the grid, or give the tile set a tile offset\n");
     EXPECT_EQ(run.exitStatus, 0) << "warnings alone do not fail the run";
 }
 
@@ -136,12 +142,15 @@ std::string mapText(int width, int height, int tile, const std::string& fields, 
            R"(,"tileheight":)" + side + "}]}";
 }
 
-// An infinite map of 5 px cells whose tiles reach exactly over the game's view (x 0-1600, y 1765-2665).
-std::string viewFillingMap(const std::string& fields, const std::string& moreLayers) {
-    const std::string corners = R"({"name":"ground","type":"tilelayer","chunks":[)"
-                                R"({"x":0,"y":353,"width":1,"height":1,"data":[1]},)"
-                                R"({"x":319,"y":532,"width":1,"height":1,"data":[1]}]})";
-    return mapText(1, 1, 5, R"(,"infinite":true)" + fields, corners + moreLayers);
+// The corner cells of an infinite map of 5 px cells, whose tiles reach exactly over the game's view
+// (x 0-1600, y 1765-2665).
+const std::string kViewCorners = R"({"name":"ground","type":"tilelayer","chunks":[)"
+                                 R"({"x":0,"y":353,"width":1,"height":1,"data":[1]},)"
+                                 R"({"x":319,"y":532,"width":1,"height":1,"data":[1]}]})";
+
+// That map, with `below` drawn under the corners and `moreLayers` over them.
+std::string viewFillingMap(const std::string& fields, const std::string& moreLayers, const std::string& below = "") {
+    return mapText(1, 1, 5, R"(,"infinite":true)" + fields, below + kViewCorners + moreLayers);
 }
 
 TEST(Mapcheck, WarnsOfEachWayTheGamesPictureDiffersAndOfNothingElse) {
@@ -150,53 +159,65 @@ TEST(Mapcheck, WarnsOfEachWayTheGamesPictureDiffersAndOfNothingElse) {
         std::string map;
         std::vector<std::string> warned;  // the start of each warning expected, in order
     };
+    // Tiles whose picture is missing count as opaque; the image layers show a picture that is there.
+    const std::string cell = R"({"name":"cell","type":"tilelayer","width":1,"height":1,"data":[1])";
+    const std::string low = R"({"name":"low","type":"tilelayer","width":1,"height":1,"data":[1],"offsety":2000})";
     const std::string empty = R"({"name":"empty","type":"tilelayer","width":1,"height":1,"data":[0])";
-    const std::string sky = R"({"name":"sky","type":"imagelayer","image":"sky.png")";
+    const std::string sky = R"({"name":"sky","type":"imagelayer","image":")" + std::string(PIPWICK_TEST_DATA) +
+                            R"(/fixtures/mapcheck/far hills.png")";
+    const std::string where = "the game's view shows x 0\u20131600, y 1765\u20132665 (world pixels), the map lies at ";
     const Case cases[] = {
         {"a 30 x 20 map of 40 px tiles lies above the view",
-         mapText(30, 20, 40, "", empty + "}"),
-         {"nothing of the map is in the game's view: the game's view shows x 0\u20131600, y 1765\u20132665 (world "
-          "pixels), the map lies at x 0\u20131200, y 0\u2013800, and Pipwick stands on the line y 2440"}},
+         mapText(30, 20, 40, "", cell + "}"),
+         {"nothing of the map is in the game's view: " + where +
+          "x 0\u20131200, y 0\u2013800, and Pipwick stands on the line y 2440; the game shows only its background "
+          "there, none of the map's 1600 drawn pixels (wholly outside the view: layer 'cell')"}},
         {"a map taller than the view",
-         mapText(40, 67, 40, "", empty + "}"),
-         {"only part of the map is in the game's view: the game's view shows x 0\u20131600, y 1765\u20132665 "
-          "(world pixels), the map lies at x 0\u20131600, y 0\u20132680, and Pipwick stands on the line y 2440; "
-          "the game never shows what lies outside the view. Keep"}},
+         mapText(40, 67, 40, "", cell + "}," + low),
+         {"only part of the map is in the game's view: " + where +
+          "x 0\u20131600, y 0\u20132680, and Pipwick stands on the line y 2440; the game never shows what lies outside "
+          "the view (1600 of the map's 3200 drawn pixels; wholly outside it: layer 'cell'). Keep"}},
         {"a map narrower than the view",
-         mapText(20, 67, 40, "", empty + "}"),
-         {"only part of the map is in the game's view: the game's view shows x 0\u20131600, y 1765\u20132665 "
-          "(world pixels), the map lies at x 0\u2013800, y 0\u20132680, and Pipwick stands on the line y 2440; "
-          "the game never shows what lies outside the view, and shows its background where the view reaches "
-          "past the map"}},
+         mapText(20, 67, 40, "", cell + "}," + low),
+         {"only part of the map is in the game's view: " + where +
+          "x 0\u2013800, y 0\u20132680, and Pipwick stands on the line y 2440; the game never shows what lies outside "
+          "the view (1600 of the map's 3200 drawn pixels; wholly outside it: layer 'cell'), and shows its background "
+          "where the view reaches past the map (1438400 pixels). Keep"}},
         {"tiles exactly over the view", viewFillingMap("", ""), {}},
         {"a background colour",
          viewFillingMap(R"(,"backgroundcolor":"#cee8f6")", ""),
-         {"the map's background colour #cee8f6 is not drawn: the game shows its own light grey"}},
+         {"the map's background colour #cee8f6 is not drawn: the game shows its own light grey (#f5f5f5) in 1439950 "
+          "pixels of the level's first frame, where no layer covers it"}},
         {"a clear background colour, and the game's own", viewFillingMap(R"(,"backgroundcolor":"#00cee8f6")", ""), {}},
         {"the game's own background colour", viewFillingMap(R"(,"backgroundcolor":"#F5F5F5")", ""), {}},
-        {"a repeat band the map stays within", viewFillingMap("", "," + sky + R"(,"repeatx":true})"), {}},
+        {"a repeat band the map stays within",
+         viewFillingMap("", "," + sky + R"(,"offsety":1800,"repeatx":true})"),
+         {}},
         {"a repeat band the map reaches beyond",
-         mapText(50, 67, 40, "", sky + R"(,"repeatx":true,"repeaty":true})"),
+         mapText(50, 67, 40, "", sky + R"(,"repeatx":true,"repeaty":true},)" + low),
          {"only part of the map",
           "image layer 'sky' repeats along x, but the game repeats it only over x 0\u20131600 (one frame long), "
-          "and the map reaches x 0\u20132000: beyond the band the game shows no 'sky'. Keep the map within x "
-          "0\u20131600, or draw that part with tiles",
+          "and the map reaches x 0\u20132000: beyond the band the game shows no 'sky' (",
           "image layer 'sky' repeats along y, but the game repeats it only over y 0\u2013900"}},
         {"tiles moved left of the band",
-         mapText(40, 67, 40, "", sky + R"(,"repeatx":true},)" + empty + R"(,"offsetx":-40})"),
-         {"only part of the map",
+         mapText(40, 67, 40, "", sky + R"(,"repeatx":true},)" + cell + R"(,"offsetx":-40,"offsety":100})"),
+         {"nothing of the map",
           "image layer 'sky' repeats along x, but the game repeats it only over x 0\u20131600 (one frame long), "
-          "and the map reaches x -40\u20131600"}},
+          "and the map reaches x -40\u20131600: beyond the band the game shows no 'sky' (1480 pixels)"}},
         {"hidden, faded and tinted layers without cells, and an isometric map without cells",
          viewFillingMap(R"(,"orientation":"isometric")",
                         "," + empty + R"(,"visible":false,"opacity":0.5,"tintcolor":"#ff0000"},)" +
                             R"({"name":"g","type":"group","visible":false,"layers":[)" + empty + "}]}"),
          {"the map is isometric, but the game draws it as orthogonal (2 cells)"}},
         {"a hidden group with an image layer",
-         viewFillingMap("", R"(,{"name":"g","type":"group","visible":false,)"
-                            R"("layers":[)" +
-                                sky + "}]}"),
-         {"group 'g' is hidden in the editor, but the game draws it (1 image)"}},
+         viewFillingMap("",
+                        R"(,{"name":"g","type":"group","visible":false,"layers":[)" + sky + R"(,"offsety":1800}]})"),
+         {"group 'g' is hidden in the editor, but the game draws it (1 image, 2701 pixels)"}},
+        {"hidden, faded and tinted tiles that tiles above them cover",
+         viewFillingMap("", "",
+                        R"({"name":"under","type":"tilelayer","visible":false,"opacity":0.5,"tintcolor":"#ff0000",)"
+                        R"("chunks":[{"x":0,"y":353,"width":1,"height":1,"data":[2]}]},)"),
+         {}},
     };
     const testing_support::ScratchDirectory scratch("mapcheck-warnings");
     for (const Case& c : cases) {
@@ -216,6 +237,15 @@ TEST(Mapcheck, WarnsOfEachWayTheGamesPictureDiffersAndOfNothingElse) {
     }
 }
 
+// The game's own level: its sky covers the level's first frame, so its background colour changes no
+// pixel the game shows; and each warning it gets changes pixels.
+TEST(Mapcheck, TheGamesLevelGetsNoBackgroundWarning) {
+    const CheckerRun run = mapcheck("--json '" PIPWICK_SOURCE_DIR "/Data/Level 1.tmj'");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(run.output.find("background-colour"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"view-shows-part\""), std::string::npos) << run.output;
+}
+
 // An absolute image path is looked for where it points, as the game opens it.
 TEST(Mapcheck, AbsoluteImagePathIsCheckedAsItStands) {
     const testing_support::ScratchDirectory scratch("mapcheck-absolute");
@@ -229,7 +259,8 @@ TEST(Mapcheck, AbsoluteImagePathIsCheckedAsItStands) {
                        << R"({"type":"imagelayer","name":"b","image":")" << absent << R"("}],"tilesets":[]})";
     const CheckerRun run = mapcheck("'" + map + "'");
     EXPECT_EQ(run.output, map + ": layers: 2 image; tile sets: 0; cells: 0; images: " + present + ", " + absent +
-                              "; missing: " + absent + " (image layer 'b')\n" + nothingInView(8, 8));
+                              "; missing: " + absent + " (image layer 'b')\n" +
+                              nothingInView(8, 8, 64, "image layer 'a'"));
     EXPECT_EQ(run.exitStatus, 1);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -158,12 +159,8 @@ TEST(MapPreview, DrawsTheAnimationsAtTheTimeAsked) {
         engine::Color colour;
     };
     const Case cases[] = {
-        {"", {255, 255, 0, 255}},
-        {"--time 0", {255, 255, 0, 255}},
-        {"--time 100", {255, 255, 0, 255}},
-        {"--time 101", {255, 0, 0, 255}},
-        {"--time 151", {0, 255, 255, 255}},
-        {"--time 301", {255, 255, 0, 255}},
+        {"", {255, 255, 0, 255}},         {"--time 0", {255, 255, 0, 255}},   {"--time 100", {255, 255, 0, 255}},
+        {"--time 101", {255, 0, 0, 255}}, {"--time 151", {0, 255, 255, 255}}, {"--time 301", {255, 255, 0, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -194,9 +191,63 @@ TEST(MapPreview, AnimationsAgreeWithTiledsRasterizerAtEachTime) {
     }
 }
 
+// A repeating image layer in a map larger than the game's frame: the preview repeats it only over
+// the band that the game fills (one frame long from world 0), and the checker's warning counts the
+// pixels beyond the band that the editor would show it in.
+TEST(MapPreview, RepeatsImageLayersOverTheGamesBandAsTheWarningSays) {
+    struct Case {
+        const char* what;
+        const char* layer;             // the image layer's fields after its image
+        int width, height;             // the preview: the map's 2400 x 1200, widened by the layer's offset
+        int left, top, right, bottom;  // where the game draws the blue picture in it
+        int beyond;                    // the pixels beyond the band that the editor fills
+    };
+    const Case cases[] = {
+        {"along x", R"("repeatx":true,"offsety":100)", 2400, 1300, 0, 100, 1600, 132, 800 * 32},
+        {"along y", R"("repeaty":true,"offsetx":100)", 2500, 1200, 100, 0, 132, 900, 300 * 32},
+    };
+    const std::string picture = std::filesystem::absolute("tests/tilemap/fixtures/blue32.png").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string map = scratchPng("band") + ".tmj", png = scratchPng("band");
+        std::FILE* file = std::fopen(map.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file,
+                     R"({"width":60,"height":30,"tilewidth":40,"tileheight":40,"layers":[)"
+                     R"({"name":"band","type":"imagelayer","image":"%s",%s}],"tilesets":[]})",
+                     picture.c_str(), c.layer);
+        std::fclose(file);
+        std::string report;
+        if (FILE* pipe =
+                popen(("'" PIPWICK_MAPCHECK "' --render '" + png + "' '" + map + "' 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) report.append(buffer, n);
+            pclose(pipe);
+        }
+        const Surface shown = loadRgba(png);
+        ASSERT_TRUE(shown) << IMG_GetError();
+        ASSERT_EQ(shown->w, c.width);
+        ASSERT_EQ(shown->h, c.height);
+        long blue = 0;
+        for (int y = 0; y < shown->h; ++y) {
+            for (int x = 0; x < shown->w; ++x) {
+                const bool inBand = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                const bool isBlue = colourAt(*shown, x, y) == engine::Color{0, 0, 255, 255};
+                EXPECT_EQ(isBlue, inBand) << x << ", " << y;
+                if (isBlue != inBand) return;
+                blue += isBlue;
+            }
+        }
+        EXPECT_EQ(blue, long(c.right - c.left) * (c.bottom - c.top));
+        EXPECT_NE(report.find("beyond the band the game shows no 'band' (" + std::to_string(c.beyond) + " pixels)"),
+                  std::string::npos)
+            << report;
+    }
+}
+
 TEST(MapPreview, TimeMustBeWholeMillisecondsWithRender) {
-    for (const char* arguments : {"--render x.png --time -5", "--render x.png --time 1.5", "--render x.png --time",
-                                  "--time 10"}) {
+    for (const char* arguments :
+         {"--render x.png --time -5", "--render x.png --time 1.5", "--render x.png --time", "--time 10"}) {
         SCOPED_TRACE(arguments);
         const int status = run("'" PIPWICK_MAPCHECK "' " + std::string(arguments) + " '" + fixtureMap("animated") +
                                "' >/dev/null 2>&1");

@@ -27,6 +27,7 @@
 #include "scenes/PipwickScene.hpp"
 #include "tiled/tiled.hpp"
 #include "tilemap/TileMap2D.hpp"
+#include "tilemap/map_frame.hpp"
 
 namespace {
 
@@ -39,72 +40,6 @@ struct PictureFrame {
     long x = 0, y = 0, width = 1, height = 1;
 };
 
-// How far layers are pushed past each side of the map, in whole pixels.
-struct OffsetMargins {
-    long left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// What moves a layer in the preview: its offsets, and the parallax shift the game gives it when
-// the view's middle is `viewMiddle` (the game's rule: each layer, groups included, moves by
-// (1 - its factor) times the way from the parallax origin to the view's middle).
-struct LayerShift {
-    tiled::Vec2f parallaxOrigin;
-    tiled::Vec2f viewMiddle;
-};
-
-void widenByLayers(const std::vector<tiled::Layer>& layers, double parentX, double parentY, const LayerShift& shift,
-                   OffsetMargins& margins) {
-    for (const auto& layer : layers) {
-        const double x = parentX + layer.offset().x +
-                         (1.0 - layer.parallax().x) * (double(shift.viewMiddle.x) - shift.parallaxOrigin.x);
-        const double y = parentY + layer.offset().y +
-                         (1.0 - layer.parallax().y) * (double(shift.viewMiddle.y) - shift.parallaxOrigin.y);
-        if (layer.type() == tiled::LayerType::Group) {
-            widenByLayers(layer.layers(), x, y, shift, margins);
-            continue;
-        }
-        margins.left = std::max(margins.left, long(std::ceil(-x)));
-        margins.top = std::max(margins.top, long(std::ceil(-y)));
-        margins.right = std::max(margins.right, long(std::ceil(x)));
-        margins.bottom = std::max(margins.bottom, long(std::ceil(y)));
-    }
-}
-
-bool usesParallax(const std::vector<tiled::Layer>& layers) {
-    return std::any_of(layers.begin(), layers.end(), [](const tiled::Layer& layer) {
-        return layer.parallax().x != 1.0f || layer.parallax().y != 1.0f || usesParallax(layer.layers());
-    });
-}
-
-// The map's middle in pixels, where the preview's view is centred for parallax.
-tiled::Vec2f mapMiddle(const tiled::Map& map) {
-    return {float(long(map.size().x) * map.tileSize().x / 2), float(long(map.size().y) * map.tileSize().y / 2)};
-}
-
-// Cells of an infinite map are held in 16 x 16 blocks, and the editor frames every block that
-// holds a tile, in any tile layer: lowest and highest block corner, in cells.
-constexpr int kBlockCells = 16;
-
-struct CellBounds {
-    long left = 0, top = 0, right = 0, bottom = 0;
-    bool empty = true;
-};
-
-void addBlocks(const std::vector<tiled::Layer>& layers, CellBounds& bounds) {
-    const auto blockStart = [](int cell) { return long(std::floor(double(cell) / kBlockCells)) * kBlockCells; };
-    for (const auto& layer : layers) {
-        addBlocks(layer.layers(), bounds);
-        for (const auto& object : layer.tileObjects()) {
-            const long column = blockStart(object.column()), row = blockStart(object.row());
-            if (bounds.empty) bounds = {column, row, column + kBlockCells, row + kBlockCells, false};
-            bounds.left = std::min(bounds.left, column);
-            bounds.top = std::min(bounds.top, row);
-            bounds.right = std::max(bounds.right, column + kBlockCells);
-            bounds.bottom = std::max(bounds.bottom, row + kBlockCells);
-        }
-    }
-}
-
 void requireSensibleSize(long width, long height) {
     if (width < 1 || height < 1 || width > kMaxPreviewSide || height > kMaxPreviewSide) {
         throw std::runtime_error(engine::textFormat("ERROR: cannot preview a map of %ld x %ld pixels (1 to %d a side)",
@@ -112,36 +47,19 @@ void requireSensibleSize(long width, long height) {
     }
 }
 
-// The picture the editor's rasterizer makes of a map: the map's rectangle (for an infinite map,
-// the blocks of cells that hold tiles; one cell when none does), widened on each side by the
-// farthest any layer is moved that way, parallax included as the game draws it with the view
-// centred on the map. Throws when it is not a sensible picture size.
+// The whole map's picture frame, as the editor frames it; throws when it is not a sensible picture size.
 PictureFrame pictureFrameOf(const tiled::Map& map) {
-    const long tileWidth = map.tileSize().x, tileHeight = map.tileSize().y;
-    PictureFrame frame{0, 0, long(map.size().x) * tileWidth, long(map.size().y) * tileHeight};
-    if (map.isInfinite()) {
-        CellBounds cells;
-        addBlocks(map.layers(), cells);
-        if (cells.empty) cells = {0, 0, 1, 1, false};
-        frame = {cells.left * tileWidth, cells.top * tileHeight, (cells.right - cells.left) * tileWidth,
-                 (cells.bottom - cells.top) * tileHeight};
-    }
-    OffsetMargins margins;
-    widenByLayers(map.layers(), 0.0, 0.0, {map.parallaxOrigin(), mapMiddle(map)}, margins);
-    frame.x -= margins.left;
-    frame.y -= margins.top;
-    frame.width += margins.left + margins.right;
-    frame.height += margins.top + margins.bottom;
+    const tilemap::MapFrame frame = tilemap::wholeMapFrame(map);
     requireSensibleSize(frame.width, frame.height);
-    return frame;
+    return {frame.x, frame.y, frame.width, frame.height};
 }
 
 // The window the preview is drawn in: the frame itself, or for a map with parallax one centred
 // on the map's middle and large enough to hold the frame, so that the game's parallax, which
 // follows the view's middle, moves each layer as it does with the view centred on the map.
 PictureFrame drawingAreaFor(const tiled::Map& map, const PictureFrame& frame) {
-    if (!usesParallax(map.layers())) return frame;
-    const tiled::Vec2f middle = mapMiddle(map);
+    if (!tilemap::usesParallax(map.layers())) return frame;
+    const engine::Vector2 middle = tilemap::mapMiddle(map);
     const auto halfExtent = [](long middle, long start, long length) {
         return std::max({middle - start, start + length - middle, 1L});
     };
@@ -281,6 +199,8 @@ void renderMapPreview(mapreport::MapReport&& report, const std::string& pngPath,
     const std::string path = report.file.string();
     TileMap2D map(drawable ? std::move(report.map) : TileMap2D::readMap(path), path);
     map.advanceTime(time);
+    // Repeating image layers fill the band the game's frame gives them, whatever this window's size.
+    map.setRepeatBand({float(mapreport::kGameFrameWidth), float(mapreport::kGameFrameHeight)});
     const engine::Camera2D camera{{0, 0}, {float(area.x), float(area.y)}, 0.0f, 1.0f};
 
     const int width = int(frame.width);

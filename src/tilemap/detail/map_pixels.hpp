@@ -1,0 +1,101 @@
+// The map's pixels as a model: each tile and image the game draws, composited on the CPU, so that
+// the map's warnings can count the pixels that each way of drawing otherwise changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/picture_pixels.hpp"
+#include "engine/types.hpp"
+#include "tiled/tiled.hpp"
+
+namespace tilemap::detail {
+
+// A rectangle of world pixels: [left, right) x [top, bottom).
+struct PixelRect {
+    long left = 0, top = 0, right = 0, bottom = 0;
+
+    bool empty() const { return right <= left || bottom <= top; }  ///< holds no pixel
+    std::size_t area() const { return empty() ? 0 : std::size_t(right - left) * std::size_t(bottom - top); }
+    PixelRect cut(const PixelRect& other) const;     ///< the part that `other` holds too
+    PixelRect joined(const PixelRect& other) const;  ///< the smallest that holds both (an empty one adds nothing)
+    bool holds(long x, long y) const { return x >= left && x < right && y >= top && y < bottom; }  ///< one pixel
+};
+
+// The pictures that a map's drawing uses, each decoded once when it is first asked for, as the
+// game would load it. A picture that is missing, refused or past the decoding budget has no
+// pixels: the model draws it as an opaque pattern, so that whatever covers, moves or flips it
+// still counts.
+class MapPictures {
+public:
+    explicit MapPictures(std::string mapPath) : mapPath_(std::move(mapPath)) {}  ///< the map's pictures, beside it
+    // The picture named `image` (as the map writes it) with `transparent` made clear, or null when
+    // it has no pixels.
+    const engine::PicturePixels* find(const std::string& image, std::optional<tiled::Rgb> transparent);
+
+private:
+    std::string mapPath_;
+    std::size_t decodedBytes_ = 0;
+    // By the image's name and the colour drawn clear in it, as the game keys its textures.
+    std::map<std::string, std::optional<engine::PicturePixels>> pictures_;
+};
+
+// One draw of the map: a tile, an image layer's picture, or a repeating image layer's band.
+struct Sprite {
+    const engine::PicturePixels* picture = nullptr;  ///< null: pixels unknown, drawn as an opaque pattern
+    int sourceX = 0, sourceY = 0;                    ///< the part of the picture it draws
+    int width = 0, height = 0;
+    long x = 0, y = 0;                        ///< its top-left in world pixels; for a band, where a copy starts
+    bool repeatX = false, repeatY = false;    ///< a band: the picture repeats along these
+    PixelRect band;                           ///< for a band, the area it fills
+    std::uint32_t flips = 0;                  ///< flips applied (tiled::kFlipped...): none as the game draws
+    std::uint32_t editorFlips = 0;            ///< the cell's flips, which the editor applies
+    int editorDrop = 0;                       ///< how much lower the editor draws a tile, anchored at its cell's bottom
+    std::uint8_t alpha = 255;                 ///< the opacity it is drawn with
+    engine::Color tint{255, 255, 255, 255};   ///< the colour multiplied into it
+    std::size_t layer = 0;                    ///< its layer's place in drawing order (leaf layers only)
+    const tiled::Tileset* tileset = nullptr;  ///< a tile's set; null for an image layer
+
+    PixelRect bounds() const;  ///< the pixels it may touch
+};
+
+// How the map is drawn: where the view's middle is (for parallax), and the band a repeating image
+// layer fills (from world 0, one frame long).
+struct Drawing {
+    engine::Vector2 viewMiddle;
+    int bandWidth = 0, bandHeight = 0;
+};
+
+// The map as the game draws it, layer by layer.
+struct MapSprites {
+    std::vector<Sprite> sprites;              ///< in drawing order
+    std::vector<const tiled::Layer*> leaves;  ///< the tile and image layers, in drawing order
+    // The leaves under each layer or group (all its own when it is one): [first, end) in `leaves`.
+    std::map<const tiled::Layer*, std::pair<std::size_t, std::size_t>> reach;
+};
+
+// Every tile and image the game draws of `map` with `drawing`, at the map's time 0.
+MapSprites spritesOf(const tiled::Map& map, MapPictures& pictures, const Drawing& drawing);
+
+// How many pixels of `area` differ between `before` drawn over `beforeBackground` and `after`
+// drawn over `afterBackground`.
+std::size_t changedPixels(const std::vector<Sprite>& before, engine::Color beforeBackground,
+                          const std::vector<Sprite>& after, engine::Color afterBackground, const PixelRect& area);
+
+// Which pixels of `area` the sprites draw on (alpha above 0): per leaf layer, and all together;
+// of those, how many lie outside `outside`; and, when asked, where the background can show through.
+struct Coverage {
+    std::vector<std::size_t> perLayer;  ///< by leaf layer
+    std::size_t drawn = 0;              ///< pixels any layer draws on
+    std::size_t drawnOutside = 0;       ///< of those, outside `outside`
+    PixelRect seeThrough;               ///< the smallest rectangle holding every pixel no opaque pixel covers
+};
+Coverage coverageOf(const std::vector<Sprite>& sprites, std::size_t layers, const PixelRect& area,
+                    const PixelRect& outside, bool findSeeThrough = false);
+
+}  // namespace tilemap::detail
