@@ -308,35 +308,33 @@ std::size_t changedPixels(const std::vector<Sprite>& before, engine::Color befor
 Coverage coverageOf(const std::vector<Sprite>& sprites, std::size_t layers, const PixelRect& area,
                     const PixelRect& outside, bool findSeeThrough) {
     Coverage coverage;
-    coverage.perLayer.assign(layers, 0);
-    constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    coverage.drawsAny.assign(layers, false);
     forEachStrip(area, [&](const PixelRect& strip) {
         const std::size_t width = std::size_t(strip.right - strip.left);
-        // The last layer that drew on each pixel: a layer's pixels count once however many of its sprites cover them.
-        std::vector<std::uint32_t> lastLayer(strip.area(), kNone);
-        std::vector<bool> opaque(findSeeThrough ? strip.area() : 0, false);
+        std::vector<std::uint8_t> drawn(strip.area(), 0);  // 1 where any sprite draws, 2 where one covers it
         for (const Sprite& sprite : sprites) {
-            const auto layer = std::uint32_t(sprite.layer);
-            forEachColour(sprite, sprite.bounds().cut(strip), [&](long px, long py, Rgba colour) {
-                if (colour.a == 0) return;
-                const std::size_t at = std::size_t(py - strip.top) * width + std::size_t(px - strip.left);
-                if (findSeeThrough && colour.a == 255) opaque[at] = true;
-                std::uint32_t& last = lastLayer[at];
-                if (last == layer) return;
-                if (last == kNone) {
+            bool drawsAny = false;
+            const auto mark = [&](long px, long py, std::uint8_t alpha) {
+                if (alpha == 0) return;
+                drawsAny = true;
+                std::uint8_t& pixel = drawn[std::size_t(py - strip.top) * width + std::size_t(px - strip.left)];
+                if (pixel == 0) {
                     ++coverage.drawn;
                     coverage.drawnOutside += !outside.holds(px, py);
                 }
-                last = layer;
-                ++coverage.perLayer[layer];
-            });
+                pixel = std::max<std::uint8_t>(pixel, alpha == 255 ? 2 : 1);
+            };
+            forEachColour(sprite, sprite.bounds().cut(strip),
+                          [&](long px, long py, Rgba colour) { mark(px, py, colour.a); });
+            if (drawsAny) coverage.drawsAny[sprite.layer] = true;
         }
         for (long py = strip.top; py < strip.bottom && findSeeThrough; ++py) {
-            const auto row = opaque.begin() + std::ptrdiff_t(std::size_t(py - strip.top) * width);
-            const auto first = std::find(row, row + std::ptrdiff_t(width), false);
+            const auto row = drawn.begin() + std::ptrdiff_t(std::size_t(py - strip.top) * width);
+            const auto open = [](std::uint8_t pixel) { return pixel != 2; };
+            const auto first = std::find_if(row, row + std::ptrdiff_t(width), open);
             if (first == row + std::ptrdiff_t(width)) continue;
-            const auto last = std::find(std::make_reverse_iterator(row + std::ptrdiff_t(width)),
-                                        std::make_reverse_iterator(first), false);
+            const auto last = std::find_if(std::make_reverse_iterator(row + std::ptrdiff_t(width)),
+                                           std::make_reverse_iterator(first), open);
             const long left = strip.left + long(first - row), right = strip.left + long(last.base() - row);
             coverage.seeThrough = coverage.seeThrough.joined({left, py, right, py + 1});
         }

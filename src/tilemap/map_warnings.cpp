@@ -220,7 +220,7 @@ void viewDifferences(const MapPicture& picture, const GameView& view, std::vecto
     if (!extent || inMap.drawn == 0) return;
     std::vector<const tiled::Layer*> outside;
     for (std::size_t i = 0; i < leaves; ++i) {
-        if (inMap.perLayer[i] > 0 && inView.perLayer[i] == 0) outside.push_back(picture.whole().leaves[i]);
+        if (inMap.drawsAny[i] && !inView.drawsAny[i]) outside.push_back(picture.whole().leaves[i]);
     }
     const PixelRect& seen = picture.viewArea();
     const std::string where = "the game's view shows " + rectText(seen) + " (world pixels), the map lies at " +

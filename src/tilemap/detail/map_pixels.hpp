@@ -87,10 +87,11 @@ MapSprites spritesOf(const tiled::Map& map, MapPictures& pictures, const Drawing
 std::size_t changedPixels(const std::vector<Sprite>& before, engine::Color beforeBackground,
                           const std::vector<Sprite>& after, engine::Color afterBackground, const PixelRect& area);
 
-// Which pixels of `area` the sprites draw on (alpha above 0): per leaf layer, and all together;
-// of those, how many lie outside `outside`; and, when asked, where the background can show through.
+// Which pixels of `area` the sprites draw on (alpha above 0): whether each leaf layer draws on
+// any, and how many all together; of those, how many lie outside `outside`; and, when asked,
+// where the background can show through.
 struct Coverage {
-    std::vector<std::size_t> perLayer;  ///< by leaf layer
+    std::vector<bool> drawsAny;         ///< by leaf layer
     std::size_t drawn = 0;              ///< pixels any layer draws on
     std::size_t drawnOutside = 0;       ///< of those, outside `outside`
     PixelRect seeThrough;               ///< the smallest rectangle holding every pixel no opaque pixel covers
