@@ -456,6 +456,12 @@ ReadResult parse(const std::filesystem::path& file, bool lzma = false);
 // Whether a map file is LZMA-compressed whole, as its name tells: it ends in ".lzma", case as written.
 bool isLzmaFileName(const std::filesystem::path& file);
 
+// The tile set files that the map in `mapFile` names, resolved as the reader resolves them (from
+// the map's folder), in the map's order, read from the map alone: none of them is opened. Empty
+// when the map names none, or cannot be read. For whoever has to put those files beside a copy of
+// the map (a web page fetching a level) before the map can be read whole.
+std::vector<std::filesystem::path> namedTilesetFiles(const std::filesystem::path& mapFile, bool lzma = false);
+
 // Reads a map from JSON or TMX text already in memory; `baseDir` resolves external tile sets, and
 // error texts name the file "(map text)". A text of more than kMaxFileBytes is Unreadable, "The
 // map text is <n> bytes; at most 33554432 (32 MiB)".

@@ -1,14 +1,16 @@
 // Reading map files: missing ones, LZMA-compressed ones and what a wrong guess about either gives,
-// and files that hold something else than a map.
+// files that hold something else than a map, and the tile set files a map names.
 #include "reader_support.hpp"
 #include "support/scratch_directory.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -117,6 +119,51 @@ TEST(MapFiles, TsxTileSetIsFoundFromTheMapsFolder) {
     ASSERT_TRUE(map.ok()) << map.error()->what();
     EXPECT_EQ(map->tilesets().at(0)->imagePath(), "tilesets/../terrain.png");
     EXPECT_EQ(map->layers().at(0).tileObjects().size(), 1u);
+}
+
+// The tile set files a map names, without any of them there: what must be put beside a copy of
+// the map, in its order, from the map's folder; nothing from a map that cannot be read.
+struct NamedTilesetsCase {
+    const char* name;
+    const char* mapText;
+    std::vector<std::string> files;  // relative to the scratch folder
+    friend void PrintTo(const NamedTilesetsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NamedTilesets : public testing::TestWithParam<NamedTilesetsCase> {};
+
+TEST_P(NamedTilesets, AreReadFromTheMapAlone) {
+    const testing_support::ScratchDirectory folder("pipwick-named-tilesets");
+    std::filesystem::create_directory(folder.path() / "maps");
+    const std::filesystem::path map = folder.path() / "maps" / "the map";
+    std::ofstream(map) << GetParam().mapText;
+    std::vector<std::string> named;
+    for (const auto& file : tiled::namedTilesetFiles(map)) {
+        named.push_back(file.lexically_relative(folder.path()).generic_string());
+    }
+    EXPECT_EQ(named, GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, NamedTilesets,
+    testing::Values(NamedTilesetsCase{"Tmx",
+                                      R"(<?xml version="1.0"?><map width="1" height="1" tilewidth="8" tileheight="8">)"
+                                      R"(<tileset firstgid="1" source="sets/ground set.tsx"/>)"
+                                      R"(<tileset firstgid="9" name="inline"><image source="x.png"/></tileset>)"
+                                      R"(<tileset firstgid="17" source="../shared/sky.tsj"/></map>)",
+                                      {"maps/sets/ground set.tsx", "maps/../shared/sky.tsj"}},
+                    NamedTilesetsCase{"Json",
+                                      R"({"width":1,"height":1,"tilesets":[{"firstgid":1,"source":"a.tsx"},)"
+                                      R"({"firstgid":2,"image":"b.png"},{"firstgid":3,"source":"c/d.json"}]})",
+                                      {"maps/a.tsx", "maps/c/d.json"}},
+                    NamedTilesetsCase{"EmbeddedOnly", R"({"tilesets":[{"firstgid":1,"image":"b.png"}]})", {}},
+                    NamedTilesetsCase{"BrokenXml", R"(<map><tileset firstgid="1" source="a.tsx"/)", {}},
+                    NamedTilesetsCase{"BrokenJson", R"({"tilesets":[{"source":"a.tsx"})", {}},
+                    NamedTilesetsCase{"OtherXml", R"(<tileset><tileset source="a.tsx"/></tileset>)", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MapFiles, NamedTilesetsOfAMissingMapAreNone) {
+    EXPECT_TRUE(tiled::namedTilesetFiles("/nonexistent/pipwick/map.tmx").empty());
 }
 
 }  // namespace
