@@ -4,6 +4,8 @@
 
 #include "app/detail/FileAccess.hpp"
 
+#include <sys/stat.h>
+
 #include <system_error>
 #include <utility>
 
@@ -40,6 +42,8 @@ std::vector<FileWatch::Stamp> FileWatch::stampsNow() const {
         std::error_code error;
         stamp.modified = std::filesystem::last_write_time(file, error);
         if (!error) stamp.size = std::filesystem::file_size(file, error);
+        struct stat status {};
+        if (!error && ::stat(file.c_str(), &status) == 0) stamp.inode = status.st_ino;
         stamp.exists = !error;
         if (!stamp.exists) stamp = Stamp{};
         stamp.readable = stamp.exists && whyUnreadable(file).empty();

@@ -92,6 +92,23 @@ TEST(FileWatch, ReportsAFileBecomingUnreadableAndReadableAgainWithoutASave) {
     }));
 }
 
+// A save that writes a new file and renames it over the old is seen, though it has the old one's
+// size and time: where times keep whole seconds (a web page's file system), that is all it shows.
+TEST(FileWatch, ReportsAFileReplacedByOneOfTheSameSizeAndTime) {
+    const ScratchDirectory folder("pipwick-watch");
+    const auto map = folder.path() / "map.tmj";
+    const auto saved = folder.path() / "map.tmj.new";
+    write(map, "one");
+    FileWatch watch;
+    const Clock::time_point start{};
+    watch.watch({map}, start);
+    write(saved, "two");
+    std::filesystem::last_write_time(saved, std::filesystem::last_write_time(map));
+    std::filesystem::rename(saved, map);
+    EXPECT_FALSE(watch.changed(start + kStep)) << "seen, but not yet settled";
+    EXPECT_TRUE(watch.changed(start + 2 * kStep));
+}
+
 TEST(LevelFiles, AreTheMapItsTileSetsAndItsImagesAsTheLoaderOpensThem) {
     const std::string fixtures = std::string(PIPWICK_SOURCE_DIR) + "/tests/tiled/fixtures";
     const auto files = levelFiles(fixtures + "/external_tileset.tmj");

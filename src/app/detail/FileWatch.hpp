@@ -9,7 +9,8 @@
 // Watches a set of files. It looks at them at most once per poll interval, and reports a
 // change only once the files have held still for one more interval, so that a save still
 // being written is not read half-way. A change of permission counts too: a file mended with
-// chmod, not saved, is read again. Cheap: a stat and an open per file and poll.
+// chmod, not saved, is read again, and so is a file replaced by another of the same size and time.
+// Cheap: a stat and an open per file and poll.
 class FileWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -28,6 +29,9 @@ private:
         bool readable = false;  ///< the game could open it now
         std::uintmax_t size = 0;
         std::filesystem::file_time_type modified;
+        // Which file the name leads to: a save that writes a new file and renames it over the old
+        // one is seen even when size and time agree (a file system that keeps whole seconds).
+        std::uintmax_t inode = 0;
         bool operator==(const Stamp&) const = default;
     };
 
