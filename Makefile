@@ -86,8 +86,12 @@ tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
 	@touch $@
 
-web-test: web tests/web/node_modules
-	node tests/web/e2e.mjs $(WEB_BUILD) Data /usr/share/emscripten/tools/file_packager.py
+# The browser test compares the page's level reports and first frames with the desktop map checker's.
+web-test: DEPS_GROUPS = build
+web-test: web tests/web/node_modules deps
+	cmake -S . -B $(BUILD) -DPIPWICK_TESTS=$(TESTS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target pipwick-mapcheck
+	node tests/web/e2e.mjs $(WEB_BUILD) Data /usr/share/emscripten/tools/file_packager.py $(BUILD)/pipwick-mapcheck
 
 web-bench: web tests/web/node_modules
 	node bench/web/bench.mjs $(WEB_BUILD)

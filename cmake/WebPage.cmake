@@ -23,7 +23,8 @@ function(pipwick_web_page target)
     -sDISABLE_EXCEPTION_CATCHING=0
     -sALLOW_MEMORY_GROWTH=1
     -sEXIT_RUNTIME=1                     # so that leaving the game reaches the page's onExit
-    -sFORCE_FILESYSTEM=1)                # the data package fills the file system from outside
+    -sFORCE_FILESYSTEM=1                 # the data package fills the file system from outside
+    -sEXPORTED_RUNTIME_METHODS=ccall,FS) # the Level Lab puts a level folder there, and asks the game about it
 
   file(GLOB_RECURSE data_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Data/*)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -48,7 +49,8 @@ function(pipwick_web_page target)
     COMMAND ${Python3_EXECUTABLE} ${page_sources}/make_page.py ${page_sources}/shell.html
             ${page_dir}/index.html ${page_dir}
     DEPENDS ${target} ${page_dir}/pipwick.data ${page_sources}/make_page.py ${page_sources}/shell.html
-            ${page_sources}/loading.js ${page_sources}/touch.js
+            ${page_sources}/loading.js ${page_sources}/touch.js ${page_sources}/level-files.js
+            ${page_sources}/level-lab.js
     COMMENT "Writing the page around the game")
   add_custom_target(${target}_data ALL
     DEPENDS ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js ${page_dir}/icon.png)

@@ -7,20 +7,29 @@
 //   a frame there), all from one Chromium performance trace per case. "Busy" is the time the
 //   main thread spends in tasks of any kind (the frame call, input, timers, garbage collection,
 //   the browser's frame upkeep); "frame call" is the part in animation-frame callbacks, which is
-//   where the game's frame runs. Both per frame shown.
+//   where the game's frame runs. Both per frame shown;
+// - the Level Lab's watch: from a save through a directory handle of the page's own storage to
+//   the game's line that it reloaded the level, over several saves.
 //
 // Usage: node bench.mjs BUILD_DIR
 import { existsSync, statSync } from "node:fs";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 
 import { GamePage, withBrowser } from "../../tests/web/harness.mjs";
+import { NESTED, levelFiles } from "../../tests/web/level_fixtures.mjs";
+import { RELOADED, saveAndWait, watchStoredLevel } from "../../tests/web/level_lab.mjs";
 
 const buildDir = process.argv[2] || "build-web";
+const DATA_DIR = fileURLToPath(new URL("../../Data", import.meta.url));
 const PAGE_FILES = ["index.html", "index.js", "index.wasm", "pipwick-data.js", "pipwick.data", "icon.png"];
 const LOADS = 5;
 const TRACE_MS = 4000;
 const START_BUTTON_CENTRE = [800, 485];
 const GOAL_OVER_BLANK_MS = 2;
+const FIRST_FRAME_LIMIT_MS = 300;
+const WATCH_SAVES = 9;
+const WATCH_GOAL_MS = 500;
 
 const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`.padStart(9);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -39,7 +48,7 @@ function sizes() {
     console.log(`size ${name.padEnd(16)} ${kib(plain)}  gzip ${kib(gzip)}  brotli ${kib(brotli)}`);
   }
   console.log(`size total            ${kib(total.plain)}  gzip ${kib(total.gzip)}  brotli ${kib(total.brotli)}` +
-    "   (limits: 4096 KiB, or 1536 KiB compressed)");
+    "   (limits: 4096 KiB, or 1.3 MB compressed)");
 }
 
 // ---- the main thread's time per frame, from a performance trace ---------------------------
@@ -132,7 +141,8 @@ await withBrowser(buildDir, { width: 1600, height: 900 }, async (context, url) =
   for (let i = 0; i < LOADS; ++i) loads.push(await game.load(url));
   console.log(`first menu frame after ${loads[0].toFixed(0)} ms on a first visit, ` +
     `${median(loads.slice(1)).toFixed(0)} ms ` +
-    `revisiting (median of ${LOADS - 1}; all: ${loads.map((t) => t.toFixed(0)).join(", ")})   (limit: 1500 ms)`);
+    `revisiting (median of ${LOADS - 1}; all: ${loads.map((t) => t.toFixed(0)).join(", ")})   ` +
+    `(limit: ${FIRST_FRAME_LIMIT_MS} ms)`);
 
   await game.moveMouse(5, 5);
   const costs = [["menu", frameCost(await traceFor(game.page, TRACE_MS))]];
@@ -147,4 +157,20 @@ await withBrowser(buildDir, { width: 1600, height: 900 }, async (context, url) =
   await blankPage(game.page);
   costs.push(["blank page (peer)", frameCost(await traceFor(game.page, TRACE_MS))]);
   report(costs);
+
+  await game.load(url);
+  await watchLevelSaves(game);
 });
+
+// Saves the watched level's map again and again, moving its rock step, each time to a reload.
+async function watchLevelSaves(game) {
+  await watchStoredLevel(game, DATA_DIR);
+  const latencies = [];
+  for (let save = 0; save < WATCH_SAVES; ++save) {
+    const map = levelFiles(DATA_DIR, NESTED, { stepAt: 20 + (save % 2) * 10 })[0][1];
+    latencies.push(await saveAndWait(game, map, RELOADED, "a watched save to reload"));
+    await game.page.waitForTimeout(300);
+  }
+  console.log(`watch: a save reloaded the level after ${median(latencies)} ms (median of ${WATCH_SAVES}; ` +
+    `all: ${latencies.join(", ")})   (goal: within ${WATCH_GOAL_MS} ms)`);
+}

@@ -8,6 +8,7 @@
 #include "app/FrameLoop.hpp"
 #include "app/GameScenes.hpp"
 #include "app/GameWindow.hpp"
+#include "app/detail/LevelLab.hpp"
 #include "engine/engine.hpp"
 
 namespace {
@@ -17,7 +18,7 @@ struct Game {
     engine::Window window{kWindowWidth, kWindowHeight, kWindowTitle};
     engine::AudioDevice audio;
     FrameCaptures captures;
-    FrameLoop loop{makeFirstScene, {&captures}};
+    FrameLoop loop{makeFirstScene, {&levelLabLevel(), &captures}};
 };
 
 std::unique_ptr<Game> game;

@@ -1,24 +1,27 @@
 // The browser build as a player meets it, in headless Chromium: the menu, the level, the
 // way back, the end of the game and the offer to play again, the captures as downloads, and
 // the error screen for a broken map in the preloaded data; the speed at other refresh rates
-// (refresh_rates.mjs); the page's loading (loading.mjs); and
-// the page's files as the server sends them (served_files.mjs).
+// (refresh_rates.mjs); the page's loading (loading.mjs); touch (touch.mjs); the Level Lab
+// (level_lab.mjs); and the page's files as the server sends them (served_files.mjs).
 //
-// Usage: node e2e.mjs BUILD_DIR DATA_DIR FILE_PACKAGER [CASE...]   (all cases without CASE)
+// Usage: node e2e.mjs BUILD_DIR DATA_DIR FILE_PACKAGER MAPCHECK [CASE...]   (all cases without CASE)
+// MAPCHECK is the desktop pipwick-mapcheck, whose reports and pictures the Level Lab's must equal.
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 
 import {
   GROUND_Y, GamePage, LEVEL_CLOSED, LEVEL_LOADED, QUIT_BUTTON, START_BUTTON, TestFailure, WINDOW_SIZE, centre, check,
   isRed, packData, sameColour, withBrowser,
 } from "./harness.mjs";
 import { caseLoadingFailures, caseLoadingProgress } from "./loading.mjs";
+import { caseDroppedFiles, caseLevelByAddress, caseLevelFolders, caseWatchedFolder } from "./level_lab.mjs";
 import { caseRefreshRates } from "./refresh_rates.mjs";
 import { caseServedFiles } from "./served_files.mjs";
 import { PHONE_SIDEWAYS, TOUCH_SCREEN, caseTouchControls } from "./touch.mjs";
 
-const [buildDir, dataDir, packager, ...chosen] = process.argv.slice(2);
+const [buildDir, dataDir, packager, mapcheck, ...chosen] = process.argv.slice(2);
+const lab = { buildDir, dataDir, mapcheck: mapcheck && resolve(mapcheck) };
 
 // A page smaller than the game, so that every position goes through the scaling to fit.
 const VIEWPORT = { width: 1200, height: 675 };
@@ -240,6 +243,10 @@ const CASES = {
   loading_progress: (context, url) => caseLoadingProgress(context, url, buildDir),
   loading_failures: caseLoadingFailures,
   touch_controls: [caseTouchControls, PHONE_SIDEWAYS, TOUCH_SCREEN],
+  level_folders: (context, url) => caseLevelFolders(context, url, lab),
+  level_dropped: (context, url) => caseDroppedFiles(context, url, lab),
+  level_watched: (context, url) => caseWatchedFolder(context, url, lab),
+  level_by_address: (context, url) => caseLevelByAddress(context, url, lab),
   served_files: (context, url) => caseServedFiles(context, url, buildDir),
 };
 

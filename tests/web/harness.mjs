@@ -113,10 +113,10 @@ export class GamePage {
     return this.page.evaluate(() => window.pipwickFirstFrameAt);
   }
 
-  // Waits until `predicate` holds in the page; a failure shows the end of the console.
-  async waitPage(predicate, what) {
+  // Waits until `predicate(arg)` holds in the page; a failure shows the end of the console.
+  async waitPage(predicate, what, arg = null) {
     try {
-      await this.page.waitForFunction(predicate, null, { timeout: EVENT_TIMEOUT });
+      await this.page.waitForFunction(predicate, arg, { timeout: EVENT_TIMEOUT });
     } catch (error) {
       throw new TestFailure(`timed out waiting for ${what}; console:\n${this.log.slice(-20).join("\n")}`);
     }

@@ -14,6 +14,17 @@ async function controlCentre(page, selector) {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
+// A press held for a while by a mouse-like pointer: the mouse itself, or a pen.
+function heldPress(pointerType) {
+  return async (cdp, { x, y }) => {
+    const press = { x, y, button: "left", clickCount: 1, ...(pointerType === "pen" ? { pointerType } : {}) };
+    await cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...press, button: "none" });
+    await cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", ...press });
+    await new Promise((done) => setTimeout(done, HOLD_MS));
+    await cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...press });
+  };
+}
+
 // Each kind of pointer holds a control down for a while, then lets go, through Chromium's input.
 const HOLDERS = {
   async touch(cdp, { x, y }) {
@@ -21,20 +32,8 @@ const HOLDERS = {
     await new Promise((done) => setTimeout(done, HOLD_MS));
     await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   },
-  async pen(cdp, { x, y }) {
-    const pen = { x, y, button: "left", pointerType: "pen", clickCount: 1 };
-    await cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...pen, button: "none" });
-    await cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", ...pen });
-    await new Promise((done) => setTimeout(done, HOLD_MS));
-    await cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...pen });
-  },
-  async mouse(cdp, { x, y }) {
-    const mouse = { x, y, button: "left", clickCount: 1 };
-    await cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", ...mouse, button: "none" });
-    await cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", ...mouse });
-    await new Promise((done) => setTimeout(done, HOLD_MS));
-    await cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", ...mouse });
-  },
+  pen: heldPress("pen"),
+  mouse: heldPress("mouse"),
 };
 
 async function shown(page, selectors) {

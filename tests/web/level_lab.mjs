@@ -1,0 +1,311 @@
+// The Level Lab in headless Chromium, against the desktop map checker run in the same folder: a
+// level folder opened on the page gives exactly the JSON report `pipwick-mapcheck --json` prints
+// there, its first frame as `--view` draws it, and Start Game plays it so (or shows the error
+// screen for a map the game refuses); a dropped folder; a folder watched through a directory
+// handle of the page's own storage, reloaded after each save; and a level by address (?level=).
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, resolve, sep } from "node:path";
+
+import { GamePage, START_BUTTON, centre, check, decodePng, isRed, sameColour } from "./harness.mjs";
+import { FLAT, NESTED, OBJECT_LAYER, levelFiles, writeLevel } from "./level_fixtures.mjs";
+
+// The level's sprite comes from the page's own Data/, which the game names from the root.
+const LAB_LEVEL_LOADED = /TEXTURE: loaded \/Data\/pipwick\.png/;
+const BLACK = [0, 0, 0];
+const FRAME_PIXELS = 1600 * 900;
+
+// What the desktop checker says in `folder`: its JSON document and, for a map it can draw, the
+// first frame --view draws.
+function checkerSays(mapcheck, folder, map) {
+  const json = spawnSync(mapcheck, ["--json", map], { cwd: folder, encoding: "utf8" });
+  check(json.status === 0 || json.status === 1, `pipwick-mapcheck --json failed: ${json.stderr}`);
+  const viewFile = join(folder, "..", "view.png");
+  const view = spawnSync(mapcheck, ["--view", viewFile, map], { cwd: folder, encoding: "utf8" });
+  return { json: json.stdout, view: view.status === 0 ? decodePng(readFileSync(viewFile)) : null };
+}
+
+// The mean difference per channel between two pictures of the game's frame.
+function meanDifference(a, b) {
+  let total = 0;
+  for (let at = 0; at < a.rgb.length; ++at) total += Math.abs(a.rgb[at] - b.rgb[at]);
+  return total / (FRAME_PIXELS * 3);
+}
+
+async function openedCount(game) {
+  return game.page.evaluate(() => Number(document.getElementById("level-lab").dataset.opened || 0));
+}
+
+// Waits until the page has opened its level number `count`, and gives what it shows of it.
+async function waitOpened(game, count) {
+  await game.waitPage((n) => Number(document.getElementById("level-lab").dataset.opened || 0) >= n,
+    "the Level Lab to open the level", count);
+  return game.page.evaluate(() => ({
+    map: document.getElementById("level-lab").dataset.level,
+    report: document.getElementById("level-report").dataset.report,
+    words: document.getElementById("level-report").innerText,
+    problems: document.getElementById("level-problems").innerText,
+    status: document.getElementById("level-status").textContent,
+  }));
+}
+
+async function previewPicture(game) {
+  const url = await game.page.evaluate(() => {
+    const preview = document.getElementById("level-preview");
+    return preview.hidden ? null : preview.toDataURL("image/png");
+  });
+  return url && decodePng(Buffer.from(url.slice(url.indexOf(",") + 1), "base64"));
+}
+
+// Start Game on the menu, the Level Lab's panel open beside it.
+async function startOpenedLevel(game) {
+  const before = game.count(LAB_LEVEL_LOADED);
+  await game.clickAndMoveAway(...centre(START_BUTTON), [5, 5]);
+  return before;
+}
+
+async function checkPlaysAsViewed(game, view, what) {
+  const before = await startOpenedLevel(game);
+  await game.waitLogCount(LAB_LEVEL_LOADED, before + 1, `${what}: the opened level to start`);
+  const shot = await game.stillShot(`${what}: the level did not settle`);
+  const difference = meanDifference(shot, view);
+  check(difference < 0.5, `${what}: the game's first frame differs from --view's by ${difference.toFixed(2)} per channel`);
+  return difference;
+}
+
+async function checkErrorScreen(game, what) {
+  await startOpenedLevel(game);
+  const shot = await game.stillShot(`${what}: the error screen did not settle`);
+  check(sameColour(shot.pixel(5, 5), BLACK), `${what}: Start Game did not end on the error screen`);
+  const text = shot.bbox(isRed);
+  check(text && text.left < 40 && text.top < 40, `${what}: the error screen has no red text at the top left`);
+  await game.key("Escape");
+  check((await game.waitExit()) === 1, `${what}: Escape on the error screen did not end the game with status 1`);
+}
+
+// The folders a designer opens, what the report's words must hold, and whether the game plays it.
+const FOLDERS = [
+  { name: "a TMX map and its TSX in sub-folders", options: {}, plays: true },
+  {
+    name: "an object layer", options: { extra: OBJECT_LAYER }, plays: false,
+    words: (found) => [found.undrawableLayers[0].message, `The game refuses this map: ${found.error.message}`],
+    code: "object-layer",
+  },
+  {
+    name: "a missing image", options: { sky: "../art/no such sky.png" }, plays: false,
+    words: (found) => [`Missing image ${found.missing[0].file}, used by ${found.missing[0].users}`],
+  },
+];
+
+export async function caseLevelFolders(context, url, { mapcheck, dataDir }) {
+  const scratch = mkdtempSync(join(tmpdir(), "pipwick-level-lab-"));
+  try {
+    for (const [index, folderCase] of FOLDERS.entries()) {
+      const what = folderCase.name;
+      const folder = writeLevel(join(scratch, `level ${index}`, "Cave Level"), dataDir, NESTED, folderCase.options);
+      // A second map in the first folder: the page lists both, and opens the one chosen.
+      if (index === 0) writeFileSync(join(folder, "maps", "another cave.tmx"), levelFiles(dataDir)[0][1]);
+      const said = checkerSays(mapcheck, folder, NESTED.map);
+      const game = await GamePage.open(context, url);
+      await game.page.locator("#level-folder").setInputFiles(folder);
+      let shown = await waitOpened(game, 1);
+      if (index === 0) {
+        const listed = await game.page.locator("#level-map option").allTextContents();
+        check(listed.join("|") === "maps/another cave.tmx|maps/cave level.tmx", `${what}: the maps listed are ${listed}`);
+        await game.page.locator("#level-map").selectOption(NESTED.map);
+        shown = await waitOpened(game, 2);
+      }
+      check(shown.map === NESTED.map, `${what}: the page opened ${shown.map}`);
+      check(shown.report === said.json,
+        `${what}: the page's report differs from pipwick-mapcheck --json's:\n${shown.report}\n${said.json}`);
+      const found = JSON.parse(said.json).maps[0];
+      if (folderCase.code) check(found.error.code === folderCase.code, `${what}: the checker's code is ${found.error.code}`);
+      for (const words of folderCase.words ? folderCase.words(found) : []) {
+        check(shown.words.includes(words), `${what}: the report does not say "${words}":\n${shown.words}`);
+      }
+      const preview = await previewPicture(game);
+      if (folderCase.plays) {
+        check(said.view && preview, `${what}: no first frame, from --view (${!!said.view}) or the page (${!!preview})`);
+        const previewDifference = meanDifference(preview, said.view);
+        check(previewDifference < 0.5, `${what}: the page's first frame differs from --view's by ${previewDifference}`);
+        const played = await checkPlaysAsViewed(game, said.view, what);
+        console.log(`level lab: ${what}: report as the checker's; first frame off --view by ` +
+          `${previewDifference.toFixed(3)} (preview), ${played.toFixed(3)} (played) per channel`);
+      } else {
+        await checkErrorScreen(game, what);
+        console.log(`level lab: ${what}: report as the checker's, and the error screen on Start`);
+      }
+    }
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// Files dropped on the page, all in one folder, open as a picked folder does.
+export async function caseDroppedFiles(context, url, { mapcheck, dataDir }) {
+  const scratch = mkdtempSync(join(tmpdir(), "pipwick-level-drop-"));
+  try {
+    const folder = writeLevel(join(scratch, "dropped"), dataDir, FLAT);
+    const said = checkerSays(mapcheck, folder, FLAT.map);
+    const game = await GamePage.open(context, url);
+    const files = levelFiles(dataDir, FLAT).map(([path, content]) => [path, Buffer.from(content).toString("base64")]);
+    const transfer = await game.page.evaluateHandle((dropped) => {
+      const transfer = new DataTransfer();
+      for (const [name, base64] of dropped) {
+        transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+      }
+      return transfer;
+    }, files);
+    await game.page.dispatchEvent("body", "drop", { dataTransfer: transfer });
+    const shown = await waitOpened(game, 1);
+    check(shown.report === said.json, `dropped files: the report differs from the checker's:\n${shown.report}`);
+    await checkPlaysAsViewed(game, said.view, "dropped files");
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+// ---- a folder watched through a directory handle ----------------------------------------------
+// Writes files into the page's own storage, in `folderName`, each as one save; resolves once all
+// are closed (saved).
+async function saveInPage(game, folderName, files) {
+  const encoded = files.map(([path, content]) => [path, Buffer.from(content).toString("base64")]);
+  await game.page.evaluate(async ({ folderName, encoded }) => {
+    const root = await navigator.storage.getDirectory();
+    const folder = await root.getDirectoryHandle(folderName, { create: true });
+    for (const [path, base64] of encoded) {
+      const segments = path.split("/");
+      let at = folder;
+      for (const segment of segments.slice(0, -1)) at = await at.getDirectoryHandle(segment, { create: true });
+      const file = await at.getFileHandle(segments.at(-1), { create: true });
+      const writable = await file.createWritable();
+      await writable.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+      await writable.close();
+    }
+  }, { folderName, encoded });
+}
+
+// Saves the map and waits for the game to say `pattern` about it; resolves to the milliseconds
+// from the save to the game's line.
+export async function saveAndWait(game, text, pattern, what) {
+  const before = game.count(pattern);
+  await saveInPage(game, "watched level", [[NESTED.map, text]]);
+  const saved = Date.now();
+  await game.waitLogCount(pattern, before + 1, what);
+  return Date.now() - saved;
+}
+
+export const RELOADED = /WATCH: reloaded maps\/cave level\.tmx/;
+const NOT_LOADED = /WATCH: maps\/cave level\.tmx did not load/;
+
+// Opens the level folder `watched level` of the page's storage as the picker's handle would be,
+// and starts it; resolves once the game watches it.
+export async function watchStoredLevel(game, dataDir) {
+  await saveInPage(game, "watched level", levelFiles(dataDir));
+  await game.page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    window.pipwickLevelLab.watchFolder(await root.getDirectoryHandle("watched level"));
+  });
+  await waitOpened(game, 1);
+  const watching = game.count(/WATCH: watching/);
+  const before = await startOpenedLevel(game);
+  await game.waitLogCount(LAB_LEVEL_LOADED, before + 1, "the watched level to start");
+  await game.waitLogCount(/WATCH: watching/, watching + 1, "the game to watch the level");
+}
+
+const reportOf = (game) => game.page.evaluate(() => JSON.parse(document.getElementById("level-report").dataset.report).maps[0]);
+const bannerShown = (shot) => isRed(...shot.pixel(5, 5));
+
+export async function caseWatchedFolder(context, url, { dataDir }) {
+  const game = await GamePage.open(context, url);
+  await watchStoredLevel(game, dataDir);
+  const first = await game.stillShot("the watched level did not settle");
+
+  // The rock step moves left: the level reloads in place, and the report follows.
+  const latency = await saveAndWait(game, levelFiles(dataDir, NESTED, { stepAt: 20 })[0][1], RELOADED,
+    "the save to reload the level");
+  const moved = await game.stillShot("the reloaded level did not settle");
+  const changed = first.differenceBox(moved);
+  check(changed && changed.left >= 790 && changed.left <= 810 && changed.bottom <= 675,
+    `the save did not move the rock step to x 800: ${JSON.stringify(changed)}`);
+  await game.waitPage(() => JSON.parse(document.getElementById("level-report").dataset.report).maps[0].cells === 260,
+    "the report to count the saved map's cells");
+
+  // A broken save keeps the last good map under the banner, and the report says why.
+  await saveAndWait(game, levelFiles(dataDir, NESTED, { stepAt: 20, extra: OBJECT_LAYER })[0][1], NOT_LOADED,
+    "the broken save to be refused");
+  check(bannerShown(await game.stillShot("the banner did not settle")), "a broken save shows no banner");
+  await game.waitPage(() => JSON.parse(document.getElementById("level-report").dataset.report).maps[0].error,
+    "the report to give the broken save's error");
+  check((await reportOf(game)).error.code === "object-layer", "the report does not name the object layer");
+
+  await saveAndWait(game, levelFiles(dataDir)[0][1], RELOADED, "the mended save to reload");
+  const mended = await game.stillShot("the mended level did not settle");
+  check(!bannerShown(mended) && !first.differenceBox(mended), "the mended save does not show the first level again");
+  console.log(`level lab: a save through the directory handle reloaded the level ${latency} ms later`);
+}
+
+// ---- a level by address ----------------------------------------------------------------------
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+
+// Serves each folder of `routes` ({ "/game/": folder }) and notes every path asked for.
+function serveFolders(routes) {
+  const asked = [];
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://here").pathname);
+    asked.push(path);
+    const [prefix, folder] = Object.entries(routes).find(([start]) => path.startsWith(start)) ?? [];
+    const file = folder && resolve(folder, `.${sep}${path.slice(prefix.length)}`);
+    if (!file || !file.startsWith(resolve(folder) + sep)) {
+      response.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = readFileSync(file);
+      response.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" }).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((done) => server.listen(0, "127.0.0.1", () => {
+    done({ url: `http://127.0.0.1:${server.address().port}`, asked, close: () => server.close() });
+  }));
+}
+
+export async function caseLevelByAddress(context, _pageUrl, { buildDir, mapcheck, dataDir }) {
+  const scratch = mkdtempSync(join(tmpdir(), "pipwick-level-address-"));
+  const levels = join(scratch, "levels");
+  const folder = writeLevel(join(levels, "cave"), dataDir, FLAT);
+  // A second map whose sky lies above its folder, where nothing may be fetched from.
+  const escaping = levelFiles(dataDir, FLAT, { sky: "../secret sky.png" })[0][1];
+  writeFileSync(join(folder, "escaping.tmx"), escaping);
+  writeFileSync(join(levels, "secret sky.png"), readFileSync(join(dataDir, "sky.png")));
+  const said = checkerSays(mapcheck, folder, FLAT.map);
+  const served = await serveFolders({ "/game/": buildDir, "/levels/": levels });
+  try {
+    const page = (a) => `${served.url}/game/index.html?level=${encodeURIComponent(a)}`;
+    const game = new GamePage(context.pages()[0] || (await context.newPage()));
+    await game.load(page("/levels/cave/cave level.tmx"));
+    const shown = await waitOpened(game, 1);
+    check(shown.report === said.json, `?level=: the report differs from the checker's:\n${shown.report}`);
+    check(shown.problems === "", `?level=: the page says of its files: ${shown.problems}`);
+    await checkPlaysAsViewed(game, said.view, "?level=");
+
+    await game.load(page("/levels/cave/escaping.tmx"));
+    const refused = await waitOpened(game, 1);
+    check(refused.problems.includes("../secret sky.png: not read, as it lies outside the level's folder"),
+      `?level=: a file above the level's folder is not refused: ${refused.problems}`);
+    check(!served.asked.some((path) => path.includes("secret")), `?level=: the page asked for ${served.asked}`);
+
+    await game.load(page("/levels/cave/no such map.tmx"));
+    await game.waitPage(() => /could not be opened/.test(document.getElementById("level-status").textContent),
+      "?level= to say that the map did not come");
+    const status = await game.page.locator("#level-status").textContent();
+    check(status.includes("no such map.tmx: the server answered 404"), `?level= of a missing map says: ${status}`);
+  } finally {
+    served.close();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
