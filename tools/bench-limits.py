@@ -27,8 +27,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import e2e  # noqa: E402
 import test_faults  # noqa: E402  (huge_png, grow_to, overwrite)
 
-LOADED = r"INFO: TEXTURE: loaded Data/pipwick\.png"
-REFUSED = r"INFO: ERROR SCREEN: "
+LOADED = r"INFO: LEVEL: started Data/Level 1\.tmj: "
+REFUSED = r"ERROR: ERROR SCREEN: "
 ENDED = f"({LOADED}|{REFUSED})"
 
 
@@ -69,9 +69,9 @@ def huge_tileset(gigabytes):
 CASES = [
     ("level assets as shipped", None, LOADED),
     ("pipwick.png 20000 x 20000", test_faults.overwrite("pipwick.png", test_faults.huge_png(20000, 20000)),
-     r"INFO: ERROR SCREEN: "),
+     r"ERROR: ERROR SCREEN: "),
     ("footstep-grass-A.mp3 of 64 MiB + 1", test_faults.grow_to("footstep-grass-A.mp3", 64 * 1024 * 1024 + 1),
-     r"INFO: ERROR SCREEN: "),
+     r"ERROR: ERROR SCREEN: "),
 ]
 
 

@@ -20,8 +20,8 @@ for bench in "$bench_dir"/bench_*; do
   [ -f "$bench" ] && [ -x "$bench" ] || continue
   found=1
   echo "=== $(basename "$bench")"
-  # The engine's log lines would bury the figures; other messages (errors) still show.
-  "$bench" 2> >(grep -v '^INFO: ' >&2) || failed+=("$(basename "$bench")")
+  # The engine's information lines (stdout) would bury the figures; its warnings still show.
+  "$bench" > >(grep -v '^INFO: ') || failed+=("$(basename "$bench")")
   wait
   echo
 done

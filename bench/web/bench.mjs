@@ -147,7 +147,7 @@ await withBrowser(buildDir, { width: 1600, height: 900 }, async (context, url) =
   await game.moveMouse(5, 5);
   const costs = [["menu", frameCost(await traceFor(game.page, TRACE_MS))]];
   await game.click(...START_BUTTON_CENTRE);
-  await game.waitLogCount(/TEXTURE: loaded Data\/pipwick\.png/, 1, "the level to load");
+  await game.waitLogCount(/LEVEL: started Data\/Level 1\.tmj: /, 1, "the level to load");
   await game.moveMouse(5, 5);
   costs.push(["level, standing", frameCost(await traceFor(game.page, TRACE_MS))]);
   await game.page.keyboard.down("ArrowRight");

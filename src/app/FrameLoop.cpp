@@ -104,8 +104,8 @@ void FrameLoop::fail() noexcept {
     try {
         next_.reset();
         current_.reset();
-        engine::logInfo("ERROR SCREEN: %s", errorText_);
-        if (reasonText_[0] != '\0') engine::logInfo("ERROR SCREEN: %s", reasonText_);
+        engine::logError("ERROR SCREEN: %s", errorText_);
+        if (reasonText_[0] != '\0') engine::logError("ERROR SCREEN: %s", reasonText_);
     } catch (...) {
     }
     engine::setExitKey(engine::KEY_ESCAPE);

@@ -94,7 +94,7 @@ std::vector<tilemap::MapWarning> warningsOf(const tiled::Map* map, const std::st
 
 void logWarnings(const std::string& mapFile, const std::vector<tilemap::MapWarning>& warnings) {
     for (const tilemap::MapWarning& warning : warnings) {
-        engine::logInfo("WATCH: %s: warning: %s", mapFile.c_str(), warning.text.c_str());
+        engine::logWarning("WATCH: %s: warning: %s", mapFile.c_str(), warning.text.c_str());
     }
 }
 
@@ -151,8 +151,8 @@ bool LevelWatch::reload(TileMap2DScene& level) {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         failure_ = describe(error);
-        engine::logInfo("WATCH: %s did not load, keeping the last good map: %s", mapFile_.c_str(),
-                        bannerText(messageOf(error)).c_str());
+        engine::logWarning("WATCH: %s did not load, keeping the last good map: %s", mapFile_.c_str(),
+                           bannerText(messageOf(error)).c_str());
         watchFiles(files);  // and what the last good map used, so fixing any of them is seen
         return false;
     }

@@ -24,6 +24,7 @@ namespace capture {
 namespace {
 
 using engine::logInfo;
+using engine::logWarning;
 
 // Captures are numbered from 000; an existing file is never replaced, the next free number is.
 // Nothing when the folder cannot say whether a name is taken (then `what` is logged as unnamed).
@@ -33,7 +34,7 @@ std::optional<std::string> nextFreeName(const char* pattern, const char* what) {
         std::error_code error;
         if (std::filesystem::exists(name, error)) continue;
         if (!error) return name;
-        logInfo("CAPTURE: Could not choose a name for the %s: %s", what, error.message().c_str());
+        logWarning("CAPTURE: Could not choose a name for the %s: %s", what, error.message().c_str());
         return std::nullopt;
     }
 }
@@ -49,7 +50,7 @@ bool readFrame(detail::RgbFrame& frame) {
     frame.height = size.y;
     frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
     if (!engine::readPixelsRgb(0, 0, frame.width, frame.height, frame.pixels.data())) {
-        logInfo("CAPTURE: Could not read the frame: %s", SDL_GetError());
+        logWarning("CAPTURE: Could not read the frame: %s", SDL_GetError());
         return false;
     }
     return true;
@@ -88,13 +89,13 @@ void writeScreenshot(const std::string& name) {
     std::vector<std::uint8_t> png;
     SDL_RWops* stream = surface ? appendingTo(png) : nullptr;
     if (stream == nullptr || IMG_SavePNG_RW(surface.get(), stream, 1) != 0) {
-        logInfo("CAPTURE: Could not write %s: %s", name.c_str(), IMG_GetError());
+        logWarning("CAPTURE: Could not write %s: %s", name.c_str(), IMG_GetError());
         return;
     }
     detail::CaptureFile file(name);
     file.write(png.data(), png.size());
     if (!file.commit()) {
-        logInfo("CAPTURE: Could not write %s: %s", name.c_str(), file.failure().c_str());
+        logWarning("CAPTURE: Could not write %s: %s", name.c_str(), file.failure().c_str());
         return;
     }
     logInfo("CAPTURE: Screenshot written: %s (%d x %d)", name.c_str(), frame.width, frame.height);
@@ -108,7 +109,7 @@ void saveScreenshot() {
     try {
         writeScreenshot(*name);
     } catch (const std::exception& error) {
-        logInfo("CAPTURE: Could not write %s: %s", name->c_str(), error.what());
+        logWarning("CAPTURE: Could not write %s: %s", name->c_str(), error.what());
     }
 }
 
@@ -291,7 +292,7 @@ void GifRecording::complete() {
     queue_.close();
     if (worker_.joinable()) worker_.join();
     if (!encoder_.finish()) {
-        logInfo("CAPTURE: Could not write %s: %s", name_.c_str(), encoder_.failure().c_str());
+        logWarning("CAPTURE: Could not write %s: %s", name_.c_str(), encoder_.failure().c_str());
         return;
     }
     if (framesLeftOut_ == 0) {
@@ -326,7 +327,7 @@ void Captures::takeFrame() noexcept {
     } catch (const std::exception& error) {
         // Only a recording can still fail out here (its thread, its memory): it ends now.
         const std::string name = recording_ ? recording_->name() : "the recording";
-        logInfo("CAPTURE: Could not write %s: %s", name.c_str(), error.what());
+        logWarning("CAPTURE: Could not write %s: %s", name.c_str(), error.what());
         recording_.reset();
     }
 }
@@ -346,7 +347,7 @@ void Captures::startRecording() {
     try {
         recording_ = std::make_unique<detail::GifRecording>(*name, size.x, size.y);
     } catch (const std::exception& error) {
-        logInfo("CAPTURE: Could not write %s: %s", name->c_str(), error.what());
+        logWarning("CAPTURE: Could not write %s: %s", name->c_str(), error.what());
         return;
     }
     if (recording_->failed()) {
@@ -372,7 +373,7 @@ void Captures::finishRecording() noexcept {
     try {
         recording_->finish();
     } catch (const std::exception& error) {
-        logInfo("CAPTURE: Could not write %s: %s", recording_->name().c_str(), error.what());
+        logWarning("CAPTURE: Could not write %s: %s", recording_->name().c_str(), error.what());
     }
     recording_.reset();
 }

@@ -120,7 +120,14 @@ std::string textFormat(const char* format, ...) __attribute__((format(printf, 1,
 std::string directoryPath(const std::string& path);
 
 // ---- Log (log.cpp) ----------------------------------------------------------------------
-void logInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));  ///< "INFO: ..." line on stderr
+// What the game tells a player or a designer goes to stdout, one line for each thing worth
+// knowing; what went wrong goes to stderr, so that a tool that counts stderr's lines as errors
+// (an editor running the game) sees only real ones.
+void logInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));     ///< "INFO: ..." line on stdout
+void logWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));  ///< "WARNING: ..." line on stderr
+void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));    ///< "ERROR: ..." line on stderr
+/// "INFO: ..." on stdout only when PIPWICK_LOG=all: each picture and sound loaded and released
+void logDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- Message box (message_box.cpp) -----------------------------------------------------
 bool showErrorBox(const std::string& title,

@@ -10,4 +10,7 @@ public:
     ~PipwickScene() override;      ///< releases the map, then the character and the camera
 
     void init() override;  ///< sets the ground line and camera, loads the map, places the character
+
+private:
+    bool started_ = false;  // init finished: the log has said so, and says so again when the level goes
 };

@@ -224,16 +224,20 @@ class Session:
         env = dict(os.environ)
         env.pop("SDL_RENDER_DRIVER", None)
         env.update(DISPLAY=self.xvfb.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        # The log's every picture and sound, for the tests that count what is loaded and released.
+        env["PIPWICK_LOG"] = "all"
         # In a sanitized build, leaks are judged by check_sanitizer_report, not by the exit
         # status, which stays the game's own.
         env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "exitcode=0"]))
         env.update(overrides)
         return env
 
-    def start_game(self, wait_for_window=True, cwd=None, args=(), terminal=False, **env):
+    def start_game(self, wait_for_window=True, cwd=None, args=(), terminal=False, errors_apart=False, **env):
         """Starts the game in the scratch directory (or `cwd`, which must hold Data/ too), with
         command-line `args`; by default waits until its window shows. With `terminal`, its
-        output goes to a pseudo-terminal, as when started from a shell, and from there to the log."""
+        output goes to a pseudo-terminal, as when started from a shell, and from there to the log.
+        The log holds stdout and stderr as they come; with `errors_apart`, stderr goes to a file
+        of its own instead (errors_text)."""
         self.stop_game()
         self.game_dir = cwd or self.workdir
         self._log = open(os.path.join(self.workdir, "stderr.log"), "wb")
@@ -241,9 +245,12 @@ class Session:
         output = self._log
         if terminal:
             controller, output = pty.openpty()
+        errors = open(os.path.join(self.workdir, "errors.log"), "wb") if errors_apart else subprocess.STDOUT
         self.game = subprocess.Popen([self.binary, *args], cwd=self.game_dir, env=self.env(**env),
                                      stdin=subprocess.DEVNULL, stdout=output,
-                                     stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+                                     stderr=errors, preexec_fn=_die_with_parent)
+        if errors_apart:
+            errors.close()
         if terminal:
             os.close(output)
             self._copier = threading.Thread(target=_copy_until_closed, args=(controller, self._log), daemon=True)
@@ -319,6 +326,14 @@ class Session:
             return ""
         with open(path, "rb") as log:
             return log.read().decode(errors="replace")
+
+    def errors_text(self):
+        """What the game wrote on stderr, when it was started with `errors_apart`."""
+        path = os.path.join(self.workdir or "", "errors.log")
+        if not self.workdir or not os.path.exists(path):
+            return ""
+        with open(path, "rb") as errors:
+            return errors.read().decode(errors="replace")
 
     def count_log(self, pattern):
         return len(re.findall(pattern, self.log_text(), re.MULTILINE))
@@ -462,10 +477,23 @@ def centre(rect):
     return x + w // 2, y + h // 2
 
 
-def start_level(session, sheet="Data/pipwick.png", at=None):
+LEVEL = "Data/Level 1.tmj"
+
+
+def level_started(level=LEVEL):
+    """The log's line for the level `level` once it has loaded."""
+    return r"INFO: LEVEL: started " + re.escape(level) + ": "
+
+
+def level_left(level=LEVEL):
+    """The log's line for the level `level` once it has let go of everything it loaded."""
+    return r"INFO: LEVEL: left " + re.escape(level) + "$"
+
+
+def start_level(session, level=LEVEL, at=None):
     """Clicks "Start Game" (at window point `at` when the frame is scaled, else where the frame has
-    it) and waits until the level has loaded its character from `sheet`."""
-    loaded = r"TEXTURE: loaded " + re.escape(sheet) + " "
+    it) and waits until the level `level` has loaded."""
+    loaded = level_started(level)
     before = session.count_log(loaded)
     session.click(*(at or centre(START_BUTTON)))
     session.wait_log_count(loaded, before + 1, "the level to load")
@@ -473,9 +501,9 @@ def start_level(session, sheet="Data/pipwick.png", at=None):
     session.move_mouse(5, 5)
 
 
-def back_to_menu(session, sheet="Data/pipwick.png"):
-    """Escape in the level: waits until the level's character (from `sheet`) has been released."""
-    unloaded = r"TEXTURE: unloaded " + re.escape(sheet) + "$"
+def back_to_menu(session, level=LEVEL):
+    """Escape in the level: waits until the level `level` has let go of what it loaded."""
+    unloaded = level_left(level)
     before = session.count_log(unloaded)
     session.key("Escape")
     session.wait_log_count(unloaded, before + 1, "the level to close")

@@ -207,7 +207,7 @@ def case_recording_through_error_screen(binary, source_dir):
         press_control_f12(session)
         session.wait_log_count(r"CAPTURE: Recording started: screenrec000\.gif", 1, "the recording to start")
         session.click(*e2e.centre(e2e.START_BUTTON))
-        session.wait_log_count(r"INFO: ERROR SCREEN: ", 1, "the error screen")
+        session.wait_log_count(r"ERROR: ERROR SCREEN: ", 1, "the error screen")
         time.sleep(0.3)
         session.key("Escape")
         check(session.wait_exit() == 1, "the error screen did not end the game with status 1")

@@ -240,9 +240,9 @@ def run_fault(binary, source_dir, tool, name, leave):
         shot = wait_for_error_screen(session)
         check_message(shot, reference, kind, message if not reason else f"{message}\n{reason}")
         check_all_released(session)
-        check(f"INFO: ERROR SCREEN: {message}" in session.log_text().splitlines() or kind == "prefix",
+        check(f"ERROR: ERROR SCREEN: {message}" in session.log_text().splitlines() or kind == "prefix",
               "the log does not keep the error screen's first line")
-        check(not reason or f"INFO: ERROR SCREEN: {reason}" in session.log_text().splitlines(),
+        check(not reason or f"ERROR: ERROR SCREEN: {reason}" in session.log_text().splitlines(),
               "the log does not keep the error screen's reason")
         # Keys that mean something in the level do nothing here; only Escape ends it.
         session.key("Right", "Up", "space")
@@ -394,7 +394,7 @@ def case_long_message(binary, source_dir, tool, box_tool=None):
         text = e2e.red_bbox(shot)
         check(text[2] <= e2e.WINDOW_SIZE[0] - TEXT_ORIGIN[0], f"the text reaches past the right margin: {text}")
         check(text[3] > TEXT_ORIGIN[1] + 2 * LINE_HEIGHT, f"the message and its reason take under three lines: {text}")
-        check(f"INFO: ERROR SCREEN: {message}" in session.log_text().splitlines(),
+        check(f"ERROR: ERROR SCREEN: {message}" in session.log_text().splitlines(),
               "the log does not keep the whole message on one line")
         session.key("Escape")
         check(session.wait_exit() == 1, "Escape on the error screen did not end the game with status 1")

@@ -103,12 +103,12 @@ def case_plays_from_empty_folder(binary, source_dir, cmake):
                   f"the desktop entry's StartupWMClass is {startup_wm_class(prefix)}, the window's class {wm_class}")
             menu = session.screenshot()  # written to the empty folder: the working directory stayed
             check(e2e.shows_title(menu), "the menu's title is not shown")
-            e2e.start_level(session, sheet=os.path.join(data, "pipwick.png"))
+            e2e.start_level(session, level=os.path.join(data, "Level 1.tmj"))
             check(session.count_log(r"TEXTURE: loaded " + data + "/sky.png ") == 1,
                   "the level's images were not read from the installed data folder")
             level = session.screenshot()
             check(e2e.difference_bbox(menu, level) is not None, "the level looks like the menu")
-            e2e.back_to_menu(session, sheet=os.path.join(data, "pipwick.png"))
+            e2e.back_to_menu(session, level=os.path.join(data, "Level 1.tmj"))
             session.key("Escape")
             check(session.wait_exit() == 0, "Escape twice did not end the game with status 0")
             made = sorted(os.listdir(session.workdir))
@@ -120,10 +120,10 @@ def case_plays_from_empty_folder(binary, source_dir, cmake):
 
 def start_up(program, cwd):
     """Runs the program where no window can open, with a map that is not there, so that it
-    ends right after choosing its data folder; returns its stderr."""
+    ends right after choosing its data folder; returns its output, stdout then stderr."""
     result = e2e.run_headless(program, ["--level", "not-here.tmj"], cwd)
     check(result.returncode == 1, f"exit status {result.returncode}, not 1:\n{result.stderr}")
-    return result.stderr
+    return result.stdout + result.stderr
 
 
 def case_data_folder_choice(binary, source_dir, cmake):
@@ -143,17 +143,17 @@ def case_data_folder_choice(binary, source_dir, cmake):
                            ("a Data/ holding the level", touch("Level 1.tmj"))):
             make()
             expected = "Data" if "level" in what else data
-            stderr = start_up(installed, work)
-            check(f"INFO: DATA: reading the game's files from {expected}" in stderr.splitlines(),
-                  f"with {what} in the working directory the game did not read from {expected}:\n{stderr}")
+            said = start_up(installed, work)
+            check(f"INFO: DATA: reading the game's files from {expected}" in said.splitlines(),
+                  f"with {what} in the working directory the game did not read from {expected}:\n{said}")
 
         shutil.rmtree(os.path.join(work, "Data"))
         os.remove(os.path.join(data, "Level 1.tmj"))
-        stderr = start_up(installed, work)
+        said = start_up(installed, work)
         looked = ", ".join(["Data", os.path.join(prefix, "bin", "Data"), data])
         expected = f"pipwick: no data folder: none of {looked} holds Level 1.tmj"
-        check(expected in stderr.splitlines(), f"no line {expected!r} on stderr:\n{stderr}")
-        check("WINDOW" not in stderr, f"a window was opened without a data folder:\n{stderr}")
+        check(expected in said.splitlines(), f"no line {expected!r} in the output:\n{said}")
+        check("WINDOW" not in said, f"a window was opened without a data folder:\n{said}")
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
         shutil.rmtree(work, ignore_errors=True)

@@ -14,6 +14,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 import e2e
 from e2e import check
@@ -83,7 +84,7 @@ def end_by_closing_the_level(session):
 def end_on_the_error_screen(session):
     os.remove(session.data_path("pipwick.png"))
     session.click(*e2e.centre(e2e.START_BUTTON))
-    session.wait_log_count(r"INFO: ERROR SCREEN: ", 1, "the error screen")
+    session.wait_log_count(r"ERROR: ERROR SCREEN: ", 1, "the error screen")
     session.key("Escape")
     return 1
 
@@ -106,7 +107,46 @@ def case_closes_in_order(binary, source_dir):
             check(not held(session.log_text()), f"{end.__name__}: resources still loaded at exit")
 
 
-CASES = {"enter_and_leave": case_enter_and_leave, "closes_in_order": case_closes_in_order}
+# What a clean play says, and nothing else: the data folder, the window and the sound, the level
+# coming and going, the screenshot, and the closing.
+CLEAN_PLAY_LINES = [
+    r"INFO: DATA: reading the game's files from Data",
+    r"INFO: WINDOW: .*",
+    r"INFO: AUDIO: Device opened: .*",
+    r"INFO: LEVEL: started Data/Level 1\.tmj: \d+ pictures and 2 sounds loaded in \d+ ms",
+    r"INFO: CAPTURE: Screenshot written: screenshot\d+\.png \(1600 x 900\)",
+    r"INFO: LEVEL: left Data/Level 1\.tmj",
+    r"INFO: AUDIO: Device closed",
+    r"INFO: WINDOW: Closed",
+]
+
+
+def case_clean_play(binary, source_dir):
+    """A play in which nothing goes wrong writes nothing on stderr, so that an editor that runs the
+    game and counts stderr's lines as errors counts none; stdout says what happened, a line for
+    each thing, not one for each picture or sound."""
+    with e2e.Session(binary, source_dir) as session:
+        session.start_game(errors_apart=True, PIPWICK_LOG="")
+        e2e.start_level(session)
+        session.key_down("Right")
+        time.sleep(0.3)
+        session.key_up("Right")
+        session.key("Up")
+        session.screenshot()
+        e2e.back_to_menu(session)
+        session.key("Escape")
+        check(session.wait_exit() == 0, "Escape twice did not end the game with status 0")
+        errors = session.errors_text()
+        check(errors == "", f"a clean play wrote on stderr:\n{errors}")
+        said = session.log_text().splitlines()
+        unknown = [line for line in said if not any(re.fullmatch(known, line) for known in CLEAN_PLAY_LINES)]
+        check(not unknown, f"lines a clean play should not need:\n" + "\n".join(unknown))
+        check(len(said) <= 12, f"{len(said)} lines for a clean play:\n" + "\n".join(said))
+        print(f"a clean play: {len(said)} lines on stdout, none on stderr:\n" + "\n".join(said))
+
+
+CASES = {"enter_and_leave": case_enter_and_leave, "closes_in_order": case_closes_in_order,
+         "clean_play": case_clean_play}
 
 if __name__ == "__main__":
     sys.exit(e2e.run_cases(CASES, sys.argv))

@@ -148,9 +148,8 @@ def case_keyboard(binary, source_dir):
         fresh_menu(session)
         session.key("Down")
         check_focus(session.screenshot(), e2e.START_BUTTON, e2e.QUIT_BUTTON, "after Down")
-        loaded = r"TEXTURE: loaded Data/pipwick\.png "
         session.key("Return")
-        session.wait_log_count(loaded, 1, "the level to load")
+        session.wait_log_count(e2e.level_started(), 1, "the level to load")
         e2e.back_to_menu(session)
         session.key("Down", "Down")
         check_focus(session.screenshot(), e2e.QUIT_BUTTON, e2e.START_BUTTON, "after Down, Down")

@@ -41,14 +41,14 @@ def case_level_elsewhere(binary, source_dir):
             level.write("not a map")  # the game's own level would fail to load if it were read
 
         session.start_game(args=["--level", "my maps/meadow.tmj"])
-        e2e.start_level(session)
+        e2e.start_level(session, level="my maps/meadow.tmj")
         check(session.count_log(r"TEXTURE: loaded \./my maps/sky\.png ") == 1,
               "the map's images were not read from its own folder")
         shot = session.screenshot()
         for point in SKY_POINTS:
             check(shot.getpixel(point) == OTHER_SKY,
                   f"the sky at {point} is {shot.getpixel(point)}, not the other map's {OTHER_SKY}")
-        e2e.back_to_menu(session)
+        e2e.back_to_menu(session, level="my maps/meadow.tmj")
         session.key("Escape")
         check(session.wait_exit() == 0, "Escape twice did not end the game with status 0")
 
@@ -60,7 +60,7 @@ def case_unknown_option(binary, source_dir):
         check(result.returncode == 2, f"{args}: exit status {result.returncode}, not 2")
         check("usage: pipwick" in result.stderr, f"{args}: no usage on stderr:\n{result.stderr}")
         check(result.stdout == "", f"{args}: wrote to stdout:\n{result.stdout}")
-        check("WINDOW" not in result.stderr, f"{args}: a window was opened:\n{result.stderr}")
+        check("WINDOW" not in result.stdout + result.stderr, f"{args}: a window was opened:\n{result.stdout}{result.stderr}")
 
 
 def case_help_and_version(binary, source_dir):
@@ -99,7 +99,7 @@ def case_start(binary, source_dir):
     check(all(args == arguments[0] for args in arguments), f"the Tiled commands differ: {arguments}")
     with e2e.Session(binary, source_dir) as session:
         session.start_game(args=arguments[0])
-        session.wait_log_count(r"TEXTURE: loaded Data/pipwick\.png ", 1, "the level to load without a click")
+        session.wait_log_count(e2e.level_started(), 1, "the level to load without a click")
         session.wait_log_count(r"WATCH: watching \d+ files of Data/Level 1\.tmj", 1, "the watch to follow the level")
         session.move_mouse(5, 5)
         started = e2e.screenshot_when_still(session, 0.2, "the level never stood still")
@@ -129,7 +129,8 @@ def case_level_unreadable(binary, source_dir):
                 check(result.returncode == 1, f"{args}: exit status {result.returncode}, not 1")
                 check(f"pipwick: {name}: {reason}" in result.stderr.splitlines(),
                       f"{args}: no line 'pipwick: {name}: {reason}' on stderr:\n{result.stderr}")
-                check("WINDOW" not in result.stderr, f"{args}: a window was opened:\n{result.stderr}")
+                check("WINDOW" not in result.stdout + result.stderr,
+                      f"{args}: a window was opened:\n{result.stdout}{result.stderr}")
 
 
 CASES = {

@@ -18,8 +18,8 @@ export const WINDOW_SIZE = { width: 1600, height: 900 };
 export const START_BUTTON = { x: 660, y: 450, w: 280, h: 70 };
 export const QUIT_BUTTON = { x: 660, y: 530, w: 280, h: 70 };
 export const GROUND_Y = 675;
-export const LEVEL_LOADED = /TEXTURE: loaded Data\/pipwick\.png/;
-export const LEVEL_CLOSED = /TEXTURE: unloaded Data\/pipwick\.png/;
+export const LEVEL_LOADED = /LEVEL: started Data\/Level 1\.tmj: /;
+export const LEVEL_CLOSED = /LEVEL: left Data\/Level 1\.tmj$/;
 export const centre = (rect) => [rect.x + Math.floor(rect.w / 2), rect.y + Math.floor(rect.h / 2)];
 export const CHROMIUM = process.env.PIPWICK_CHROMIUM || "/usr/bin/chromium";
 // Generous limits: CI may run this next to other work on two cores.

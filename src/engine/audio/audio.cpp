@@ -32,10 +32,10 @@ AudioDevice::AudioDevice() {
     if (deviceOpen()) throw EngineError("Failed to initialize AudioDevice", "the audio device is already open");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw noDevice(SDL_GetError());
     const int decoders = Mix_Init(kDecoders);
-    if ((decoders & kDecoders) != kDecoders) logInfo("AUDIO: Some decoders are missing: %s", Mix_GetError());
+    if ((decoders & kDecoders) != kDecoders) logWarning("AUDIO: Some decoders are missing: %s", Mix_GetError());
     if (Mix_OpenAudio(kSampleRate, MIX_DEFAULT_FORMAT, kOutputChannels, kChunkSamples) != 0) {
         const std::string reason = Mix_GetError();
-        logInfo("AUDIO: Could not open the device: %s", reason.c_str());
+        logWarning("AUDIO: Could not open the device: %s", reason.c_str());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw noDevice(reason.c_str());

@@ -45,7 +45,7 @@ void giveBackChannel(int channel) { livingSounds().channels.erase(channel); }
 void ensureMixerHas(int channel) {
     if (Mix_AllocateChannels(-1) > channel) return;
     if (Mix_AllocateChannels(channel + 1) <= channel) {
-        logInfo("SOUND: Could not open mixer channel %d: %s", channel, Mix_GetError());
+        logWarning("SOUND: Could not open mixer channel %d: %s", channel, Mix_GetError());
     }
 }
 
@@ -84,19 +84,19 @@ Sound::Sound(const std::string& file) : file_(file) {
     std::string reason;
     chunk_ = decodedSound(file, reason);
     if (chunk_ == nullptr) {
-        logInfo("SOUND: Could not load %s: %s", file.c_str(), reason.c_str());
+        logWarning("SOUND: Could not load %s: %s", file.c_str(), reason.c_str());
         throw EngineError(textFormat("Failed to load Sound from file: %s", file.c_str()), reason);
     }
     channel_ = takeChannel();
     ++livingSounds().count;
-    logInfo("SOUND: Loaded %s (%u bytes, %.3f s, channel %d)", file_.c_str(), chunk_->alen,
-            durationSeconds(), channel_);
+    logDetail("SOUND: Loaded %s (%u bytes, %.3f s, channel %d)", file_.c_str(), chunk_->alen, durationSeconds(),
+              channel_);
 }
 
 Sound::~Sound() {
     if (chunk_ == nullptr) return;
     if (isAudioDeviceReady() && channel_ < Mix_AllocateChannels(-1)) Mix_HaltChannel(channel_);
-    logInfo("SOUND: Released %s (%u bytes)", file_.c_str(), chunk_->alen);
+    logDetail("SOUND: Released %s (%u bytes)", file_.c_str(), chunk_->alen);
     Mix_FreeChunk(chunk_);
     giveBackChannel(channel_);
     --livingSounds().count;
@@ -124,7 +124,7 @@ void Sound::play() {
     ensureMixerHas(channel_);
     // Playing on a busy channel stops what it was playing: the sound starts over.
     if (Mix_PlayChannel(channel_, chunk_, 0) < 0) {
-        logInfo("SOUND: Could not play %s: %s", file_.c_str(), Mix_GetError());
+        logWarning("SOUND: Could not play %s: %s", file_.c_str(), Mix_GetError());
     }
     ++playCount_;
 }

@@ -92,7 +92,7 @@ Vector2 Presentation::windowToFrame(Vector2 point, bool scaled) const {
 void Presentation::toggleFullscreen() {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-        logInfo("WINDOW: Could not %s full screen: %s", fullscreen ? "leave" : "enter", SDL_GetError());
+        logWarning("WINDOW: Could not %s full screen: %s", fullscreen ? "leave" : "enter", SDL_GetError());
         return;
     }
     logInfo("WINDOW: %s full screen", fullscreen ? "Left" : "Entered");

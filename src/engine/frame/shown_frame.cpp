@@ -204,7 +204,7 @@ void ShownFrame::createTarget() {
     holdsLast_ = false;
     target_.reset(SDL_CreateTexture(renderer_, video_.targetFormat(), SDL_TEXTUREACCESS_TARGET, size().x, size().y));
     if (!target_) {
-        logInfo("WINDOW: Could not create the frame's %d x %d target: %s", size().x, size().y, SDL_GetError());
+        logWarning("WINDOW: Could not create the frame's %d x %d target: %s", size().x, size().y, SDL_GetError());
         return;
     }
     failures().check(SDL_SetTextureScaleMode(frameTarget(), SDL_ScaleModeNearest) == 0 &&

@@ -111,7 +111,7 @@ void Input::openGamepad(int deviceIndex) {
     if (isOpen(SDL_JoystickGetDeviceInstanceID(deviceIndex))) return;
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
     if (controller == nullptr) {
-        logInfo("INPUT: Gamepad %d could not be opened: %s", deviceIndex, SDL_GetError());
+        logWarning("INPUT: Gamepad %d could not be opened: %s", deviceIndex, SDL_GetError());
         return;
     }
     std::size_t slot = 0;

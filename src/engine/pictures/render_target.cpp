@@ -17,7 +17,7 @@ SDL_Texture* createTarget(int width, int height) {
             ? SDL_CreateTexture(video->renderer(), video->targetFormat(), SDL_TEXTUREACCESS_TARGET, width, height)
             : nullptr;
     if (texture == nullptr) {
-        logInfo("TARGET: could not create %d x %d: %s", width, height, SDL_GetError());
+        logWarning("TARGET: could not create %d x %d: %s", width, height, SDL_GetError());
         throw EngineError("Failed to create RenderTarget");
     }
     video->failures().check(SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest) == 0, "set how a target is drawn");
@@ -32,7 +32,7 @@ RenderTarget::RenderTarget(int width, int height)
 DrawingInto::DrawingInto(RenderTarget& target) : previous_(SDL_GetRenderTarget(detail::sdlRenderer())) {
     if (detail::ShownFrame* frame = detail::openFrame()) frame->drawingInto(target.texture().handle());
     if (SDL_SetRenderTarget(detail::sdlRenderer(), target.texture().handle()) != 0) {
-        logInfo("TARGET: could not draw into it: %s", SDL_GetError());
+        logWarning("TARGET: could not draw into it: %s", SDL_GetError());
         throw EngineError("Failed to draw into RenderTarget");
     }
 }

@@ -149,7 +149,7 @@ Texture::Texture(const std::string& file) : Texture(file, std::nullopt) {}
 
 Texture::Texture(const std::string& file, std::optional<Color> transparent) : file_(file) {
     const auto fail = [&](const std::string& reason) {
-        logInfo("TEXTURE: could not load %s: %s", file.c_str(), reason.c_str());
+        logWarning("TEXTURE: could not load %s: %s", file.c_str(), reason.c_str());
         return EngineError(textFormat("Failed to load Texture from file: %s", file.c_str()), reason);
     };
     detail::Video* video = detail::openVideo();
@@ -174,14 +174,14 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
     width_ = surface->w;
     height_ = surface->h;
     ++liveTextures();
-    logInfo("TEXTURE: loaded %s (%dx%d)", file.c_str(), width_, height_);
+    logDetail("TEXTURE: loaded %s (%dx%d)", file.c_str(), width_, height_);
 }
 
 Texture::Texture(SDL_Texture* opaqueHandle, int width, int height, std::string name)
     : handle_(opaqueHandle), width_(width), height_(height), opaque_(true), file_(std::move(name)) {
     ++liveTextures();
     // Paired with the destructor's "unloaded" line, so that the log alone tells what is alive.
-    logInfo("TEXTURE: created %s (%dx%d)", file_.c_str(), width_, height_);
+    logDetail("TEXTURE: created %s (%dx%d)", file_.c_str(), width_, height_);
 }
 
 Texture::~Texture() {
@@ -189,7 +189,7 @@ Texture::~Texture() {
     // The renderer takes its textures with it when it closes; only a live one still owns ours.
     if (detail::ShownFrame* frame = detail::openFrame()) frame->release(handle_);
     --liveTextures();
-    logInfo("TEXTURE: unloaded %s", file_.c_str());
+    logDetail("TEXTURE: unloaded %s", file_.c_str());
 }
 
 Texture::Texture(Texture&& other) noexcept

@@ -35,7 +35,7 @@ Font mapFontFile(const char* path) {
     const int reason = errno;
     if (fd >= 0) close(fd);
     if (bytes == MAP_FAILED) {
-        logInfo("TEXT: could not read the font %s: %s", path, std::strerror(reason));
+        logWarning("TEXT: could not read the font %s: %s", path, std::strerror(reason));
         return {};
     }
     logInfo("TEXT: font read from %s", path);

@@ -127,11 +127,11 @@ namespace detail {
 
 SizedFont::SizedFont(Video* video, const Font& font, int pixelSize) : video_(video), font_(openFont(font, pixelSize)) {
     if (!font_) {
-        logInfo("TEXT: could not open font: %s", TTF_GetError());
+        logWarning("TEXT: could not open font: %s", TTF_GetError());
         return;
     }
     if (TTF_SetFontSize(font_.get(), pointSizeForLineHeight(font_.get(), pixelSize)) != 0) {
-        logInfo("TEXT: could not size the font for %d px: %s", pixelSize, TTF_GetError());
+        logWarning("TEXT: could not size the font for %d px: %s", pixelSize, TTF_GetError());
         font_.reset();
         return;
     }

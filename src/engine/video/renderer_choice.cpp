@@ -124,7 +124,7 @@ bool isHeadlessDriver(std::string_view driver) {
 }
 
 [[noreturn]] void failToOpen(const std::string& reason) {
-    logInfo("WINDOW: Could not open: %s", reason.c_str());
+    logWarning("WINDOW: Could not open: %s", reason.c_str());
     throw EngineError(kOpenFailure, reason);
 }
 

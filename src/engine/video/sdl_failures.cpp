@@ -9,7 +9,7 @@ namespace engine::detail {
 
 bool SdlFailures::fail(const char* what) {
     any_ = true;
-    if (logged_.insert(what).second) logInfo("WINDOW: Could not %s: %s", what, SDL_GetError());
+    if (logged_.insert(what).second) logWarning("WINDOW: Could not %s: %s", what, SDL_GetError());
     return false;
 }
 
