@@ -320,20 +320,19 @@ class Session:
             self._log.close()
             self._log = None
 
-    def log_text(self):
-        path = os.path.join(self.workdir or "", "stderr.log")
+    def _text_of(self, name):
+        path = os.path.join(self.workdir or "", name)
         if not self.workdir or not os.path.exists(path):
             return ""
-        with open(path, "rb") as log:
-            return log.read().decode(errors="replace")
+        with open(path, "rb") as written:
+            return written.read().decode(errors="replace")
+
+    def log_text(self):
+        return self._text_of("stderr.log")
 
     def errors_text(self):
         """What the game wrote on stderr, when it was started with `errors_apart`."""
-        path = os.path.join(self.workdir or "", "errors.log")
-        if not self.workdir or not os.path.exists(path):
-            return ""
-        with open(path, "rb") as errors:
-            return errors.read().decode(errors="replace")
+        return self._text_of("errors.log")
 
     def count_log(self, pattern):
         return len(re.findall(pattern, self.log_text(), re.MULTILINE))
