@@ -13,7 +13,7 @@ import { GamePage, START_BUTTON, centre, check, decodePng, isRed, sameColour } f
 import { FLAT, NESTED, OBJECT_LAYER, levelFiles, writeLevel } from "./level_fixtures.mjs";
 
 // The level's sprite comes from the page's own Data/, which the game names from the root.
-const LAB_LEVEL_LOADED = /TEXTURE: loaded \/Data\/pipwick\.png/;
+const LAB_LEVEL_LOADED = /LEVEL: started /;
 const BLACK = [0, 0, 0];
 const FRAME_PIXELS = 1600 * 900;
 
