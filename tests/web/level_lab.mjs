@@ -12,8 +12,9 @@ import { extname, join, resolve, sep } from "node:path";
 import { GamePage, START_BUTTON, centre, check, decodePng, isRed, sameColour } from "./harness.mjs";
 import { FLAT, NESTED, OBJECT_LAYER, levelFiles, writeLevel } from "./level_fixtures.mjs";
 
-// The level's sprite comes from the page's own Data/, which the game names from the root.
+// The level's own lines in the log; the first frame drawn for the panel gives them too.
 const LAB_LEVEL_LOADED = /LEVEL: started /;
+const LAB_LEVEL_CLOSED = /LEVEL: left /;
 const BLACK = [0, 0, 0];
 const FRAME_PIXELS = 1600 * 900;
 
@@ -131,6 +132,11 @@ export async function caseLevelFolders(context, url, { mapcheck, dataDir }) {
         const previewDifference = meanDifference(preview, said.view);
         check(previewDifference < 0.5, `${what}: the page's first frame differs from --view's by ${previewDifference}`);
         const played = await checkPlaysAsViewed(game, said.view, what);
+        // Escape leads back to the menu, whose Start Game plays the opened level again.
+        const closed = game.count(LAB_LEVEL_CLOSED);
+        await game.key("Escape");
+        await game.waitLogCount(LAB_LEVEL_CLOSED, closed + 1, `${what}: Escape to leave the level`);
+        await checkPlaysAsViewed(game, said.view, `${what}, started again`);
         console.log(`level lab: ${what}: report as the checker's; first frame off --view by ` +
           `${previewDifference.toFixed(3)} (preview), ${played.toFixed(3)} (played) per channel`);
       } else {
@@ -278,9 +284,10 @@ export async function caseLevelByAddress(context, _pageUrl, { buildDir, mapcheck
   const scratch = mkdtempSync(join(tmpdir(), "pipwick-level-address-"));
   const levels = join(scratch, "levels");
   const folder = writeLevel(join(levels, "cave"), dataDir, FLAT);
-  // A second map whose sky lies above its folder, where nothing may be fetched from.
-  const escaping = levelFiles(dataDir, FLAT, { sky: "../secret sky.png" })[0][1];
-  writeFileSync(join(folder, "escaping.tmx"), escaping);
+  // A second map whose sky lies above its folder, where nothing may be fetched from, and a
+  // third whose sky the server does not have.
+  writeFileSync(join(folder, "escaping.tmx"), levelFiles(dataDir, FLAT, { sky: "../secret sky.png" })[0][1]);
+  writeFileSync(join(folder, "missing.tmx"), levelFiles(dataDir, FLAT, { sky: "no such sky.png" })[0][1]);
   writeFileSync(join(levels, "secret sky.png"), readFileSync(join(dataDir, "sky.png")));
   const said = checkerSays(mapcheck, folder, FLAT.map);
   const served = await serveFolders({ "/game/": buildDir, "/levels/": levels });
@@ -298,6 +305,11 @@ export async function caseLevelByAddress(context, _pageUrl, { buildDir, mapcheck
     check(refused.problems.includes("../secret sky.png: not read, as it lies outside the level's folder"),
       `?level=: a file above the level's folder is not refused: ${refused.problems}`);
     check(!served.asked.some((path) => path.includes("secret")), `?level=: the page asked for ${served.asked}`);
+
+    await game.load(page("/levels/cave/missing.tmx"));
+    const missing = await waitOpened(game, 1);
+    check(missing.problems.includes("no such sky.png: the server answered 404 Not Found"),
+      `?level=: a file the server does not have is not listed with why: ${missing.problems}`);
 
     await game.load(page("/levels/cave/no such map.tmx"));
     await game.waitPage(() => /could not be opened/.test(document.getElementById("level-status").textContent),
