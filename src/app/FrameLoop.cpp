@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/detail/TextWrap.hpp"
 #include "core/Scene.hpp"
 #include "engine/engine.hpp"
+#include "tilemap/map_advice.hpp"
 
 namespace {
 
@@ -104,9 +106,15 @@ void FrameLoop::fail() noexcept {
     try {
         next_.reset();
         current_.reset();
+        // Below the game's text: its reason, then the map checker's words for it.
+        const std::string advice = describeAdvice(error_);
+        belowText_ = reasonText_;
+        if (!advice.empty()) belowText_ += (belowText_.empty() ? "" : "\n") + advice;
         engine::logError("ERROR SCREEN: %s", errorText_);
-        if (reasonText_[0] != '\0') engine::logError("ERROR SCREEN: %s", reasonText_);
+        std::istringstream below(belowText_);
+        for (std::string line; std::getline(below, line);) engine::logError("ERROR SCREEN: %s", line.c_str());
     } catch (...) {
+        belowText_.clear();
     }
     engine::setExitKey(engine::KEY_ESCAPE);
 }
@@ -119,7 +127,7 @@ bool FrameLoop::showErrorFrame() noexcept {
     try {
         engine::beginDrawing();
         if (engine::isWindowShown()) {
-            drawErrorScreen(errorText_, reasonText_);
+            drawErrorScreen(errorText_, belowText_.empty() ? reasonText_ : belowText_.c_str());
             endFrame();
         }
         engine::endDrawing();
@@ -156,6 +164,18 @@ const char* describeReason(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const engine::EngineError& engineError) {
         return engineError.reason().c_str();
+    } catch (...) {
+        return "";
+    }
+}
+
+std::string describeAdvice(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const tilemap::MapAdvice& advice) {
+        std::string text;
+        for (const std::string& line : advice.advice()) text += (text.empty() ? "" : "\n") + line;
+        return text;
     } catch (...) {
         return "";
     }

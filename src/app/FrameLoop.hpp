@@ -66,6 +66,7 @@ private:
     std::exception_ptr error_;          // what ended play, once something failed
     const char* errorText_ = nullptr;   // its lines on the error screen, valid while error_ lives
     const char* reasonText_ = nullptr;
+    std::string belowText_;             // the reason and the map checker's words, as the screen shows them
 };
 
 // Creates the first scene with `makeFirstScene`, then runs it (init, start) and every scene
@@ -82,6 +83,10 @@ const char* describeError(const std::exception_ptr& error);
 // Why the failure happened, in the words of the library or system that refused: an engine
 // error's reason(), or "" for anything else (a map's errors carry their cause in their text).
 const char* describeReason(const std::exception_ptr& error);
+
+// The map checker's words that a map's failure carries (tilemap::MapAdvice): one line for each
+// layer the game cannot draw, saying what to do about it; "" for any other failure.
+std::string describeAdvice(const std::exception_ptr& error);
 
 // Reports why the game could not start (the window or the audio device was refused) as
 // reportStartupFailure does: "pipwick: what: reason", or "pipwick: what" when the reason is not known.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -60,11 +61,31 @@ std::string messageOf(const std::exception_ptr& error) {
     }
 }
 
-// The banner's lines for what a reload threw: its message, then why, as the error screen shows them.
+// The banner's lines for what a reload threw: its message, then why, then the map checker's words
+// for it, as the error screen shows them.
 std::string describe(const std::exception_ptr& error) {
-    const std::string message = bannerText(messageOf(error));
-    const std::string reason = bannerText(describeReason(error));
-    return reason.empty() ? message : message + "\n" + reason;
+    std::string text = bannerText(messageOf(error));
+    for (const std::string& below : {bannerText(describeReason(error)), describeAdvice(error)}) {
+        if (!below.empty()) text += "\n" + below;
+    }
+    return text;
+}
+
+// The warnings the banner shows as well as the log: those about a view left empty, or a layer
+// shown otherwise than the editor shows it. The rest (the view showing only part of the map,
+// the background, the map's orientation) are the log's alone.
+bool isForTheBanner(const tilemap::MapWarning& warning) {
+    static const char* const kCodes[] = {"view-shows-nothing", "repeat-band", "hidden-layer", "layer-opacity",
+                                         "layer-tint",         "flipped-cells", "tile-anchor"};
+    return std::any_of(std::begin(kCodes), std::end(kCodes), [&](const char* code) { return warning.code == code; });
+}
+
+std::string bannerWarnings(const std::vector<tilemap::MapWarning>& warnings) {
+    std::string text;
+    for (const tilemap::MapWarning& warning : warnings) {
+        if (isForTheBanner(warning)) text += (text.empty() ? "" : "\n") + ("warning: " + warning.text);
+    }
+    return text;
 }
 
 // What levelFiles lists, for `map` as read from `mapFile` (null when it could not be read).
@@ -122,10 +143,10 @@ void LevelWatch::track(Scene& current) {
 }
 
 void LevelWatch::drawOver(Scene& current) {
-    if (failure_.empty() || &current != watched_) return;
+    const std::string text = banner();
+    if (text.empty() || &current != watched_) return;
     const float width = static_cast<float>(engine::screenWidth());
-    const std::vector<std::string> lines =
-        wrapText(bannerText(failure_), kBannerTextSize, width - 2.0f * kBannerMargin);
+    const std::vector<std::string> lines = wrapText(text, kBannerTextSize, width - 2.0f * kBannerMargin);
     const float lineHeight = kBannerLineAdvance * kBannerTextSize;
     const float height = 2.0f * kBannerMargin + static_cast<float>(lines.size()) * lineHeight;
     engine::drawRectangle({0.0f, 0.0f, width, height}, engine::RED);
@@ -157,6 +178,7 @@ bool LevelWatch::reload(TileMap2DScene& level) {
         return false;
     }
     failure_.clear();
+    warnings_ = bannerWarnings(warnings);
     files_.watch(files, Clock::now());
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     engine::logInfo("WATCH: reloaded %s (%lld ms)", mapFile_.c_str(), static_cast<long long>(took.count()));
@@ -171,7 +193,14 @@ void LevelWatch::follow(TileMap2DScene& level) {
     const tiled::Map* map = level.tileMap ? &level.tileMap->tiledMap() : nullptr;
     files_.watch(watchedFiles(mapFile_, map), Clock::now());
     engine::logInfo("WATCH: watching %zu files of %s", files_.files().size(), mapFile_.c_str());
-    logWarnings(mapFile_, warningsOf(map, mapFile_));
+    const std::vector<tilemap::MapWarning> warnings = warningsOf(map, mapFile_);
+    warnings_ = bannerWarnings(warnings);
+    logWarnings(mapFile_, warnings);
+}
+
+std::string LevelWatch::banner() const {
+    if (failure_.empty() || warnings_.empty()) return bannerText(failure_ + warnings_);
+    return bannerText(failure_) + "\n" + warnings_;
 }
 
 void LevelWatch::watchFiles(const std::vector<std::filesystem::path>& extra) {

@@ -4,6 +4,7 @@
 #include "files/input_file.hpp"
 #include "scenes/LevelView.hpp"
 #include "tilemap/TileMap2D.hpp"
+#include "tilemap/map_advice.hpp"
 #include "tilemap/map_warnings.hpp"
 
 #include <algorithm>
@@ -103,21 +104,6 @@ std::string contents(const MapReport& report) {
 }
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
-
-// "object layer 'spawns' (id 3, in group 'outer' > 'inner')".
-std::string nameOf(const tiled::SkippedLayer& layer) {
-    std::string text = layer.type == tiled::LayerType::ObjectGroup ? "object layer " : "image layer ";
-    text += quoted(layer.name) + " (id " + std::to_string(layer.id);
-    for (std::size_t i = 0; i < layer.groups.size(); ++i) text += (i ? " > " : ", in group ") + quoted(layer.groups[i]);
-    return text + ")";
-}
-
-std::string whatToDoAbout(const tiled::SkippedLayer& layer) {
-    if (layer.type == tiled::LayerType::ObjectGroup) {
-        return nameOf(layer) + ": the game draws no object layers, so move it out of this map, or delete it";
-    }
-    return nameOf(layer) + ": names no image, so the game cannot draw it; choose its image, or delete the layer";
-}
 
 // Why the game refuses a map: its words, empty when it takes the map, and what it could not draw
 // when that is the reason.
@@ -286,7 +272,7 @@ std::string jsonSkipped(const tiled::SkippedLayer& layer) {
     return std::string("{\"code\":") + (objects ? "\"object-layer\"" : "\"image-layer-without-image\"") +
            ",\"kind\":" + (objects ? "\"object\"" : "\"image\"") + ",\"name\":" + jsonString(layer.name) +
            ",\"id\":" + std::to_string(layer.id) + ",\"groups\":" + jsonArray(layer.groups, jsonString) +
-           ",\"message\":" + jsonString(whatToDoAbout(layer)) + "}";
+           ",\"message\":" + jsonString(tilemap::adviceFor(layer)) + "}";
 }
 
 // The report as a JSON object, its names and texts with the bytes they hold, UTF-8 or not.
@@ -373,7 +359,7 @@ std::string describe(const MapReport& report) {
     if (!report.error.empty()) {
         if (!report.map) return head + report.error;
         std::string text = head + report.error;
-        for (const auto& layer : report.skipped) text += "\n  " + whatToDoAbout(layer);
+        for (const auto& layer : report.skipped) text += "\n  " + tilemap::adviceFor(layer);
         return text + "\n  " + contents(report);
     }
     return head + contents(report);
@@ -381,7 +367,7 @@ std::string describe(const MapReport& report) {
 
 std::string leftOut(const MapReport& report) {
     std::string text;
-    for (const auto& layer : report.skipped) text += (text.empty() ? "" : ", ") + nameOf(layer);
+    for (const auto& layer : report.skipped) text += (text.empty() ? "" : ", ") + tilemap::layerNameOf(layer);
     return text;
 }
 

@@ -123,7 +123,12 @@ std::unique_ptr<tiled::Map> drawableMap(tiled::ReadResult read, const std::strin
             engine::textFormat("Failed to load tile-map %s. Error: %s", path.c_str(), error->what()));
     }
     std::unique_ptr<tiled::Map> map = std::move(read).take();
-    TileMap2D::requireDrawable(*map);
+    try {
+        TileMap2D::requireDrawable(*map);
+    } catch (const MapRefusal& refusal) {
+        // The game's text first, then the checker's words for each layer it cannot draw.
+        throw MapRefusal(refusal.kind(), refusal.what(), tilemap::adviceFor(*map));
+    }
     return map;
 }
 
@@ -175,7 +180,14 @@ TileMap2D::TileMap2D(tiled::ReadResult read, const std::string& path) : TileMap2
 TileMap2D::TileMap2D(tiled::ReadResult read, const std::string& path, const TileMap2D* previous)
     : map(drawableMap(std::move(read), path)) {
     requirePicturesFit(*map, path);
-    for (const Image& image : imagesOf(*map, path)) loadTexture(image, previous);
+    try {
+        for (const Image& image : imagesOf(*map, path)) loadTexture(image, previous);
+    } catch (const engine::EngineError& error) {
+        // An image layer that names no image is opened as the map's folder, which fails here.
+        std::vector<std::string> advice = tilemap::adviceFor(*map);
+        if (advice.empty()) throw;
+        throw tilemap::MapImageError(error, std::move(advice));
+    }
     resolveTileTextures();
     for (const auto& tileset : map->tilesets()) growTileReach(*tileset);
     animations = TileAnimations(*map);

@@ -15,18 +15,21 @@
 #include "engine/types.hpp"
 #include "files/file_stamp.hpp"
 #include "tiled/tiled.hpp"
+#include "tilemap/map_advice.hpp"
 #include "tilemap/TileAnimations.hpp"
 
 // The game's refusal of a map it read but cannot draw, in the game's own words; its kind lets a
 // tool that sorts refusals (the map checker's error codes) tell them apart without the words.
-class MapRefusal : public std::runtime_error {
+class MapRefusal : public std::runtime_error, public tilemap::MapAdvice {
 public:
     enum class Kind {
         UndrawableLayer,   ///< a layer of a kind the game does not draw
         TileWithoutImage,  ///< a cell whose tile, or one of its frames, has no image
         PicturesTooLarge,  ///< pictures that would take more memory once loaded than a level may
     };
-    MapRefusal(Kind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+    /// the game's text; `advice`, the checker's words for each layer the game cannot draw
+    MapRefusal(Kind kind, const std::string& text, std::vector<std::string> advice = {})
+        : std::runtime_error(text), tilemap::MapAdvice(std::move(advice)), kind_(kind) {}
     Kind kind() const noexcept { return kind_; }  ///< what the game could not draw
 
 private:

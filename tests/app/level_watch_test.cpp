@@ -205,7 +205,9 @@ TEST_F(LevelWatchTest, ASaveThatDoesNotLoadKeepsTheLastGoodMapUntilOneDoes) {
     const Case broken[] = {
         {"half written", goodMap.substr(0, goodMap.size() / 2), "Failed to load tile-map " + mapFile.string()},
         {"missing image", missingImage, "Failed to load Texture from file: "},
-        {"object layer", withObjects, "ERROR: Unsupported Tileson layer type 2"},
+        {"object layer", withObjects,
+         "ERROR: Unsupported Tileson layer type 2\nobject layer 'things' (id 99): the game draws no object layers, so "
+         "move it out of this map, or delete it"},
     };
     for (const Case& c : broken) {
         SCOPED_TRACE(c.name);
@@ -219,6 +221,48 @@ TEST_F(LevelWatchTest, ASaveThatDoesNotLoadKeepsTheLastGoodMapUntilOneDoes) {
         write(mapFile, goodMap);
         EXPECT_TRUE(watch.reload(level)) << watch.failure();
         EXPECT_EQ(watch.failure(), "") << "a good save clears the banner";
+    }
+}
+
+// The banner says what the map checker says: the layers the game cannot draw, under the game's own
+// text; and, for a map that loads, the warnings about layers shown otherwise than in the editor,
+// until a save mends them. The rest of the warnings stay in the log.
+TEST_F(LevelWatchTest, TheBannerAddsTheCheckersWordsAndTheWarningsThatShowUntilMended) {
+    PipwickScene level;
+    level.init();
+    LevelWatch watch(mapFile.string());
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = goodMap;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+        std::string banner;  // all of it
+    };
+    const std::string ground = "\"name\": \"Ground\",\n     \"type\": \"tilelayer\",\n     \"visible\": ";
+    const Case cases[] = {
+        {"an image layer without an image", edited("\"sky.png\"", "\"\""), false, ""},
+        {"a hidden layer that shows", edited(ground + "true", ground + "false"), true,
+         "warning: layer 'Ground' is hidden in the editor, but the game draws it ("},
+        {"the level as it was", goodMap, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(mapFile, c.text);
+        EXPECT_EQ(watch.reload(level), c.loads) << watch.failure();
+        if (!c.loads) {
+            EXPECT_EQ(watch.banner(), watch.failure());
+            EXPECT_NE(watch.banner().find("\nimage layer 'Sky' (id 1): names no image, so the game cannot draw it; "
+                                          "choose its image, or delete the layer"),
+                      std::string::npos)
+                << watch.banner();
+            continue;
+        }
+        EXPECT_EQ(watch.banner().rfind(c.banner, 0), 0u) << watch.banner();
+        EXPECT_EQ(watch.banner().empty(), c.banner.empty()) << watch.banner();
     }
 }
 

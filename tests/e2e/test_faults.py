@@ -138,6 +138,9 @@ REASONS = {
     "image_layer_missing": lambda s: f"used by image layer '{first_image_layer(s, 'name')}': {NO_FILE}",
     "sprite_sheet_huge": "image is 20000 x 20000; at most 16384 x 16384",
     "footstep_a_huge": "file is 67108865 bytes; at most 67108864 (64 MiB)",
+    # the map checker's words for the layer, under the game's text
+    "level_object_layer": "object layer 'Things' (id 999): the game draws no object layers, so move it out of this "
+                          "map, or delete it",
 }
 
 # name -> (how to break the copy, the message shown: a string, or a function of the session
@@ -240,10 +243,12 @@ def run_fault(binary, source_dir, tool, name, leave):
         shot = wait_for_error_screen(session)
         check_message(shot, reference, kind, message if not reason else f"{message}\n{reason}")
         check_all_released(session)
-        check(f"ERROR: ERROR SCREEN: {message}" in session.log_text().splitlines() or kind == "prefix",
-              "the log does not keep the error screen's first line")
-        check(not reason or f"ERROR: ERROR SCREEN: {reason}" in session.log_text().splitlines(),
-              "the log does not keep the error screen's reason")
+        # The screen's text is logged once, line by line, however many frames show it.
+        logged = session.log_text().splitlines()
+        check(logged.count(f"ERROR: ERROR SCREEN: {message}") == 1 or kind == "prefix",
+              "the log does not keep the error screen's first line once")
+        check(not reason or logged.count(f"ERROR: ERROR SCREEN: {reason}") == 1,
+              "the log does not keep the error screen's reason once")
         # Keys that mean something in the level do nothing here; only Escape ends it.
         session.key("Right", "Up", "space")
         session.assert_running("the error screen to stay")

@@ -17,7 +17,9 @@ std::vector<std::filesystem::path> levelFiles(const std::string& mapFile);
 
 // While the level runs, watches its files and reloads its map in place after each save, so
 // the player keeps his place. A save that does not load leaves the last good map on screen
-// under a banner with the reason, until a save that loads clears it.
+// under a banner with the reason (and the map checker's words for it), until a save that loads
+// clears it. A map that loads but leaves the view empty, or shows a layer otherwise than the
+// editor does, has those warnings on the banner until a save mends them.
 class LevelWatch final : public FrameHooks {
 public:
     explicit LevelWatch(std::string mapFile);  ///< watches `mapFile` and what it names
@@ -31,12 +33,16 @@ public:
     /// the last reload's error as the banner shows it (an engine error's reason on a second line, as
     /// on the error screen); empty after a good one
     const std::string& failure() const { return failure_; }
+    /// what the banner shows: the failure, then the warnings that leave the view empty or show a
+    /// layer otherwise than the editor does ("warning: ..."), each kept until a reload mends it
+    std::string banner() const;
 
 private:
     std::string mapFile_;              ///< as given, so messages name it as the player did
     const Scene* watched_ = nullptr;   ///< the level being watched; null outside the level
     FileWatch files_;                  ///< the map's files, as of the last reload
     std::string failure_;              ///< shown on the banner while not empty
+    std::string warnings_;             ///< the last good map's warnings for the banner, one a line
 
     void track(Scene& current);          ///< follows the current level, reloads its map when its files changed
     void follow(TileMap2DScene& level);  ///< takes up a level that has just begun
