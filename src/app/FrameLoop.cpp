@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/detail/TextWrap.hpp"
@@ -110,7 +112,7 @@ void FrameLoop::fail() noexcept {
         const std::string advice = describeAdvice(error_);
         belowText_ = reasonText_;
         if (!advice.empty()) belowText_ += (belowText_.empty() ? "" : "\n") + advice;
-        engine::logError("ERROR SCREEN: %s", errorText_);
+        engine::logError("ERROR SCREEN: %.*s", static_cast<int>(errorText_.size()), errorText_.data());
         std::istringstream below(belowText_);
         for (std::string line; std::getline(below, line);) engine::logError("ERROR SCREEN: %s", line.c_str());
     } catch (...) {
@@ -127,7 +129,7 @@ bool FrameLoop::showErrorFrame() noexcept {
     try {
         engine::beginDrawing();
         if (engine::isWindowShown()) {
-            drawErrorScreen(errorText_, belowText_.empty() ? reasonText_ : belowText_.c_str());
+            drawErrorScreen(errorText_, belowText_.empty() ? reasonText_ : std::string_view(belowText_));
             endFrame();
         }
         engine::endDrawing();
@@ -197,14 +199,25 @@ void reportStartupFailure(const std::string& text) {
 #endif
 }
 
-// Each line wrapped within the frame's margins; the first line stays where it always was.
-void drawErrorScreen(const char* message, const char* reason) {
+namespace {
+
+// As many lines as fit above the bottom margin.
+std::size_t errorScreenLines() {
+    const int room = engine::screenHeight() - 2 * kErrorScreenMargin - kErrorScreenFontSize;
+    return room < 0 ? 1 : static_cast<std::size_t>(room / kErrorScreenLineHeight + 1);
+}
+
+}  // namespace
+
+// Each line wrapped within the frame's margins; the first line stays where it always was. Only
+// the lines the screen holds are wrapped and drawn, the last of them saying what was cut, so that
+// however long the text, a frame costs what a screenful of it costs.
+void drawErrorScreen(std::string_view message, std::string_view reason) {
     engine::clearBackground(engine::BLACK);
-    std::string text = message;
-    if (reason != nullptr && reason[0] != '\0') text += std::string("\n") + reason;
     const float width = static_cast<float>(engine::screenWidth() - 2 * kErrorScreenMargin);
+    const WrappedText shown = wrapTextWithin(message, reason, kErrorScreenFontSize, width, errorScreenLines());
     int y = kErrorScreenMargin;
-    for (const std::string& line : wrapText(text, kErrorScreenFontSize, width)) {
+    for (const std::string& line : shown.lines) {
         engine::drawText(line, kErrorScreenMargin, y, kErrorScreenFontSize, engine::RED);
         y += kErrorScreenLineHeight;
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/captures.hpp"
@@ -64,8 +65,8 @@ private:
     std::shared_ptr<Scene> current_;
     std::shared_ptr<Scene> next_;
     std::exception_ptr error_;          // what ended play, once something failed
-    const char* errorText_ = nullptr;   // its lines on the error screen, valid while error_ lives
-    const char* reasonText_ = nullptr;
+    std::string_view errorText_;        // its lines on the error screen, valid while error_ lives
+    std::string_view reasonText_;
     std::string belowText_;             // the reason and the map checker's words, as the screen shows them
 };
 
@@ -99,7 +100,8 @@ void reportStartupError(const engine::EngineError& error);
 void reportStartupFailure(const std::string& text);
 
 // Draws the error screen's picture for `message` and `reason` into the frame being drawn: red
-// on black, wrapped within the frame's margins (wrapText), the reason (if not empty) on the line
-// after the message's last. One frame of the error screen, which the end-to-end tests also use
-// as their reference.
-void drawErrorScreen(const char* message, const char* reason = "");
+// on black, wrapped within the frame's margins (wrapTextWithin), the reason (if not empty) on the
+// line after the message's last; only as many lines as the frame holds, the last of them saying
+// how much was cut when the text needs more. One frame of the error screen, which the end-to-end
+// tests also use as their reference.
+void drawErrorScreen(std::string_view message, std::string_view reason = {});

@@ -43,6 +43,12 @@ void sortUnique(std::vector<std::filesystem::path>& files) {
     files.erase(std::unique(files.begin(), files.end()), files.end());
 }
 
+// `text` without the line breaks it may end with.
+std::string_view withoutTrailingBreaks(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
 // The failure text without the line breaks it may end with.
 std::string bannerText(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -143,11 +149,17 @@ void LevelWatch::track(Scene& current) {
 }
 
 void LevelWatch::drawOver(Scene& current) {
-    const std::string text = banner();
-    if (text.empty() || &current != watched_) return;
+    if ((failure_.empty() && warnings_.empty()) || &current != watched_) return;
     const float width = static_cast<float>(engine::screenWidth());
-    const std::vector<std::string> lines = wrapText(text, kBannerTextSize, width - 2.0f * kBannerMargin);
+    // At most a screenful of lines is wrapped and drawn, however long the failure's text: the
+    // failure without the line breaks it may end with, then the warnings from the next line on.
+    const std::string_view failure = withoutTrailingBreaks(failure_);
+    const std::string_view warnings = failure_.empty() ? withoutTrailingBreaks(warnings_) : std::string_view(warnings_);
     const float lineHeight = kBannerLineAdvance * kBannerTextSize;
+    const auto room = static_cast<std::size_t>(
+        std::max(1.0f, (static_cast<float>(engine::screenHeight()) - 2.0f * kBannerMargin) / lineHeight));
+    const std::vector<std::string> lines =
+        wrapTextWithin(failure, warnings, kBannerTextSize, width - 2.0f * kBannerMargin, room).lines;
     const float height = 2.0f * kBannerMargin + static_cast<float>(lines.size()) * lineHeight;
     engine::drawRectangle({0.0f, 0.0f, width, height}, engine::RED);
     for (std::size_t index = 0; index < lines.size(); ++index) {

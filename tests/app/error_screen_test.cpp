@@ -1,5 +1,6 @@
 // The error screen's text layout: lines wrapped within the frame, the first line where it always
-// was, and a short message drawn exactly as before; and the start-up message box's lines.
+// was, a short message drawn exactly as before, and a long one cut to a screenful; and the start-up
+// message box's lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,6 +149,90 @@ TEST_F(ErrorScreenTest, ALongMessageStaysInsideTheFrameAndStartsWhereAShortOneDo
         for (int x = 0; x <= firstLineRight; ++x) differing += wrapped.at(x, y) == before.at(x, y) ? 0 : 1;
     EXPECT_GT(firstLineRight, 200);
     EXPECT_EQ(differing, 0);
+}
+
+// However long a text, only the lines asked for come of it, the last saying how many bytes are
+// cut; the lines before it are the text's own, as wrapping all of it would give them.
+TEST_F(ErrorScreenTest, AScreenfulOfAHugeTextIsWrappedAndTheRestIsSaidToBeCut) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    std::string words;
+    while (words.size() < 10 * 1024 * 1024) words += "cave ";
+    const Case cases[] = {
+        {"10 MB of words", words},
+        {"10 MB without a space", std::string(10 * 1024 * 1024, 'x')},
+        {"a thousand short lines",
+         [] {
+             std::string lines;
+             for (int k = 1; k <= 1000; ++k) lines += "line " + std::to_string(k) + "\n";
+             return lines;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WrappedText shown = wrapTextWithin(c.text, kSize, kWidth, 12);
+        ASSERT_EQ(shown.lines.size(), 12u);
+        const std::vector<std::string> head = wrapText(std::string_view(c.text).substr(0, 4000), kSize, kWidth);
+        for (std::size_t k = 0; k + 1 < shown.lines.size(); ++k) EXPECT_EQ(shown.lines[k], head[k]) << "line " << k;
+        std::size_t placed = 0;
+        for (std::size_t k = 0; k + 1 < shown.lines.size(); ++k) placed += shown.lines[k].size();
+        EXPECT_GT(shown.hiddenBytes, c.text.size() - placed - 1000) << "about all the rest is cut";
+        EXPECT_LE(shown.hiddenBytes, c.text.size() - placed);
+        EXPECT_EQ(shown.lines.back(), cutNote(shown.hiddenBytes));
+    }
+    EXPECT_EQ(wrapTextWithin("one two three", kSize, kWidth, 1).hiddenBytes, 0u) << "a line that fits is not cut";
+    EXPECT_EQ(wrapTextWithin("one\ntwo\n\n", kSize, kWidth, 2).lines, (std::vector<std::string>{"one", "two"}))
+        << "nothing but line breaks after the last line is nothing cut";
+}
+
+// A message and its reason are wrapped as the one text they make with a line break between them,
+// also where the lines run out in the first, at the break, or in the second.
+TEST_F(ErrorScreenTest, TwoTextsWrapAsTheOneTheyMake) {
+    struct Case {
+        std::string first;
+        std::string second;
+        std::size_t maxLines;
+    };
+    const std::string many = "one two three four five six seven eight nine ten eleven twelve thirteen";
+    const Case cases[] = {
+        {"File not found", "No such file or directory", 5},
+        {"File not found", "", 5},
+        {"ends in a break\n", "reason", 5},
+        {"ends in a break\n", "reason", 2},
+        {many, "reason", 2},
+        {many, "reason", 3},
+        {"short", many, 2},
+        {many + "\n" + many, many, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + " | " + c.second + " | " + std::to_string(c.maxLines));
+        const WrappedText two = wrapTextWithin(c.first, c.second, kSize, kWidth, c.maxLines);
+        const std::string joined = c.second.empty() ? c.first : c.first + "\n" + c.second;
+        const WrappedText one = wrapTextWithin(joined, kSize, kWidth, c.maxLines);
+        EXPECT_EQ(two.lines, one.lines);
+        EXPECT_EQ(two.hiddenBytes, one.hiddenBytes);
+    }
+}
+
+// A message longer than the screen: the lines the screen holds, as a short message's would be
+// drawn, the last of them saying how much is cut instead of going on below the screen.
+TEST_F(ErrorScreenTest, AMessageLongerThanTheScreenEndsWithWhatIsCut) {
+    std::string message;
+    for (int k = 1; k <= 100; ++k) message += "line " + std::to_string(k) + "\n";
+    const std::string reason = "No such file or directory";
+    const Frame shown = captureFrame([&] { drawErrorScreen(message, reason); });
+    // 640 x 360 holds eleven lines of 30 px between margins of 20; the eleventh begins at "line 11".
+    const std::size_t hidden = message.size() - message.find("line 11\n") + reason.size() + 1;
+    const Frame expected = captureFrame([&] {
+        engine::clearBackground(engine::BLACK);
+        for (int k = 1; k <= 10; ++k)
+            engine::drawText("line " + std::to_string(k), 20, 20 + 30 * (k - 1), kSize, engine::RED);
+        engine::drawText(cutNote(hidden), 20, 20 + 30 * 10, kSize, engine::RED);
+    });
+    std::string where;
+    EXPECT_EQ(shown.differences(expected, where), 0) << "first at " << where;
 }
 
 }  // namespace

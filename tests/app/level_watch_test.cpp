@@ -20,6 +20,7 @@
 #include "engine/error.hpp"
 #include "engine/texture.hpp"
 #include "scenes/PipwickScene.hpp"
+#include "support/frame.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/unprivileged.hpp"
 #include "tilemap/TileMap2D.hpp"
@@ -311,6 +312,40 @@ TEST_F(LevelWatchTest, TheBannerGivesAnEngineErrorsReasonOnASecondLine) {
     ASSERT_FALSE(expected.empty()) << "the broken save did load";
     EXPECT_FALSE(watch.reload(level));
     EXPECT_EQ(watch.failure(), expected);
+}
+
+// A failure longer than the screen (an image missing for a layer with a name of 24 KB) fills the
+// banner down to the screen's end at most, and the banner's last line says that the rest is cut.
+TEST_F(LevelWatchTest, ABannerLongerThanTheScreenEndsWithWhatIsCut) {
+    PipwickScene level;
+    level.init();
+    LevelWatch watch(mapFile.string());
+    watch.afterUpdate(level);
+    std::string longName;
+    for (int word = 0; word < 3000; ++word) longName += "nowhere ";
+    // The sky's image is missing, and the layer that uses it has a name of 24 KB.
+    std::string missingImage = goodMap;
+    missingImage.replace(missingImage.find("\"sky.png\""), 9, "\"nowhere.png\"");
+    missingImage.replace(missingImage.find("\"Sky\""), 5, "\"" + longName + "\"");
+    write(mapFile, missingImage);
+    ASSERT_FALSE(watch.reload(level));
+    ASSERT_GT(watch.failure().size(), longName.size());
+
+    const auto banner = testing_support::captureFrame([&] {
+        level.draw();
+        watch.drawOver(level);
+    });
+    // 900 px hold 29 lines of 30 px under a margin of 10; the last begins at y 850.
+    const std::string cutStart = "... and";
+    const auto expected = testing_support::captureFrame([&] {
+        engine::drawRectangle({0, 0, 1600, 900}, engine::RED);
+        engine::drawText(cutStart, 10, 850, 20, engine::WHITE);
+    });
+    const int width = static_cast<int>(engine::textWidth(cutStart, 20)) - 2;
+    int differing = 0;
+    for (int y = 850; y < 875; ++y)
+        for (int x = 10; x < 10 + width; ++x) differing += banner.at(x, y) == expected.at(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "the banner's last line does not begin \"" << cutStart << "\"";
 }
 
 }  // namespace
