@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -61,9 +62,13 @@ double readerSeconds(const std::filesystem::path& map) {
     double best = -1.0;
     for (int round = 0; round < kRounds; ++round) {
         const auto start = Clock::now();
-        const auto read = tiled::parse(map);
+        std::unique_ptr<tiled::Map> read;
+        try {
+            read = tiled::parse(map);
+        } catch (const tiled::ReadError&) {
+            return -1.0;
+        }
         const double seconds = secondsSince(start);
-        if (!read.ok()) return -1.0;
         best = best < 0 ? seconds : std::min(best, seconds);
     }
     return best;

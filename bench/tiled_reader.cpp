@@ -415,9 +415,13 @@ int main(int argc, char** argv) {
         double milliseconds = 0.0;
         if (argv[2][0] != '\0') {
             const auto start = std::chrono::steady_clock::now();
-            const auto map = tiled::parse(argv[2]);
+            try {
+                const auto map = tiled::parse(argv[2]);
+                benchmark::DoNotOptimize(map->layers().size());
+            } catch (const tiled::ReadError&) {
+                // a map the reader refuses, such as the one whose tile set file is 20 GiB
+            }
             milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            benchmark::DoNotOptimize(map.ok());
         }
         std::printf("%ld %.3f\n", ownPeakKilobytes(), milliseconds);
         return 0;

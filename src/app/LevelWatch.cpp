@@ -33,8 +33,8 @@ void addNamedFiles(const std::string& mapFile, const tiled::Map& map, std::vecto
     for (const auto& image : TileMap2D::imagesOf(map, mapFile)) files.push_back(image.file);
 }
 
-// The map as the map loader reads it, before anything is refused.
-tiled::ReadResult readLevel(const std::string& mapFile) {
+// The map as the map loader reads it, before anything is refused; throws the reader's error.
+std::unique_ptr<tiled::Map> readLevel(const std::string& mapFile) {
     return tiled::parse(mapFile, tiled::isLzmaFileName(mapFile));
 }
 
@@ -102,8 +102,6 @@ std::vector<std::filesystem::path> filesOf(const std::string& mapFile, const til
     return files;
 }
 
-const tiled::Map* mapIn(const tiled::ReadResult& read) { return read.ok() ? &*read : nullptr; }
-
 // What levelFiles lists for `map`; for bad content, the map alone, until a save makes it readable again.
 std::vector<std::filesystem::path> watchedFiles(const std::string& mapFile, const tiled::Map* map) {
     try {
@@ -128,7 +126,13 @@ void logWarnings(const std::string& mapFile, const std::vector<tilemap::MapWarni
 }  // namespace
 
 std::vector<std::filesystem::path> levelFiles(const std::string& mapFile) {
-    return watchedFiles(mapFile, mapIn(readLevel(mapFile)));
+    std::unique_ptr<tiled::Map> map;
+    try {
+        map = readLevel(mapFile);
+    } catch (const tiled::ReadError&) {
+        // a map that cannot be read is watched alone
+    }
+    return watchedFiles(mapFile, map.get());
 }
 
 LevelWatch::LevelWatch(std::string mapFile) : mapFile_(std::move(mapFile)) {}
@@ -174,9 +178,9 @@ bool LevelWatch::reload(TileMap2DScene& level) {
     std::vector<tilemap::MapWarning> warnings;
     try {
         // The map is read once, for the files to watch and for the level alike.
-        tiled::ReadResult map = readLevel(mapFile_);
-        files = filesOf(mapFile_, mapIn(map));
-        warnings = warningsOf(mapIn(map), mapFile_);
+        std::unique_ptr<tiled::Map> map = readLevel(mapFile_);
+        files = filesOf(mapFile_, map.get());
+        warnings = warningsOf(map.get(), mapFile_);
         // A map that loads can be drawn: loading refuses what drawing could not show (an object
         // layer). Only a loaded map replaces the old one, whose textures then go, but for those
         // of unchanged pictures, which the new one shares instead of decoding them again.

@@ -151,9 +151,10 @@ bool drawableLeavingOut(const MapReport& report) {
 }
 
 // The stable code of why the game refuses the map, from how reading it went and the refusal.
-std::string errorCodeOf(const MapReport& report, const tiled::ReadResult& read, const Refusal& refusal) {
-    if (const tiled::ReadError* error = read.error()) {
-        switch (error->kind()) {
+std::string errorCodeOf(const MapReport& report, std::optional<tiled::ReadFailure> readFailure,
+                        const Refusal& refusal) {
+    if (readFailure) {
+        switch (*readFailure) {
             case tiled::ReadFailure::FileNotFound:
                 return "map-not-found";
             case tiled::ReadFailure::Unreadable:
@@ -336,14 +337,16 @@ tilemap::GameView gameView() { return levelGameView(kGameFrameWidth, kGameFrameH
 MapReport checkMap(const std::filesystem::path& file) {
     MapReport report;
     report.file = file;
-    tiled::ReadResult read = tiled::parse(file, {.lzma = tiled::isLzmaFileName(file), .skipUndrawable = true});
-    if (read.ok()) {
-        report.map = std::move(read).take();
+    std::optional<tiled::ReadFailure> readFailure;
+    try {
+        report.map = tiled::parse(file, {.lzma = tiled::isLzmaFileName(file), .skipUndrawable = true});
         report.skipped = report.map->skippedLayers();
+    } catch (const tiled::ReadError& error) {
+        readFailure = error.kind();
     }
     const Refusal refusal = refusalOf(report);
     report.error = refusal.text;
-    report.errorCode = errorCodeOf(report, read, refusal);
+    report.errorCode = errorCodeOf(report, readFailure, refusal);
     if (!report.map) return report;
     surveyLayers(report, report.map->layers());
     report.tilesets = report.map->tilesets().size();

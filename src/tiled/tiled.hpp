@@ -38,17 +38,28 @@ struct AnimationFrame {
 // set, cell or tile set file).
 enum class ReadFailure { FileNotFound, InvalidJson, MissingData, DecompressionFailed, BadContent, Unreadable };
 
-// A map that could not be read: the kind of failure, and the text the game shows for it.
+// A map that could not be read: the kind of failure, and the text the game shows for it. The
+// reader throws it where it finds the fault, and it travels as it is to whoever shows it.
 class ReadError : public std::runtime_error {
 public:
-    ReadError(ReadFailure kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+    // A failure of the map file `file` as a whole (any kind but BadContent), which the game shows as
+    // "Failed to load tile-map <file>. Error: <reason>"; or bad content, shown as `reason` stands
+    // ("ERROR: ...").
+    ReadError(ReadFailure kind, std::string reason, const std::string& file = {})
+        : std::runtime_error(
+              kind == ReadFailure::BadContent ? reason : "Failed to load tile-map " + file + ". Error: " + reason),
+          kind_(kind),
+          reason_(std::move(reason)) {}
     ReadFailure kind() const { return kind_; }  ///< what went wrong
     // Whether the file as a whole failed (the game says "Failed to load tile-map ..." for it),
     // rather than something in it.
     bool isWholeFile() const { return kind_ != ReadFailure::BadContent; }
+    // Why, without the game's words around it: "File not found: <path>", or "ERROR: ..." as what() says.
+    const std::string& reason() const { return reason_; }
 
 private:
     ReadFailure kind_;
+    std::string reason_;
 };
 
 // What the reader takes at most, whatever a file holds. Far above any real level (the game's own is
@@ -404,24 +415,6 @@ private:
     detail::MapParts parts_;
 };
 
-// What reading a map gives: the map, or the error that stopped it. Reading itself never throws
-// (short of running out of memory); take() throws the error of a failed read.
-class ReadResult {
-public:
-    ReadResult(std::unique_ptr<Map> map) : map_(std::move(map)) {}  ///< a map read (never null)
-    ReadResult(ReadError error) : error_(std::move(error)) {}       ///< a failed read
-
-    bool ok() const { return map_ != nullptr; }                             ///< whether there is a map
-    const ReadError* error() const { return error_ ? &*error_ : nullptr; }  ///< why not; null when ok()
-    const Map& operator*() const { return *map_; }                          ///< the map; only when ok()
-    const Map* operator->() const { return map_.get(); }                    ///< the map; only when ok()
-    std::unique_ptr<Map> take() &&;                                         ///< the map, or throws error()
-
-private:
-    std::unique_ptr<Map> map_;
-    std::optional<ReadError> error_;
-};
-
 // How to read a map.
 struct ReadOptions {
     bool lzma = false;  ///< the file is LZMA-compressed whole (LZMA-alone format); see isLzmaFileName
@@ -433,8 +426,8 @@ struct ReadOptions {
 };
 
 // Reads a map file, JSON or TMX: a text whose first character (after any byte order mark and
-// blanks) opens a tag is read as TMX when its root is a <map>. A failed read gives its error,
-// with one of these texts:
+// blanks) opens a tag is read as TMX when its root is a <map>. A failed read throws ReadError,
+// with one of these reasons:
 //   FileNotFound "File not found: <path with forward slashes>",
 //   Unreadable "Cannot read <path>: <reason>", the reason being the system's ("Permission denied")
 //   or "Is a directory, not a regular file" (a FIFO, a device, a socket), or "file is <n> bytes;
@@ -449,9 +442,9 @@ struct ReadOptions {
 //   base64 digit, an unknown encoding or compression, a broken tile set file, more than the
 //   limits above allow; anything in an XML file (TMX or TSX) is named with the file and line:
 //   "ERROR: Map file '<file>' line <n>: ...".
-ReadResult parse(const std::filesystem::path& file, const ReadOptions& options);
+std::unique_ptr<Map> parse(const std::filesystem::path& file, const ReadOptions& options);
 // The same, with only `lzma` set in the options.
-ReadResult parse(const std::filesystem::path& file, bool lzma = false);
+std::unique_ptr<Map> parse(const std::filesystem::path& file, bool lzma = false);
 
 // Whether a map file is LZMA-compressed whole, as its name tells: it ends in ".lzma", case as written.
 bool isLzmaFileName(const std::filesystem::path& file);
@@ -465,6 +458,7 @@ std::vector<std::filesystem::path> namedTilesetFiles(const std::filesystem::path
 // Reads a map from JSON or TMX text already in memory; `baseDir` resolves external tile sets, and
 // error texts name the file "(map text)". A text of more than kMaxFileBytes is Unreadable, "The
 // map text is <n> bytes; at most 33554432 (32 MiB)".
-ReadResult parseText(const std::string& json, const std::filesystem::path& baseDir, const ReadOptions& options = {});
+std::unique_ptr<Map> parseText(const std::string& text, const std::filesystem::path& baseDir,
+                               const ReadOptions& options = {});
 
 }  // namespace tiled

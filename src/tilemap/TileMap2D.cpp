@@ -7,15 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 #include "engine/engine.hpp"
 
 namespace {
 
-// Reads the map file; a failed read comes back as the result's error, not as an exception.
-tiled::ReadResult loadMap(const std::string& path) {
+// Reads the map file; a failed read throws the reader's error, which says it as the game does.
+std::unique_ptr<tiled::Map> loadMap(const std::string& path) {
     const std::filesystem::path file(path);
     return tiled::parse(file, tiled::isLzmaFileName(file));
 }
@@ -116,13 +115,8 @@ void addLayerImages(std::vector<TileMap2D::Image>& images, const std::string& ma
     }
 }
 
-// The map read from `path`, once it is known to be one the game can draw.
-std::unique_ptr<tiled::Map> drawableMap(tiled::ReadResult read, const std::string& path) {
-    if (const tiled::ReadError* error = read.error(); error && error->isWholeFile()) {
-        throw std::runtime_error(
-            engine::textFormat("Failed to load tile-map %s. Error: %s", path.c_str(), error->what()));
-    }
-    std::unique_ptr<tiled::Map> map = std::move(read).take();
+// The map, once it is known to be one the game can draw.
+std::unique_ptr<tiled::Map> drawableMap(std::unique_ptr<tiled::Map> map) {
     try {
         TileMap2D::requireDrawable(*map);
     } catch (const MapRefusal& refusal) {
@@ -141,7 +135,7 @@ int gridIndex(double cells) {
 
 }  // namespace
 
-std::unique_ptr<tiled::Map> TileMap2D::readMap(const std::string& path) { return drawableMap(loadMap(path), path); }
+std::unique_ptr<tiled::Map> TileMap2D::readMap(const std::string& path) { return drawableMap(loadMap(path)); }
 
 void TileMap2D::requireDrawable(const tiled::Map& map) { ::requireDrawable(map.layers(), hasTileWithoutImage(map)); }
 
@@ -175,10 +169,11 @@ TileMap2D::TileMap2D(const std::string& path) : TileMap2D(loadMap(path), path) {
 
 std::string TileMap2D::Image::key() const { return textureKey(name, transparent); }
 
-TileMap2D::TileMap2D(tiled::ReadResult read, const std::string& path) : TileMap2D(std::move(read), path, nullptr) {}
+TileMap2D::TileMap2D(std::unique_ptr<tiled::Map> read, const std::string& path)
+    : TileMap2D(std::move(read), path, nullptr) {}
 
-TileMap2D::TileMap2D(tiled::ReadResult read, const std::string& path, const TileMap2D* previous)
-    : map(drawableMap(std::move(read), path)) {
+TileMap2D::TileMap2D(std::unique_ptr<tiled::Map> read, const std::string& path, const TileMap2D* previous)
+    : map(drawableMap(std::move(read))) {
     requirePicturesFit(*map, path);
     try {
         for (const Image& image : imagesOf(*map, path)) loadTexture(image, previous);

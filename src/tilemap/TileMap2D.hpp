@@ -43,17 +43,17 @@ public:
     // Throws what readMap throws, engine::EngineError when one of its images cannot be loaded
     // (its reason opens with what uses the image: "used by image layer 'sky': ...").
     explicit TileMap2D(const std::string& path);
-    // Takes what tiled::parse read from `path` (or the map readMap gave), refuses it as readMap
+    // Takes the map tiled::parse read from `path` (or the one readMap gave), refuses it as readMap
     // does and loads every image it names; needs an open window. Throws what the other one throws.
-    TileMap2D(tiled::ReadResult read, const std::string& path);
+    TileMap2D(std::unique_ptr<tiled::Map> read, const std::string& path);
     // The same, for a reload: the textures of `previous` (the map this one replaces, or null)
     // whose files are as they were when it loaded them are shared, not decoded again, so a save
     // of the map alone costs none of its pictures. `previous` is left as it was.
-    TileMap2D(tiled::ReadResult read, const std::string& path, const TileMap2D* previous);
+    TileMap2D(std::unique_ptr<tiled::Map> read, const std::string& path, const TileMap2D* previous);
     // The map at `path` as the game takes it, before any image is loaded; needs no window. Throws
-    // the game's texts for a map it refuses: std::runtime_error "Failed to load tile-map %s.
-    // Error: %s" when the file as a whole cannot be read, the reader's tiled::ReadError
-    // "ERROR: ..." for bad content, and a MapRefusal "ERROR: Unsupported Tileson layer type %u"
+    // the game's texts for a map it refuses: the reader's tiled::ReadError, "Failed to load
+    // tile-map %s. Error: %s" when the file as a whole cannot be read and "ERROR: ..." for bad
+    // content, and a MapRefusal "ERROR: Unsupported Tileson layer type %u"
     // for a layer it cannot draw, "ERROR: Tile-map is missing image: " for a cell whose tile (or
     // one of its frames) has no image.
     static std::unique_ptr<tiled::Map> readMap(const std::string& path);

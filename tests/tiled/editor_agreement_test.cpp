@@ -59,7 +59,7 @@ TEST_P(EditorExport, ReaderFindsTheSameCells) {
     const auto exported = exportWithEditor(tiled_test::fixture("tmx/" + name + ".tmx"), folder.path());
     EXPECT_NE(textOf(exported).find(GetParam().formatMark), std::string::npos)
         << "the editor changed the layer format of " << name;
-    const auto map = tiled::parse(exported);
+    const auto map = tiled_test::read(exported);
     ASSERT_TRUE(map.ok()) << map.error()->what();
     ASSERT_EQ(map->layers().size(), 1u);
 
@@ -145,9 +145,9 @@ TEST_P(TmxAsItsExport, ReadsToTheSameModel) {
     const testing_support::ScratchDirectory folder("pipwick-tmx-export");
     copyTmxFixtures(folder.path());
     const std::filesystem::path tmx = folder.path() / "tmx" / (std::string(GetParam()) + ".tmx");
-    const auto direct = tiled::parse(tmx);
+    const auto direct = tiled_test::read(tmx);
     ASSERT_TRUE(direct.ok()) << direct.error()->what();
-    const auto exported = tiled::parse(exportWithEditor(tmx, tmx.parent_path()));
+    const auto exported = tiled_test::read(exportWithEditor(tmx, tmx.parent_path()));
     ASSERT_TRUE(exported.ok()) << exported.error()->what();
     EXPECT_EQ(describeModel(*direct), describeModel(*exported));
     EXPECT_FALSE(direct->layers().empty());

@@ -6,6 +6,7 @@
 #include "tiled/tiled.hpp"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,14 +41,19 @@ inline void checkLayers(const tiled::Map& map, const std::vector<tiled::Layer>& 
     }
 }
 
-// A read as the game relies on it.
-inline void checkRead(const tiled::ReadResult& read) {
-    if (const tiled::ReadError* error = read.error()) {
-        const std::string message = error->what();
-        require(error->isWholeFile() ? !message.empty() : message.starts_with("ERROR: "));
-    } else {
-        checkLayers(*read, read->layers());
+// A read as the game relies on it; `read` calls tiled::parse or tiled::parseText. Any other
+// exception than the reader's own goes on, and the fuzzer reports it.
+template <class Read>
+void checkRead(Read&& read) {
+    std::unique_ptr<tiled::Map> map;
+    try {
+        map = read();
+    } catch (const tiled::ReadError& error) {
+        const std::string message = error.what();
+        require(error.isWholeFile() ? !error.reason().empty() : message.starts_with("ERROR: "));
+        return;
     }
+    checkLayers(*map, map->layers());
 }
 
 }  // namespace fuzz_checks

@@ -17,6 +17,7 @@ const std::filesystem::path kTilesetDir = std::filesystem::path(PIPWICK_SOURCE_D
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz_checks::checkRead(tiled::parseText(std::string(reinterpret_cast<const char*>(data), size), kTilesetDir));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    fuzz_checks::checkRead([&] { return tiled::parseText(text, kTilesetDir); });
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -36,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& folder = workFolder();
     std::ofstream(folder / "set.tsx", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    const auto map = tiled::parseText(kMap, folder);
-    if (const tiled::ReadError* error = map.error()) {
-        fuzz_checks::require(!error->isWholeFile() && std::string(error->what()).starts_with("ERROR: "));
+    std::unique_ptr<tiled::Map> map;
+    try {
+        map = tiled::parseText(kMap, folder);
+    } catch (const tiled::ReadError& error) {
+        fuzz_checks::require(!error.isWholeFile() && std::string(error.what()).starts_with("ERROR: "));
         return 0;
     }
     for (const auto& object : map->layers().at(0).tileObjects()) {

@@ -86,7 +86,7 @@ unsigned gidOf(const tiled::Tile& tile) { return tile.tileset().firstGid() + til
 class CellLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(CellLayout, WalkLookUpAndWindowAgreeWithTheBlocks) {
-    const auto map = tiled::parseText(tiled_test::mapText(layerText(GetParam().blocks)), {});
+    const auto map = tiled_test::readText(tiled_test::mapText(layerText(GetParam().blocks)), {});
     ASSERT_TRUE(map.ok()) << map.error()->what();
     const tiled::TileCells& cells = map->layers().at(0).tileObjects();
     const auto expected = expectedCells(GetParam().blocks);

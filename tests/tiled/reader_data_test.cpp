@@ -21,7 +21,7 @@ class EveryDataFormat : public testing::TestWithParam<const char*> {};
 
 TEST_P(EveryDataFormat, GivesTheSameCellsColumnByColumn) {
     const std::string name = GetParam();
-    const auto map = tiled::parse(fixture(name), tiled::isLzmaFileName(name));
+    const auto map = tiled_test::read(fixture(name), tiled::isLzmaFileName(name));
     ASSERT_TRUE(map.ok()) << map.error()->what();
     ASSERT_EQ(map->layers().size(), 1u);
     EXPECT_EQ(cellsOf(map->layers()[0]), kFixtureCells);
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, EveryDataFormat,
 
 TEST(TileData, FlippedCellsShowTheUnflippedTile) {
     // Every flag bit at once, over gid 3: horizontal, vertical, diagonal and the hexagonal turn.
-    const auto map = tiled::parseText(
+    const auto map = tiled_test::readText(
         tiled_test::mapText(tiled_test::groundLayer(R"("data":[4026531843,0,0,0, 0,0,0,0, 0,0,0,0])")), {});
     const auto objects = tiled_test::objectsOf(map->layers()[0]);
     ASSERT_EQ(objects.size(), 1u);
@@ -48,8 +48,8 @@ TEST(TileData, FlippedCellsShowTheUnflippedTile) {
 
 TEST(TileData, FullLayerIsOrderedColumnMajor) {
     // Row-major data 1..12: reading column by column gives 1, 5, 9, 2, 6, 10, ...
-    const auto map = tiled::parseText(
-        tiled_test::mapText(tiled_test::groundLayer(R"("data":[1,2,3,4, 5,6,7,8, 1,2,3,4])")), {});
+    const auto map =
+        tiled_test::readText(tiled_test::mapText(tiled_test::groundLayer(R"("data":[1,2,3,4, 5,6,7,8, 1,2,3,4])")), {});
     std::vector<Cell> expected;
     for (int column = 0; column < 4; ++column) {
         for (int row = 0; row < 3; ++row) {
@@ -60,7 +60,7 @@ TEST(TileData, FullLayerIsOrderedColumnMajor) {
 }
 
 TEST(TileData, ChunksUseMapWideNegativeCellsInColumnOrder) {
-    const auto map = tiled::parse(fixture("chunks_negative.tmj"));
+    const auto map = tiled_test::read(fixture("chunks_negative.tmj"));
     ASSERT_TRUE(map.ok()) << map.error()->what();
     EXPECT_TRUE(map->isInfinite());
     // Chunks at (-2,-2) [1 0 / 0 2], (0,-2) [3 0 / 0 4h], (-2,0) [0 5 / 6 0].
@@ -74,13 +74,13 @@ TEST(TileData, Base64ChunksOfAnInfiniteMap) {
         R"({"name":"ground","type":"tilelayer","encoding":"base64","chunks":[)"
         R"({"x":0,"y":-5,"width":2,"height":1,"data":"AAAAAAIAAAA="},)"
         R"({"x":-2,"y":-5,"width":2,"height":1,"data":"AQAAAAAAAAA="}]})";
-    const auto map = tiled::parseText(tiled_test::mapText(layer), {});
+    const auto map = tiled_test::readText(tiled_test::mapText(layer), {});
     const std::vector<Cell> expected = {{-2, -5, 1}, {1, -5, 2}};
     EXPECT_EQ(cellsOf(map->layers()[0]), expected);
 }
 
 TEST(TileData, EmptyLayersAndEmptyCellsMakeNoObjects) {
-    const auto map = tiled::parseText(
+    const auto map = tiled_test::readText(
         tiled_test::mapText(tiled_test::groundLayer(R"("data":[0,0,0,0, 0,0,0,0, 0,0,0,0])") + "," +
                             R"({"name":"none","type":"tilelayer","width":0,"height":0,"data":[]})"),
         {});
@@ -91,9 +91,9 @@ TEST(TileData, EmptyLayersAndEmptyCellsMakeNoObjects) {
 
 // What reading a map text gives: its cells, the failure of the file as a whole, or of its content.
 std::string outcomeOf(const std::string& text) {
-    const auto map = tiled::parseText(text, {});
+    const auto map = tiled_test::readText(text, {});
     if (const tiled::ReadError* error = map.error()) {
-        return (error->isWholeFile() ? "status: " : "throws: ") + std::string(error->what());
+        return (error->isWholeFile() ? "status: " : "throws: ") + error->reason();
     }
     std::ostringstream cells;
     for (const auto& layer : map->layers()) {

@@ -31,10 +31,10 @@ struct StatusCase {
 class StatusOfABadText : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusOfABadText, IsReportedWithItsText) {
-    const auto map = tiled::parseText(GetParam().text, {});
+    const auto map = tiled_test::readText(GetParam().text, {});
     ASSERT_FALSE(map.ok()) << "no map comes of it";
     EXPECT_EQ(map.error()->kind(), GetParam().status);
-    EXPECT_EQ(std::string(map.error()->what()), GetParam().message);
+    EXPECT_EQ(map.error()->reason(), GetParam().message);
 }
 
 const std::string kImproperStructure =
@@ -69,7 +69,7 @@ class BadMapContent : public testing::TestWithParam<ContentCase> {};
 
 TEST_P(BadMapContent, ThrowsItsErrorText) {
     EXPECT_EQ(testing_support::thrownMessage<std::runtime_error>(
-                  [&] { (void)tiled::parseText(GetParam().text, tiled_test::fixture("")).take(); }),
+                  [&] { (void)tiled::parseText(GetParam().text, tiled_test::fixture("")); }),
               GetParam().error)
         << GetParam().text;
 }
@@ -256,7 +256,7 @@ TEST_P(BadTmxMap, GivesItsErrorTextWithTheFileAndLine) {
     std::ofstream(file, std::ios::binary) << GetParam().text;
     const std::string expected =
         withMarksFilledIn(GetParam().error, {{"FILE", file.generic_string()}, {"DIR", folder.path().generic_string()}});
-    const auto map = tiled::parse(file);
+    const auto map = tiled_test::read(file);
     EXPECT_EQ(tiled_test::failureText(map), expected) << GetParam().text;
     EXPECT_EQ(tiled_test::failureOf(map), GetParam().error == "Missing map data..." ? tiled::ReadFailure::MissingData
                                                                                     : tiled::ReadFailure::BadContent);

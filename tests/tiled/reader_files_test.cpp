@@ -21,13 +21,37 @@ using tiled_test::fixture;
 
 TEST(MapFiles, MissingFileIsReportedWithForwardSlashes) {
     const std::filesystem::path file = std::filesystem::path("Data") / "no such dir" / "Level 9.tmj";
-    const auto map = tiled::parse(file);
+    const auto map = tiled_test::read(file);
     EXPECT_EQ(failureOf(map), ReadFailure::FileNotFound);
     EXPECT_EQ(failureText(map), "File not found: Data/no such dir/Level 9.tmj");
 }
 
+// One failure path: the reader throws its error where it finds the fault, with the whole text the
+// game shows, so that nothing on the way has to catch it to say it again.
+TEST(MapFiles, AFailedReadIsThrownWithTheGamesWholeText) {
+    const std::filesystem::path file = std::filesystem::path("Data") / "no such dir" / "Level 9.tmj";
+    try {
+        (void)tiled::parse(file);
+        FAIL() << "no map comes of it";
+    } catch (const tiled::ReadError& error) {
+        EXPECT_EQ(error.kind(), ReadFailure::FileNotFound);
+        EXPECT_EQ(std::string(error.what()),
+                  "Failed to load tile-map Data/no such dir/Level 9.tmj. Error: File not found: Data/no such dir/"
+                  "Level 9.tmj");
+        EXPECT_EQ(error.reason(), "File not found: Data/no such dir/Level 9.tmj");
+    }
+    try {
+        (void)tiled::parseText(tiled_test::mapText(tiled_test::groundLayer(R"("data":[9])")), {});
+        FAIL() << "no map comes of it";
+    } catch (const tiled::ReadError& error) {
+        EXPECT_FALSE(error.isWholeFile());
+        EXPECT_EQ(std::string(error.what()), error.reason()) << "bad content is shown as it stands";
+        EXPECT_TRUE(error.reason().starts_with("ERROR: Layer 'ground'")) << error.reason();
+    }
+}
+
 TEST(MapFiles, ADirectoryIsNotAMapFile) {
-    const auto map = tiled::parse(fixture("tilesets"));
+    const auto map = tiled_test::read(fixture("tilesets"));
     EXPECT_EQ(failureOf(map), ReadFailure::Unreadable);
     EXPECT_EQ(failureText(map),
               "Cannot read " + fixture("tilesets").generic_string() + ": Is a directory, not a regular file");
@@ -45,7 +69,7 @@ struct LzmaCase {
 class LzmaRule : public testing::TestWithParam<LzmaCase> {};
 
 TEST_P(LzmaRule, DecompressesOnlyWhenAskedAndFailsWhenNothingComesOut) {
-    const auto map = tiled::parse(fixture(GetParam().file), GetParam().lzma);
+    const auto map = tiled_test::read(fixture(GetParam().file), GetParam().lzma);
     EXPECT_EQ(failureOf(map), GetParam().status) << failureText(map);
     if (GetParam().status == ReadFailure::DecompressionFailed) {
         EXPECT_EQ(failureText(map), "Error during decompression");
@@ -85,7 +109,7 @@ TEST_P(NotAMap, SaysWhatTheFileIs) {
     const testing_support::ScratchDirectory folder("pipwick-not-a-map");
     const std::filesystem::path file = folder.path() / "given.tmj";
     std::ofstream(file, std::ios::binary) << GetParam().content;
-    const auto map = tiled::parse(file);
+    const auto map = tiled_test::read(file);
     EXPECT_EQ(failureOf(map), GetParam().status);
     EXPECT_EQ(failureText(map), GetParam().message);
 }
@@ -115,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The map's own folder resolves its TSX tile set file and, from there, the set's image.
 TEST(MapFiles, TsxTileSetIsFoundFromTheMapsFolder) {
-    const auto map = tiled::parse(fixture("tsx_tileset.tmj"));
+    const auto map = tiled_test::read(fixture("tsx_tileset.tmj"));
     ASSERT_TRUE(map.ok()) << map.error()->what();
     EXPECT_EQ(map->tilesets().at(0)->imagePath(), "tilesets/../terrain.png");
     EXPECT_EQ(map->layers().at(0).tileObjects().size(), 1u);

@@ -66,8 +66,8 @@ TEST_P(NestingLimit, IsTheSameDepthInEveryFormat) {
     const bool tileSet = c.form == Nested::TsxElements;
     const std::filesystem::path file = folder.path() / (tileSet ? "deep.tsx" : "deep.map");
     std::ofstream(file, std::ios::binary) << nestedText(c);
-    const auto map = tileSet ? tiled::parseText(mapText("", R"({"firstgid":1,"source":"deep.tsx"})"), folder.path())
-                             : tiled::parse(file);
+    const auto map = tileSet ? tiled_test::readText(mapText("", R"({"firstgid":1,"source":"deep.tsx"})"), folder.path())
+                             : tiled_test::read(file);
     if (!c.refusal.empty()) {
         EXPECT_EQ(failureText(map), naming(c.refusal, file));
         return;
@@ -111,21 +111,21 @@ TEST(FileSize, AMapFileOverTheLimitIsRefusedFromItsSizeAlone) {
         SCOPED_TRACE(lzma ? "packed" : "plain");
         const std::filesystem::path file = folder.path() / (lzma ? "big.tmj.lzma" : "big.tmj");
         sparseFile(file, tiled::kMaxFileBytes + 1);
-        const auto map = tiled::parse(file, lzma);
+        const auto map = tiled_test::read(file, lzma);
         EXPECT_EQ(failureOf(map), tiled::ReadFailure::Unreadable);
         EXPECT_EQ(failureText(map), "Cannot read " + file.generic_string() + ": " + kOverTheLimit);
     }
     // One byte less is read, and found to be no map.
     const std::filesystem::path file = folder.path() / "at-the-limit.tmj";
     sparseFile(file, tiled::kMaxFileBytes);
-    EXPECT_EQ(failureOf(tiled::parse(file)), tiled::ReadFailure::InvalidJson);
+    EXPECT_EQ(failureOf(tiled_test::read(file)), tiled::ReadFailure::InvalidJson);
 }
 
 TEST(FileSize, AMapTextIsHeldToTheSameLimitInMemoryOrUnpacked) {
-    const auto unpacked = tiled::parse(tiled_test::fixture("too_large.tmj.lzma"), true);
+    const auto unpacked = tiled_test::read(tiled_test::fixture("too_large.tmj.lzma"), true);
     EXPECT_EQ(failureOf(unpacked), tiled::ReadFailure::DecompressionFailed);
     EXPECT_EQ(failureText(unpacked), "The decompressed map is over its limit of 32 MiB");
-    const auto text = tiled::parseText(std::string(tiled::kMaxFileBytes + 1, ' '), {});
+    const auto text = tiled_test::readText(std::string(tiled::kMaxFileBytes + 1, ' '), {});
     EXPECT_EQ(failureOf(text), tiled::ReadFailure::Unreadable);
     EXPECT_EQ(failureText(text), "The map text is 33554433 bytes; at most 33554432 (32 MiB)");
 }
@@ -133,7 +133,7 @@ TEST(FileSize, AMapTextIsHeldToTheSameLimitInMemoryOrUnpacked) {
 TEST(FileSize, TileSetFilesAreHeldToTheLimitAloneAndTogether) {
     const testing_support::ScratchDirectory folder("pipwick-tile-set-size");
     sparseFile(folder.path() / "big.tsj", tiled::kMaxFileBytes + 1);
-    const auto big = tiled::parseText(mapText("", R"({"firstgid":1,"source":"big.tsj"})"), folder.path());
+    const auto big = tiled_test::readText(mapText("", R"({"firstgid":1,"source":"big.tsj"})"), folder.path());
     EXPECT_EQ(failureText(big), "ERROR: Cannot read tile set file " + (folder.path() / "big.tsj").generic_string() +
                                     ": " + kOverTheLimit);
     // A tile set of 17 MiB is read once; named a second time, the two would pass the limit.
@@ -141,8 +141,9 @@ TEST(FileSize, TileSetFilesAreHeldToTheLimitAloneAndTogether) {
     const std::string set = R"({"name":"half","tilewidth":16,"tileheight":16,"tiles":[]})";
     std::ofstream(folder.path() / "half.tsj") << set << std::string(kHalf - set.size(), ' ');
     const std::string once = R"({"firstgid":1,"source":"half.tsj"})";
-    EXPECT_TRUE(tiled::parseText(mapText("", once), folder.path()).ok());
-    const auto twice = tiled::parseText(mapText("", once + R"(,{"firstgid":100,"source":"half.tsj"})"), folder.path());
+    EXPECT_TRUE(tiled_test::readText(mapText("", once), folder.path()).ok());
+    const auto twice =
+        tiled_test::readText(mapText("", once + R"(,{"firstgid":100,"source":"half.tsj"})"), folder.path());
     EXPECT_EQ(failureText(twice), "ERROR: Cannot read tile set file " + (folder.path() / "half.tsj").generic_string() +
                                       ": file is 17825792 bytes, and the map's tile set files before it 17825792: "
                                       "together more than 33554432 (32 MiB)");
@@ -172,7 +173,7 @@ TEST_P(LayerCount, IsHeldToTheMapsLimitInGroupsToo) {
     const testing_support::ScratchDirectory folder("pipwick-layer-count");
     const std::filesystem::path file = folder.path() / "layers.map";
     std::ofstream(file) << GetParam().text;
-    const auto map = tiled::parse(file);
+    const auto map = tiled_test::read(file);
     EXPECT_EQ(failureText(map), naming(GetParam().refusal, file));
     if (GetParam().refusal.empty() && map.ok()) {
         EXPECT_EQ(map->layers().size(), tiled::kMaxLayersPerMap);
@@ -198,8 +199,8 @@ TEST(SkippedLayers, TheirListIsHeldToItsLimit) {
     const std::string objects = repeated(R"({"type":"objectgroup","name":"o"},)", 300);
     const std::string text = mapText(repeated(group, 500).substr(1) + "[" + objects.substr(0, objects.size() - 1) +
                                      "]" + repeated("}]", 499) + "}");
-    EXPECT_TRUE(tiled::parseText(text, {}).ok()) << "kept in place, nothing is listed";
-    const auto skipping = tiled::parseText(text, {}, {.lzma = false, .skipUndrawable = true});
+    EXPECT_TRUE(tiled_test::readText(text, {}).ok()) << "kept in place, nothing is listed";
+    const auto skipping = tiled_test::readText(text, {}, {.lzma = false, .skipUndrawable = true});
     EXPECT_EQ(failureText(skipping),
               "ERROR: Layer 'o': the layers left out as the game cannot draw them, each with the names of the "
               "groups it sits in, come to more than 16777216 bytes (16 MiB)");
@@ -221,8 +222,8 @@ std::string chunkRow(int across, int down) {
 // Chunks that keep to each other's columns are one run each; chunks staggered by a column each
 // cut one another into a run per chunk and column they share.
 TEST(CellRuns, StaggeredChunksAreHeldToTheMapsLimit) {
-    EXPECT_TRUE(tiled::parseText(chunkRow(0, 1), {}).ok()) << "1500 chunks in one band";
-    EXPECT_EQ(failureText(tiled::parseText(chunkRow(1, 1), {})),
+    EXPECT_TRUE(tiled_test::readText(chunkRow(0, 1), {}).ok()) << "1500 chunks in one band";
+    EXPECT_EQ(failureText(tiled_test::readText(chunkRow(1, 1), {})),
               "ERROR: Layer 'ground': its chunks are staggered so that they cut the map into more than 2097152 "
               "strips of cells");
 }

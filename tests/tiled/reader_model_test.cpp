@@ -11,7 +11,7 @@ using tiled_test::expectRect;
 using tiled_test::fixture;
 
 TEST(MapModel, LayersOfEveryKindWithOffsetsParallaxAndGroups) {
-    const auto map = tiled::parse(fixture("layers.tmj"));
+    const auto map = tiled_test::read(fixture("layers.tmj"));
     ASSERT_TRUE(map.ok()) << map.error()->what();
     EXPECT_EQ(map->size().x, 2);
     EXPECT_EQ(map->size().y, 2);
@@ -63,7 +63,7 @@ const std::string kUndrawableLayers = tiled_test::mapText(
     tiled_test::groundLayer(R"("id":9,"data":[1,0,0,0, 0,0,0,0, 0,0,0,0])"));
 
 TEST(MapModel, UndrawableLayersStayInPlaceUnlessSkipped) {
-    const auto kept = tiled::parseText(kUndrawableLayers, {});
+    const auto kept = tiled_test::readText(kUndrawableLayers, {});
     ASSERT_TRUE(kept.ok()) << kept.error()->what();
     ASSERT_EQ(kept->layers().size(), 3u);
     EXPECT_EQ(kept->layers()[0].type(), LayerType::ObjectGroup);
@@ -71,7 +71,7 @@ TEST(MapModel, UndrawableLayersStayInPlaceUnlessSkipped) {
     EXPECT_EQ(kept->layers()[1].layers().size(), 3u);
     EXPECT_TRUE(kept->skippedLayers().empty());
 
-    const auto skipping = tiled::parseText(kUndrawableLayers, {}, {.skipUndrawable = true});
+    const auto skipping = tiled_test::readText(kUndrawableLayers, {}, {.skipUndrawable = true});
     ASSERT_TRUE(skipping.ok()) << skipping.error()->what();
     const auto& layers = skipping->layers();
     ASSERT_EQ(layers.size(), 2u);
@@ -123,7 +123,7 @@ TEST(MapModel, CellsKeepTheirFlipFlags) {
          {{0, 0, tiled::kFlippedHorizontally | tiled::kFlippedDiagonally}, {1, 1, 0}}},
     };
     for (const auto& [text, expected] : cases) {
-        const auto map = tiled::parseText(text, {});
+        const auto map = tiled_test::readText(text, {});
         const auto& cells = map->layers().at(0).tileObjects();
         std::vector<Cell> seen;
         for (const tiled::TileObject& cell : cells) {
@@ -140,13 +140,13 @@ TEST(MapModel, CellsKeepTheirFlipFlags) {
 }
 
 TEST(MapModel, AbsentParallaxOriginIsZero) {
-    const auto map = tiled::parseText(tiled_test::mapText(""), {});
+    const auto map = tiled_test::readText(tiled_test::mapText(""), {});
     EXPECT_FLOAT_EQ(map->parallaxOrigin().x, 0.0f);
     EXPECT_FLOAT_EQ(map->parallaxOrigin().y, 0.0f);
 }
 
 TEST(Tilesets, GridTilesAreCutWithMarginAndSpacing) {
-    const auto map = tiled::parse(fixture("data_csv.tmj"));
+    const auto map = tiled_test::read(fixture("data_csv.tmj"));
     const auto& terrain = *map->tilesets()[0];
     EXPECT_EQ(terrain.name(), "terrain");
     EXPECT_EQ(terrain.imagePath(), "terrain.png");
@@ -169,7 +169,7 @@ TEST(Tilesets, GridTilesAreCutWithMarginAndSpacing) {
 }
 
 TEST(Tilesets, MissingColumnsAndCountFollowTheImage) {
-    const auto map = tiled::parseText(
+    const auto map = tiled_test::readText(
         tiled_test::mapText("", R"({"firstgid":1,"name":"t","image":"t.png","imagewidth":73,"imageheight":37,)"
                                 R"("margin":1,"spacing":2,"tilewidth":16,"tileheight":16})"),
         {});
@@ -178,7 +178,7 @@ TEST(Tilesets, MissingColumnsAndCountFollowTheImage) {
 }
 
 TEST(Tilesets, ImageCollectionTilesCarryTheirOwnImages) {
-    const auto map = tiled::parse(fixture("collection.tmj"));
+    const auto map = tiled_test::read(fixture("collection.tmj"));
     ASSERT_TRUE(map.ok()) << map.error()->what();
     const auto& props = *map->tilesets()[0];
     EXPECT_TRUE(props.imagePath().empty());
@@ -203,7 +203,7 @@ TEST(Tilesets, ImageCollectionTilesCarryTheirOwnImages) {
 }
 
 TEST(Tilesets, ExternalJsonTileSetTakesItsFirstGidFromTheMap) {
-    const auto map = tiled::parse(fixture("external_tileset.tmj"));
+    const auto map = tiled_test::read(fixture("external_tileset.tmj"));
     ASSERT_TRUE(map.ok()) << map.error()->what();
     ASSERT_EQ(map->tilesets().size(), 2u);
     const auto& terrain = *map->tilesets()[0];
@@ -229,7 +229,7 @@ const std::string kAnimatedTerrain =
     R"({"tileid":7,"duration":0}]}]})";
 
 TEST(Tilesets, AnimationTransparentColourAndTileOffsetAreRead) {
-    const auto map = tiled::parseText(tiled_test::mapText("", kAnimatedTerrain), {});
+    const auto map = tiled_test::readText(tiled_test::mapText("", kAnimatedTerrain), {});
     const auto& terrain = *map->tilesets()[0];
     ASSERT_TRUE(terrain.transparentColor().has_value());
     EXPECT_EQ(*terrain.transparentColor(), (tiled::Rgb{0xff, 0x00, 0xc8}));
@@ -246,7 +246,7 @@ TEST(Tilesets, AnimationTransparentColourAndTileOffsetAreRead) {
 }
 
 TEST(Tilesets, WithoutThemNoColourNoOffsetNoAnimation) {
-    const auto map = tiled::parseText(tiled_test::mapText(""), {});
+    const auto map = tiled_test::readText(tiled_test::mapText(""), {});
     const auto& terrain = *map->tilesets()[0];
     EXPECT_FALSE(terrain.transparentColor().has_value());
     EXPECT_EQ(terrain.tileOffset().x, 0);
@@ -257,7 +257,7 @@ TEST(Tilesets, WithoutThemNoColourNoOffsetNoAnimation) {
 }
 
 TEST(Tilesets, CollectionTilesAreAnimatedToo) {
-    const auto map = tiled::parseText(
+    const auto map = tiled_test::readText(
         tiled_test::mapText("", R"({"firstgid":1,"name":"props","tiles":[)"
                                 R"({"id":4,"image":"b.png","imagewidth":8,"imageheight":8},)"
                                 R"({"id":1,"image":"a.png","imagewidth":8,"imageheight":8,)"
@@ -270,7 +270,7 @@ TEST(Tilesets, CollectionTilesAreAnimatedToo) {
 }
 
 TEST(Layers, ImageLayerTransparentColourTakesRgbOrArgb) {
-    const auto map = tiled::parseText(
+    const auto map = tiled_test::readText(
         tiled_test::mapText(R"({"name":"a","type":"imagelayer","image":"a.png","transparentcolor":"#0a0b0c"},)"
                             R"({"name":"b","type":"imagelayer","image":"b.png","transparentcolor":"#800a0b0c"},)"
                             R"({"name":"c","type":"imagelayer","image":"c.png"})"),

@@ -1,5 +1,6 @@
 // Helpers shared by the map reader's tests: where the fixtures are, a compact view of a layer's
-// cells, a rectangle check, a small map text built around one layer, and text in UTF-16 or UTF-32.
+// cells, a rectangle check, a small map text built around one layer, text in UTF-16 or UTF-32,
+// and a read's map or failure as one value.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "tiled/tiled.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,13 +21,50 @@ inline std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::path(PIPWICK_TEST_DATA) / "fixtures" / name;
 }
 
+// What a read gave, for tests that look at either outcome: the map, or the error it threw.
+class Read {
+public:
+    explicit Read(std::unique_ptr<tiled::Map> map) : map_(std::move(map)) {}  ///< a map read
+    explicit Read(tiled::ReadError error) : error_(std::move(error)) {}       ///< a failed read
+
+    bool ok() const { return map_ != nullptr; }                                    ///< whether there is a map
+    const tiled::ReadError* error() const { return error_ ? &*error_ : nullptr; }  ///< why not; null when ok()
+    const tiled::Map& operator*() const { return *map_; }                          ///< the map; only when ok()
+    const tiled::Map* operator->() const { return map_.get(); }                    ///< the map; only when ok()
+
+private:
+    std::unique_ptr<tiled::Map> map_;
+    std::optional<tiled::ReadError> error_;
+};
+
+// What `reading` (a call of tiled::parse or tiled::parseText) gives, its ReadError caught.
+template <class Reading>
+Read readOrFailure(Reading&& reading) {
+    try {
+        return Read(reading());
+    } catch (const tiled::ReadError& error) {
+        return Read(error);
+    }
+}
+
+// tiled::parse, its failure caught.
+inline Read read(const std::filesystem::path& file, const tiled::ReadOptions& options) {
+    return readOrFailure([&] { return tiled::parse(file, options); });
+}
+inline Read read(const std::filesystem::path& file, bool lzma = false) { return read(file, {lzma, false}); }
+// tiled::parseText, its failure caught.
+inline Read readText(const std::string& text, const std::filesystem::path& baseDir,
+                     const tiled::ReadOptions& options = {}) {
+    return readOrFailure([&] { return tiled::parseText(text, baseDir, options); });
+}
+
 // The kind of a read's failure, or nothing when it gave a map.
-inline std::optional<tiled::ReadFailure> failureOf(const tiled::ReadResult& read) {
+inline std::optional<tiled::ReadFailure> failureOf(const Read& read) {
     return read.error() ? std::optional(read.error()->kind()) : std::nullopt;
 }
 
-// The text of a read's failure; empty when it gave a map.
-inline std::string failureText(const tiled::ReadResult& read) { return read.error() ? read.error()->what() : ""; }
+// The text of a read's failure, without the game's words around a whole-file one; empty when it gave a map.
+inline std::string failureText(const Read& read) { return read.error() ? read.error()->reason() : ""; }
 
 // One non-empty cell as the reader reports it; gid is the tile's global id without flags.
 struct Cell {

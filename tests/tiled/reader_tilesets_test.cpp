@@ -20,9 +20,14 @@ using tiled_test::fixture;
 using tiled_test::mapText;
 using testing_support::thrownMessage;
 
-// A map of the fixtures folder whose only tile set is the external file `source`.
-tiled::ReadResult mapWithTilesetFile(const std::string& source, const std::string& layers = "") {
-    return tiled::parseText(mapText(layers, R"({"firstgid":1,"source":")" + source + R"("})"), fixture(""));
+// The text of a map of the fixtures folder whose only tile set is the external file `source`.
+std::string mapTextWithTilesetFile(const std::string& source, const std::string& layers = "") {
+    return mapText(layers, R"({"firstgid":1,"source":")" + source + R"("})");
+}
+
+// That map, read.
+tiled_test::Read mapWithTilesetFile(const std::string& source, const std::string& layers = "") {
+    return tiled_test::readText(mapTextWithTilesetFile(source, layers), fixture(""));
 }
 
 struct GridFile {
@@ -131,7 +136,9 @@ TEST(XmlTileset, BrokenFilesNameTheFileAndTheLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        EXPECT_EQ(thrownMessage<std::runtime_error>([&] { mapWithTilesetFile(c.source).take(); }), c.error);
+        EXPECT_EQ(thrownMessage<std::runtime_error>(
+                      [&] { (void)tiled::parseText(mapTextWithTilesetFile(c.source), fixture("")); }),
+                  c.error);
     }
 }
 
@@ -155,10 +162,10 @@ TEST_P(UnnumberedTile, IsTileZero) {
                                                        "tileheight=\"16\">\n" +
                                                            c.tileset + "</map>\n"
                                                      : c.tileset);
-    const auto map = c.where == SetIn::TmxMap ? tiled::parse(file)
+    const auto map = c.where == SetIn::TmxMap ? tiled_test::read(file)
                      : c.where == SetIn::TsxFile
-                         ? tiled::parseText(mapText("", R"({"firstgid":1,"source":"set.tsx"})"), folder.path())
-                         : tiled::parseText(mapText("", c.tileset), folder.path());
+                         ? tiled_test::readText(mapText("", R"({"firstgid":1,"source":"set.tsx"})"), folder.path())
+                         : tiled_test::readText(mapText("", c.tileset), folder.path());
     ASSERT_TRUE(map.ok()) << map.error()->what();
     const tiled::Tileset& set = *map->tilesets().at(0);
     ASSERT_EQ(set.tile(0)->animation().size(), 2u) << "the unnumbered tile's frames";
@@ -209,7 +216,7 @@ TEST(XmlTileset, AFileInUtf16SaysSo) {
     std::ifstream grid(fixture("tsx/grid.tsx"), std::ios::binary);
     std::ofstream(folder.path() / "set.tsx", std::ios::binary)
         << tiled_test::widened({std::istreambuf_iterator<char>(grid), std::istreambuf_iterator<char>()}, 2, true, true);
-    const auto map = tiled::parseText(mapText("", R"({"firstgid":1,"source":"set.tsx"})"), folder.path());
+    const auto map = tiled_test::readText(mapText("", R"({"firstgid":1,"source":"set.tsx"})"), folder.path());
     EXPECT_EQ(tiled_test::failureText(map), "ERROR: Tile set file " + (folder.path() / "set.tsx").generic_string() +
                                                 " is UTF-16 (little-endian) text, and tile sets are read as UTF-8, "
                                                 "as the editor saves them");
@@ -225,7 +232,7 @@ class JsonTilesForms : public testing::TestWithParam<JsonForm> {};
 
 // Before editor 1.2 "tiles" was an object keyed by tile id; both forms describe the same tiles.
 TEST_P(JsonTilesForms, DescribeTheSameTiles) {
-    const auto map = tiled::parseText(mapText("", GetParam().tileset), {});
+    const auto map = tiled_test::readText(mapText("", GetParam().tileset), {});
     ASSERT_TRUE(map.ok()) << map.error()->what();
     const tiled::Tileset& grid = *map->tilesets()[0];
     EXPECT_EQ(grid.tile(2)->image(), "special.png");
@@ -260,22 +267,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(JsonTileset, CollectionTileShowsItsSubRectangle) {
-    const auto map = tiled::parseText(
-        mapText("", R"({"firstgid":1,"name":"parts","tilewidth":16,"tileheight":16,"tiles":[)"
-                    R"({"id":0,"image":"sheet.png","imagewidth":1024,"imageheight":512,)"
-                    R"("x":521,"y":114,"width":160,"height":208},)"
-                    R"({"id":1,"image":"sheet.png","imagewidth":1024,"imageheight":512}]})"),
-        {});
+    const auto map =
+        tiled_test::readText(mapText("", R"({"firstgid":1,"name":"parts","tilewidth":16,"tileheight":16,"tiles":[)"
+                                         R"({"id":0,"image":"sheet.png","imagewidth":1024,"imageheight":512,)"
+                                         R"("x":521,"y":114,"width":160,"height":208},)"
+                                         R"({"id":1,"image":"sheet.png","imagewidth":1024,"imageheight":512}]})"),
+                             {});
     ASSERT_TRUE(map.ok()) << map.error()->what();
     expectRect(map->tilesets()[0]->tiles()[0].drawingRect(), {521, 114, 160, 208});
     expectRect(map->tilesets()[0]->tiles()[1].drawingRect(), {0, 0, 1024, 512});  // no rectangle: the whole image
 }
 
 TEST(JsonTileset, TilesOfAnotherKindAreRefused) {
-    EXPECT_EQ(thrownMessage<std::runtime_error>([] { tiled::parseText(mapText("", kGridHead + "7}"), {}).take(); }),
+    EXPECT_EQ(thrownMessage<std::runtime_error>([] { (void)tiled::parseText(mapText("", kGridHead + "7}"), {}); }),
               "ERROR: Tile set 'terrain': \"tiles\" must be an array, or an object keyed by tile id");
     EXPECT_EQ(
-        thrownMessage<std::runtime_error>([] { tiled::parseText(mapText("", kGridHead + R"({"x":{}}})"), {}).take(); }),
+        thrownMessage<std::runtime_error>([] { (void)tiled::parseText(mapText("", kGridHead + R"({"x":{}}})"), {}); }),
         "ERROR: Tile set 'terrain' describes a tile whose \"id\" is not one of its 8 tiles");
 }
 
@@ -328,11 +335,11 @@ TEST_P(TileIdLimit, EndsWhereTheFlipFlagsBegin) {
         const std::string place = c.file == SetFile::Json
                                       ? "ERROR: Tile set 'far' tile"
                                       : "ERROR: Tile set file '" + (folder.path() / fileName).generic_string() + "'";
-        EXPECT_EQ(thrownMessage<std::runtime_error>([&] { tiled::parseText(map, folder.path()).take(); }),
+        EXPECT_EQ(thrownMessage<std::runtime_error>([&] { (void)tiled::parseText(map, folder.path()); }),
                   place + c.refusal);
         return;
     }
-    const auto read = tiled::parseText(map, folder.path());
+    const auto read = tiled_test::readText(map, folder.path());
     ASSERT_TRUE(read.ok()) << read.error()->what();
     const tiled::Tile& tile = read->tilesets()[0]->tiles().at(0);
     EXPECT_EQ(tile.id(), std::uint32_t(c.tileId));

@@ -15,6 +15,9 @@ namespace tiled::detail {
 // 'name', as error texts quote names.
 inline std::string inQuotes(std::string_view name) { return "'" + std::string(name) + "'"; }
 
+// What a tile set file given as a map is told, in either format.
+constexpr std::string_view kTilesetGivenAsMap = "a map names such a file among its tile sets";
+
 // "(column, row)".
 inline std::string cellText(std::int64_t column, std::int64_t row) {
     return "(" + std::to_string(column) + ", " + std::to_string(row) + ")";

@@ -1,8 +1,10 @@
-// Maps that the editor saved as XML (TMX files), read into the same model as JSON ones. A fault in
-// such a file names the file and the line, as the editor's users see it.
-#include "tiled/detail/color_text.hpp"
-#include "tiled/detail/reader.hpp"
+// The XML front end: maps that the editor saved as XML (TMX files), read into the same MapDraft as
+// JSON ones. A fault in such a file names the file and the line, as the editor's users see it.
+#include "tiled/detail/xml_map_reader.hpp"
+
 #include "tiled/detail/reader_text.hpp"
+#include "tiled/detail/tileset_readers.hpp"
+#include "tiled/detail/tileset_steps.hpp"
 #include "tiled/detail/xml_place.hpp"
 
 #include <pugixml.hpp>
@@ -10,12 +12,8 @@
 #include <algorithm>
 #include <limits>
 
-namespace tiled {
+namespace tiled::detail {
 namespace {
-
-using detail::fail;
-using detail::inQuotes;
-using detail::XmlPlace;
 
 constexpr std::int64_t kLargestGid = std::numeric_limits<std::uint32_t>::max();
 
@@ -29,10 +27,10 @@ std::string_view trimmed(std::string_view text) {
 
 // The ids of CSV tile data ("1,2,0,\n3,..."), writing no more than `expected`; a surplus shows as
 // a count of expected + 1. Throws DataError for an item that is not a tile id.
-detail::GidBuffer csvGids(std::string_view text, std::size_t expected) {
+GidBuffer csvGids(std::string_view text, std::size_t expected) {
     constexpr int kMostDigits = 10;  // 4294967295
-    detail::GidBuffer gids;
-    gids.ids = detail::unclearedIds(expected);
+    GidBuffer gids;
+    gids.ids = unclearedIds(expected);
     text = trimmed(text);
     const char* at = text.data();
     const char* const end = at + text.size();
@@ -45,8 +43,8 @@ detail::GidBuffer csvGids(std::string_view text, std::size_t expected) {
         while (at != end && isBlank(*at)) ++at;
         if (at == digits || at - digits > kMostDigits || gid > std::uint64_t(kLargestGid) ||
             (at != end && *at != ',')) {
-            throw detail::DataError("tile data item " + std::to_string(count) +
-                                    " is not a tile id (a whole number from 0 to 4294967295)");
+            throw DataError("tile data item " + std::to_string(count) +
+                            " is not a tile id (a whole number from 0 to 4294967295)");
         }
         if (at != end) ++at;  // the comma
         if (count < expected) gids.ids[count] = std::uint32_t(gid);
@@ -82,9 +80,10 @@ bool hasMapData(const pugi::xml_node& root) {
 
 }  // namespace
 
-std::unique_ptr<Map> Reader::readXmlMap(char* text, std::size_t size) {
+MapDraft XmlMapReader::read(char* text, std::size_t size) {
+    MapDraft map;
     {
-        const XmlPlace place(detail::XmlFile::Map, mapName_, std::string_view(text, size));
+        const XmlPlace place(XmlFile::Map, context_.mapName(), std::string_view(text, size));
         place.countLines();  // while the text is as written: parsing it in place changes it
         pugi::xml_document document;
         const pugi::xml_parse_result parsed = document.load_buffer_inplace(text, size);
@@ -96,15 +95,16 @@ std::unique_ptr<Map> Reader::readXmlMap(char* text, std::size_t size) {
         // that quotes "<map") has no map's data either.
         const pugi::xml_node root = document.document_element();
         if (std::string_view(root.name()) != "map" || !hasMapData(root)) {
-            throw ReadError(ReadFailure::MissingData, "Missing map data...");
+            context_.failWholeFile(ReadFailure::MissingData, "Missing map data...");
         }
-        readXmlMapNode(root, place, map_);
+        readMapNode(root, place, map);
     }
     // The document is gone; the decoded ids are all that is left of it.
-    return finishedMap();
+    return map;
 }
 
-void Reader::readXmlMapNode(const pugi::xml_node& root, const XmlPlace& place, detail::MapParts& map) {
+void XmlMapReader::readMapNode(const pugi::xml_node& root, const XmlPlace& place, MapDraft& draft) {
+    MapParts& map = draft.parts;
     map.size = {place.nonNegative(root, "width", 0), place.nonNegative(root, "height", 0)};
     map.tileSize = {place.nonNegative(root, "tilewidth", 0), place.nonNegative(root, "tileheight", 0)};
     map.infinite = place.booleanOr(root, "infinite", false);
@@ -115,44 +115,44 @@ void Reader::readXmlMapNode(const pugi::xml_node& root, const XmlPlace& place, d
     nextLayerId_ = place.integerOr(root, "nextlayerid", 1);
     map.parallaxOrigin = {float(place.numberOr(root, "parallaxoriginx", 0.0)),
                           float(place.numberOr(root, "parallaxoriginy", 0.0))};
-    readXmlTilesets(root, place, map);
-    readXmlLayers(root, place, layers_);
+    readTilesets(root, place, map);
+    readLayers(root, place, draft.layers);
 }
 
-void Reader::readXmlTilesets(const pugi::xml_node& root, const XmlPlace& place, detail::MapParts& map) {
+void XmlMapReader::readTilesets(const pugi::xml_node& root, const XmlPlace& place, MapParts& map) {
     for (const pugi::xml_node node : root.children("tileset")) {
         const auto firstGid = place.integer(node, "firstgid");
         if (!firstGid || *firstGid < 1 || *firstGid > kLargestTileId) {
             place.failAttribute(node, "firstgid", "a tile id from 1 up");
         }
         if (const std::string_view source = place.text(node, "source"); !source.empty()) {
-            map.tilesets.push_back(readExternalTileset(std::filesystem::path(source), std::uint32_t(*firstGid)));
+            map.tilesets.push_back(readTilesetFile(context_, std::filesystem::path(source), std::uint32_t(*firstGid)));
         } else {
-            map.tilesets.push_back(readXmlTilesetNode(node, place, std::uint32_t(*firstGid), {}, {}));
+            map.tilesets.push_back(readXmlTileset(context_, node, place, std::uint32_t(*firstGid), {}, {}));
         }
     }
     checkFirstGids(map.tilesets);
 }
 
-void Reader::readXmlLayers(const pugi::xml_node& parent, const XmlPlace& place, std::vector<LayerDraft>& into) {
+void XmlMapReader::readLayers(const pugi::xml_node& parent, const XmlPlace& place, std::vector<LayerDraft>& into) {
     std::size_t count = 0;
     for (const pugi::xml_node node : parent.children()) {
         count += node.type() == pugi::node_element && layerTypeOf(node.name()) != LayerType::Undefined;
     }
-    countLayers(count, place.at(parent) + ": its layers");
+    context_.countLayers(count, place.at(parent) + ": its layers");
     into.reserve(count);
     for (const pugi::xml_node node : parent.children()) {
         if (node.type() != pugi::node_element || layerTypeOf(node.name()) == LayerType::Undefined) {
             continue;  // the map's own tile sets, properties, editor settings
         }
         LayerDraft& layer = into.emplace_back();
-        readXmlLayer(node, place, layer);
-        if (skipped(layer.parts)) into.pop_back();
+        readLayer(node, place, layer);
+        if (context_.skipped(layer.parts)) into.pop_back();
     }
 }
 
-void Reader::readXmlLayer(const pugi::xml_node& node, const XmlPlace& place, LayerDraft& draft) {
-    detail::LayerParts& layer = draft.parts;
+void XmlMapReader::readLayer(const pugi::xml_node& node, const XmlPlace& place, LayerDraft& draft) {
+    LayerParts& layer = draft.parts;
     layer.type = layerTypeOf(node.name());
     layer.name = place.text(node, "name");
     // Files from before the editor numbered layers have no ids; it numbers them as it loads them.
@@ -164,7 +164,7 @@ void Reader::readXmlLayer(const pugi::xml_node& node, const XmlPlace& place, Lay
     layer.tintColor = place.text(node, "tintcolor");
     switch (layer.type) {
         case LayerType::TileLayer:
-            readXmlTileData(node, place, draft);
+            readTileData(node, place, draft);
             break;
         case LayerType::ImageLayer:
             layer.repeatX = place.booleanOr(node, "repeatx", false);
@@ -175,16 +175,16 @@ void Reader::readXmlLayer(const pugi::xml_node& node, const XmlPlace& place, Lay
             }
             break;
         case LayerType::Group:
-            groups_.push_back(layer.name);
-            readXmlLayers(node, place, draft.layers);
-            groups_.pop_back();
+            context_.enterGroup(layer.name);
+            readLayers(node, place, draft.layers);
+            context_.leaveGroup();
             break;
         default:
             break;
     }
 }
 
-void Reader::readXmlTileData(const pugi::xml_node& node, const XmlPlace& place, LayerDraft& layer) {
+void XmlMapReader::readTileData(const pugi::xml_node& node, const XmlPlace& place, LayerDraft& layer) {
     const pugi::xml_node data = node.child("data");
     const std::string owner = place.at(node) + ": Layer " + inQuotes(layer.parts.name);
     CellBlock whole;
@@ -212,23 +212,23 @@ void Reader::readXmlTileData(const pugi::xml_node& node, const XmlPlace& place, 
             block.row = place.integerOr(chunk, "y", 0);
             block.width = place.nonNegative(chunk, "width", 0);
             block.height = place.nonNegative(chunk, "height", 0);
-            block.where = ", chunk at " + detail::cellText(block.column, block.row);
+            block.where = ", chunk at " + cellText(block.column, block.row);
             const std::string chunkOwner = place.at(chunk) + ": Layer " + inQuotes(layer.parts.name) + block.where;
             checkChunkReach(block, chunkOwner);
-            layer.blocks.push_back(readXmlBlock(chunk, place, format, chunkOwner, std::move(block)));
+            layer.blocks.push_back(readBlock(chunk, place, format, chunkOwner, std::move(block)));
         }
     } else {
-        layer.blocks.push_back(readXmlBlock(data, place, format, owner, std::move(whole)));
+        layer.blocks.push_back(readBlock(data, place, format, owner, std::move(whole)));
     }
 }
 
-Reader::CellBlock Reader::readXmlBlock(const pugi::xml_node& node, const XmlPlace& place, DataFormat format,
-                                       const std::string& owner, CellBlock block) {
+CellBlock XmlMapReader::readBlock(const pugi::xml_node& node, const XmlPlace& place, DataFormat format,
+                                  const std::string& owner, CellBlock block) {
     const std::size_t expected = std::size_t(block.width) * std::size_t(block.height);
-    countCells(owner, expected);
+    context_.countCells(expected, owner);
     try {
         if (format.xmlTiles) {
-            block.gids.ids = detail::unclearedIds(expected);
+            block.gids.ids = unclearedIds(expected);
             std::size_t count = 0;
             for (const pugi::xml_node tile : node.children("tile")) {
                 const auto gid = place.integer(tile, "gid").value_or(0);
@@ -241,15 +241,15 @@ Reader::CellBlock Reader::readXmlBlock(const pugi::xml_node& node, const XmlPlac
             block.gids.count = count;
         } else if (format.base64) {
             std::string packed;
-            block.gids = detail::decodeGids(base64Text(node.child_value(), packed), format.compression, expected);
+            block.gids = decodeGids(base64Text(node.child_value(), packed), format.compression, expected);
         } else {
             block.gids = csvGids(node.child_value(), expected);
         }
-    } catch (const detail::DataError& error) {
+    } catch (const DataError& error) {
         fail(owner + ": " + error.what());
     }
     checkIdCount(owner, block, block.gids.count, true);
     return block;
 }
 
-}  // namespace tiled
+}  // namespace tiled::detail

@@ -1,25 +1,15 @@
-// The map reader's JSON layers: their kinds and members, and tile data as CSV arrays or base64
+// The JSON front end's layers: their kinds and members, and tile data as CSV arrays or base64
 // text, whole or in chunks, decoded into blocks of global tile ids.
-#include "tiled/detail/reader.hpp"
+#include "tiled/detail/json_map_reader.hpp"
 
-#include "tiled/detail/limits.hpp"
 #include "tiled/detail/reader_text.hpp"
 
 #include <limits>
 
-namespace tiled {
+namespace tiled::detail {
 namespace {
 
-using detail::cellText;
-using detail::fail;
-using detail::inQuotes;
-using json::asObject;
-using json::colorOrNone;
-using json::Fields;
-using json::requireNonNegative;
-using simdjson::dom::array;
-using simdjson::dom::element;
-using simdjson::dom::object;
+using namespace json;  // the members of JSON objects, and the parsed values they hold
 
 LayerType layerTypeNamed(std::string_view name) {
     if (name == "tilelayer") return LayerType::TileLayer;
@@ -31,51 +21,22 @@ LayerType layerTypeNamed(std::string_view name) {
 
 }  // namespace
 
-void Reader::readLayers(const Fields& owner, std::vector<LayerDraft>& into) {
+void JsonMapReader::readLayers(const Fields& owner, std::vector<LayerDraft>& into) {
     const auto entries = owner.arrayIfAny("layers");
     if (!entries) {
         return;
     }
-    countLayers(entries->size(), owner.owner() + ": its layers");
+    context_.countLayers(entries->size(), owner.owner() + ": its layers");
     into.reserve(entries->size());
     for (element entry : *entries) {
         LayerDraft& layer = into.emplace_back();
         readLayer(asObject(entry, "Layer " + std::to_string(into.size()) + " of " + owner.owner()), layer);
-        if (skipped(layer.parts)) into.pop_back();
+        if (context_.skipped(layer.parts)) into.pop_back();
     }
 }
 
-bool Reader::skipped(const detail::LayerParts& layer) {
-    const bool undrawable =
-        layer.type == LayerType::ObjectGroup || (layer.type == LayerType::ImageLayer && layer.image.empty());
-    if (!options_.skipUndrawable || !undrawable) {
-        return false;
-    }
-    // Each names every group around it, so a deep nest of groups makes the list cost their names'
-    // length times the layers in it.
-    std::size_t bytes = sizeof(SkippedLayer) + layer.name.size();
-    for (const std::string& group : groups_) bytes += sizeof(std::string) + group.size();
-    skippedBytes_ += bytes;
-    if (skippedBytes_ > detail::kMaxSkippedLayerBytes) {
-        fail("Layer " + inQuotes(layer.name) +
-             ": the layers left out as the game cannot draw them, each with the names of the groups it sits in, "
-             "come to more than " +
-             std::to_string(detail::kMaxSkippedLayerBytes) + " bytes (" +
-             std::to_string(detail::kMaxSkippedLayerBytes >> 20) + " MiB)");
-    }
-    map_.skippedLayers.push_back({layer.type, layer.name, layer.id, groups_});
-    return true;
-}
-
-void Reader::countLayers(std::size_t count, const std::string& owner) {
-    layersRead_ += count;
-    if (count > kMaxLayersPerMap || layersRead_ > kMaxLayersPerMap) {
-        fail(owner + " bring the map to more than " + std::to_string(kMaxLayersPerMap) + " layers");
-    }
-}
-
-void Reader::readLayer(object json, LayerDraft& draft) {
-    detail::LayerParts& layer = draft.parts;
+void JsonMapReader::readLayer(object json, LayerDraft& draft) {
+    LayerParts& layer = draft.parts;
     {
         const Fields unnamed(json, "A layer");
         layer.name = unnamed.textOr("name", "");
@@ -99,16 +60,16 @@ void Reader::readLayer(object json, LayerDraft& draft) {
             layer.transparentColor = colorOrNone(fields, "transparentcolor");
             break;
         case LayerType::Group:
-            groups_.push_back(layer.name);
+            context_.enterGroup(layer.name);
             readLayers(fields, draft.layers);
-            groups_.pop_back();
+            context_.leaveGroup();
             break;
         default:
             break;
     }
 }
 
-Reader::DataFormat Reader::readDataFormat(const Fields& fields) {
+DataFormat JsonMapReader::readDataFormat(const Fields& fields) {
     DataFormat format;
     const std::string_view encoding = fields.textOr("encoding", "csv");
     const std::string_view compression = fields.textOr("compression", "");
@@ -121,14 +82,7 @@ Reader::DataFormat Reader::readDataFormat(const Fields& fields) {
     return format;
 }
 
-void Reader::countCells(const std::string& owner, std::size_t cells) {
-    cellsRead_ += cells;
-    if (cells > kMaxCellsPerMap || cellsRead_ > kMaxCellsPerMap) {
-        fail(owner + " brings the map to more than " + std::to_string(kMaxCellsPerMap) + " cells");
-    }
-}
-
-void Reader::readTileData(const Fields& fields, LayerDraft& layer) {
+void JsonMapReader::readTileData(const Fields& fields, LayerDraft& layer) {
     const DataFormat format = readDataFormat(fields);
     if (const auto chunks = fields.arrayIfAny("chunks")) {
         for (element entry : *chunks) {
@@ -157,9 +111,9 @@ void Reader::readTileData(const Fields& fields, LayerDraft& layer) {
     }
 }
 
-Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataFormat format, CellBlock block) {
+CellBlock JsonMapReader::readBlock(const Fields& fields, element data, DataFormat format, CellBlock block) {
     const std::size_t expected = std::size_t(block.width) * std::size_t(block.height);
-    countCells(fields.owner(), expected);
+    context_.countCells(expected, fields.owner());
     std::string_view marker;
     const bool lifted = lifted_ && data.get_string().get(marker) == simdjson::SUCCESS && lifted_->isMarker(marker);
     if (!format.base64 && lifted) {
@@ -181,16 +135,16 @@ Reader::CellBlock Reader::readBlock(const Fields& fields, element data, DataForm
         fail(fields.owner() + ": \"data\" must be base64 text");
     }
     try {
-        block.gids = detail::decodeGids(text, format.compression, expected);
-    } catch (const detail::DataError& error) {
+        block.gids = decodeGids(text, format.compression, expected);
+    } catch (const DataError& error) {
         fail(fields.owner() + ": " + error.what());
     }
     checkIdCount(fields.owner(), block, block.gids.count, true);
     return block;
 }
 
-void Reader::readCsvIds(const Fields& fields, array items, CellBlock& block) {
-    block.gids.ids = detail::unclearedIds(items.size());
+void JsonMapReader::readCsvIds(const Fields& fields, array items, CellBlock& block) {
+    block.gids.ids = unclearedIds(items.size());
     block.gids.count = items.size();
     std::uint32_t* out = block.gids.ids.get();
     std::size_t index = 0;
@@ -205,36 +159,4 @@ void Reader::readCsvIds(const Fields& fields, array items, CellBlock& block) {
     }
 }
 
-// ---- tile data steps of both formats ----------------------------------------------------------
-
-detail::Compression Reader::dataCompression(std::string_view compression, bool base64, const std::string& owner) {
-    const auto named = detail::compressionNamed(compression);
-    if (!named) {
-        fail(owner + " uses unknown compression " + inQuotes(compression));
-    }
-    if (*named != detail::Compression::None && !base64) {
-        fail(owner + " uses compression " + inQuotes(compression) + " without base64 encoding");
-    }
-    return *named;
-}
-
-void Reader::checkChunkReach(const CellBlock& chunk, const std::string& owner) {
-    if (std::int64_t(chunk.column) + chunk.width > std::numeric_limits<int>::max() ||
-        std::int64_t(chunk.row) + chunk.height > std::numeric_limits<int>::max()) {
-        fail(owner + " reaches beyond the largest cell number");
-    }
-}
-
-void Reader::checkIdCount(const std::string& owner, const CellBlock& block, std::size_t found, bool stopsPastCells) {
-    const std::size_t cells = std::size_t(block.width) * std::size_t(block.height);
-    if (found == cells) {
-        return;
-    }
-    const std::string held =
-        stopsPastCells && found > cells ? "more than " + std::to_string(cells) : std::to_string(found);
-    fail(owner + ": tile data holds " + held + " tile ids, but " +
-         (block.where.empty() ? "the layer is " : "the chunk is ") + std::to_string(block.width) + " x " +
-         std::to_string(block.height) + " = " + std::to_string(cells) + " cells");
-}
-
-}  // namespace tiled
+}  // namespace tiled::detail
