@@ -13,8 +13,9 @@ namespace {
 // Pictures decoded for the model at most: past this, a picture is drawn as the opaque pattern, so
 // that a map of huge pictures costs the warnings no more memory than this.
 constexpr std::size_t kDecodedBytesBudget = std::size_t(512) << 20;
-// Pixels composited at once: an area is drawn in strips of rows of at most this many.
-constexpr std::size_t kStripPixels = std::size_t(1) << 22;
+// Pixels composited at once: an area is drawn in strips of rows of at most this many, small
+// enough that a strip's buffers stay in the cache and are taken from the heap, not mapped anew.
+constexpr std::size_t kStripPixels = std::size_t(1) << 15;
 constexpr int kBytesPerPixel = 4;
 
 std::string pictureKey(const std::string& image, std::optional<tiled::Rgb> transparent) {
@@ -109,6 +110,22 @@ void forEachColour(const Sprite& sprite, const PixelRect& reach, Visit&& visit) 
             if (++u == sprite.width && sprite.repeatX) u = 0;
         }
     }
+}
+
+AlphaRows alphaRowsOf(const engine::PicturePixels& picture) {
+    AlphaRows rows(std::size_t(picture.height));
+    for (int y = 0; y < picture.height; ++y) {
+        const std::uint8_t* alpha = &picture.rgba[std::size_t(y) * std::size_t(picture.width) * kBytesPerPixel + 3];
+        std::vector<AlphaRun>& runs = rows[std::size_t(y)];
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t a = alpha[std::size_t(x) * kBytesPerPixel];
+            if (a == 0) continue;
+            const bool opaque = a == 255;
+            if (runs.empty() || runs.back().end != x || runs.back().opaque != opaque) runs.push_back({x, x, opaque});
+            runs.back().end = x + 1;
+        }
+    }
+    return rows;
 }
 
 // A strip of the frame, opaque, drawn into sprite by sprite.
@@ -209,6 +226,7 @@ private:
                 tileset.imagePath().empty() ? tile.image().string() : tileset.imagePath().string();
             Sprite sprite;
             sprite.picture = pictures_.find(image, tileset.transparentColor());
+            sprite.runs = pictures_.runsOf(sprite.picture);
             sprite.sourceX = part.x;
             sprite.sourceY = part.y;
             sprite.width = part.width;
@@ -231,6 +249,7 @@ private:
     void addImage(const tiled::Layer& layer, double x, double y) {
         Sprite sprite;
         sprite.picture = pictures_.find(layer.image(), layer.transparentColor());
+        sprite.runs = pictures_.runsOf(sprite.picture);
         sprite.width = sprite.picture ? sprite.picture->width : 0;
         sprite.height = sprite.picture ? sprite.picture->height : 0;
         if (!sprite.picture) return;  // its size is not known: nothing to count it by
@@ -276,8 +295,14 @@ const engine::PicturePixels* MapPictures::find(const std::string& image, std::op
             engine::decodePicturePixels(TileMap2D::imageFile(mapPath_, image), engineColour(transparent), reason);
         if (at->second) decodedBytes_ += at->second->rgba.size();
         if (decodedBytes_ > kDecodedBytesBudget) at->second.reset();
+        if (at->second) runs_[&*at->second] = alphaRowsOf(*at->second);
     }
     return at->second ? &*at->second : nullptr;
+}
+
+const AlphaRows* MapPictures::runsOf(const engine::PicturePixels* picture) const {
+    const auto found = runs_.find(picture);
+    return found == runs_.end() ? nullptr : &found->second;
 }
 
 PixelRect Sprite::bounds() const {
@@ -305,14 +330,81 @@ std::size_t changedPixels(const std::vector<Sprite>& before, engine::Color befor
     return changed;
 }
 
+namespace {
+
+// A sprite as the game draws it: a picture's pixels as they are, neither flipped nor recoloured.
+bool isPlain(const Sprite& sprite) {
+    return sprite.flips == 0 && sprite.picture && sprite.runs && sprite.width > 0 && sprite.height > 0 &&
+           plain(sprite.tint) && sprite.alpha == 255;
+}
+
+// Marks the world pixels [left, right) of row `py` that a run shows in the strip's map of drawn
+// pixels (1 drawn, 2 covered), counting those that no sprite drew before.
+void markSpan(long left, long right, long py, bool opaque, const PixelRect& strip, const PixelRect& outside,
+              std::vector<std::uint8_t>& drawn, Coverage& coverage) {
+    const auto row = drawn.begin() + std::ptrdiff_t(std::size_t(py - strip.top) * std::size_t(strip.right - strip.left));
+    const auto at = [&](long px) { return row + std::ptrdiff_t(px - strip.left); };
+    const auto fresh = [&](long from, long to) {
+        return from < to ? std::size_t(std::count(at(from), at(to), std::uint8_t(0))) : 0;
+    };
+    const std::size_t added = fresh(left, right);
+    coverage.drawn += added;
+    if (py < outside.top || py >= outside.bottom) {
+        coverage.drawnOutside += added;
+    } else {
+        coverage.drawnOutside += fresh(left, std::min(right, outside.left)) + fresh(std::max(left, outside.right), right);
+    }
+    if (opaque) {
+        std::fill(at(left), at(right), std::uint8_t(2));
+    } else {
+        std::replace(at(left), at(right), std::uint8_t(0), std::uint8_t(1));
+    }
+}
+
+// Marks what a plain sprite shows of `reach` run by run: the loop that every drawn pixel of a map
+// goes through, at the cost of its runs, not of its pixels.
+bool markRuns(const Sprite& sprite, const PixelRect& reach, const PixelRect& strip, const PixelRect& outside,
+              std::vector<std::uint8_t>& drawn, Coverage& coverage) {
+    const auto wrapped = [](long offset, int length) { return long(((offset % length) + length) % length); };
+    bool drawsAny = false;
+    for (long py = reach.top; py < reach.bottom; ++py) {
+        const long v = sprite.repeatY ? wrapped(py - sprite.y, sprite.height) : py - sprite.y;
+        const std::vector<AlphaRun>& runs = (*sprite.runs)[std::size_t(sprite.sourceY + v)];
+        // The copies of the picture's columns [sourceX, sourceX + width) along the row: one, or
+        // for a layer repeating along x, as many as reach across.
+        long copy = sprite.repeatX ? reach.left - wrapped(reach.left - sprite.x, sprite.width) : sprite.x;
+        for (; copy < reach.right; copy += sprite.width) {
+            for (const AlphaRun& run : runs) {
+                const long left = std::max(reach.left, copy + std::max(run.begin - sprite.sourceX, 0));
+                const long right =
+                    std::min(reach.right, copy + std::min(run.end - sprite.sourceX, sprite.width));
+                if (left >= right) continue;
+                drawsAny = true;
+                markSpan(left, right, py, run.opaque, strip, outside, drawn, coverage);
+            }
+            if (!sprite.repeatX) break;
+        }
+    }
+    return drawsAny;
+}
+
+}  // namespace
+
 Coverage coverageOf(const std::vector<Sprite>& sprites, std::size_t layers, const PixelRect& area,
                     const PixelRect& outside, bool findSeeThrough) {
     Coverage coverage;
     coverage.drawsAny.assign(layers, false);
+    std::vector<std::uint8_t> drawn;  // 1 where any sprite draws, 2 where one covers it
     forEachStrip(area, [&](const PixelRect& strip) {
         const std::size_t width = std::size_t(strip.right - strip.left);
-        std::vector<std::uint8_t> drawn(strip.area(), 0);  // 1 where any sprite draws, 2 where one covers it
+        drawn.assign(strip.area(), 0);
         for (const Sprite& sprite : sprites) {
+            if (isPlain(sprite)) {
+                if (markRuns(sprite, sprite.bounds().cut(strip), strip, outside, drawn, coverage)) {
+                    coverage.drawsAny[sprite.layer] = true;
+                }
+                continue;
+            }
             bool drawsAny = false;
             const auto mark = [&](long px, long py, std::uint8_t alpha) {
                 if (alpha == 0) return;

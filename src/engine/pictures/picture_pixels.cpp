@@ -3,7 +3,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
 
 #include "engine/pictures/picture_file.hpp"
 #include "engine/video/surface.hpp"
@@ -37,10 +36,10 @@ std::optional<PicturePixels> decodePicturePixels(const std::string& file, std::o
     }
     PicturePixels picture{pixels->w, pixels->h, {}};
     const std::size_t rowBytes = std::size_t(pixels->w) * kBytesPerPixel;
-    picture.rgba.resize(rowBytes * std::size_t(pixels->h));
+    picture.rgba.reserve(rowBytes * std::size_t(pixels->h));
     for (int y = 0; y < pixels->h; ++y) {
-        std::memcpy(&picture.rgba[rowBytes * std::size_t(y)],
-                    static_cast<const std::uint8_t*>(pixels->pixels) + std::ptrdiff_t(y) * pixels->pitch, rowBytes);
+        const auto* row = static_cast<const std::uint8_t*>(pixels->pixels) + std::ptrdiff_t(y) * pixels->pitch;
+        picture.rgba.insert(picture.rgba.end(), row, row + rowBytes);
     }
     SDL_UnlockSurface(pixels.get());
     if (transparent) clearKeyColour(picture, *transparent);

@@ -27,6 +27,14 @@ struct PixelRect {
     bool holds(long x, long y) const { return x >= left && x < right && y >= top && y < bottom; }  ///< one pixel
 };
 
+// The pixels of one row of a picture that show (alpha above 0), as runs: [begin, end) in the
+// row, each either wholly opaque or wholly see-through in part.
+struct AlphaRun {
+    int begin = 0, end = 0;
+    bool opaque = false;
+};
+using AlphaRows = std::vector<std::vector<AlphaRun>>;  ///< a picture's runs, row by row
+
 // The pictures that a map's drawing uses, each decoded once when it is first asked for, as the
 // game would load it. A picture that is missing, refused or past the decoding budget has no
 // pixels: the model draws it as an opaque pattern, so that whatever covers, moves or flips it
@@ -37,17 +45,20 @@ public:
     // The picture named `image` (as the map writes it) with `transparent` made clear, or null when
     // it has no pixels.
     const engine::PicturePixels* find(const std::string& image, std::optional<tiled::Rgb> transparent);
+    const AlphaRows* runsOf(const engine::PicturePixels* picture) const;  ///< a found picture's runs, or null
 
 private:
     std::string mapPath_;
     std::size_t decodedBytes_ = 0;
     // By the image's name and the colour drawn clear in it, as the game keys its textures.
     std::map<std::string, std::optional<engine::PicturePixels>> pictures_;
+    std::map<const engine::PicturePixels*, AlphaRows> runs_;  ///< of each picture decoded
 };
 
 // One draw of the map: a tile, an image layer's picture, or a repeating image layer's band.
 struct Sprite {
     const engine::PicturePixels* picture = nullptr;  ///< null: pixels unknown, drawn as an opaque pattern
+    const AlphaRows* runs = nullptr;                 ///< the picture's runs of pixels that show
     int sourceX = 0, sourceY = 0;                    ///< the part of the picture it draws
     int width = 0, height = 0;
     long x = 0, y = 0;                        ///< its top-left in world pixels; for a band, where a copy starts
