@@ -302,7 +302,7 @@ class Session:
         the system's libraries (D-Bus, the X extension libraries and the GL driver that SDL and
         Mesa load and unload again) keep a few allocations to the end that LeakSanitizer reports
         and often cannot even name, since their modules are unloaded by then."""
-        log = self.log_text()
+        log = self.log_text() + self.errors_text()
         for marker in ("ERROR: AddressSanitizer", "runtime error:"):
             check(marker not in log, f"sanitizer report in the game's stderr:\n{log[log.find(marker) - 200:][:4000]}")
         ours = (os.path.join(self.source_dir, "src") + "/", self.binary + "+")
@@ -333,6 +333,12 @@ class Session:
     def errors_text(self):
         """What the game wrote on stderr, when it was started with `errors_apart`."""
         return self._text_of("errors.log")
+
+    def errors_without_leak_report(self):
+        """errors_text without LeakSanitizer's report of a sanitized build, which
+        check_sanitizer_report judges: what the game itself wrote on stderr."""
+        return re.sub(r"=+\n==\d+==ERROR: LeakSanitizer:.*?SUMMARY: AddressSanitizer: [^\n]*\n\n*", "",
+                      self.errors_text(), flags=re.DOTALL).strip("\n")
 
     def count_log(self, pattern):
         return len(re.findall(pattern, self.log_text(), re.MULTILINE))

@@ -107,10 +107,12 @@ def case_closes_in_order(binary, source_dir):
             check(not held(session.log_text()), f"{end.__name__}: resources still loaded at exit")
 
 
-# What a clean play says, and nothing else: the data folder, the window and the sound, the level
-# coming and going, the screenshot, and the closing.
+# What a clean play says, and nothing else: the data folder, the font where it is read from the
+# system (as the Debian package does), the window and the sound, the level coming and going, the
+# screenshot, and the closing.
 CLEAN_PLAY_LINES = [
     r"INFO: DATA: reading the game's files from Data",
+    r"INFO: TEXT: font read from \S+",
     r"INFO: WINDOW: .*",
     r"INFO: AUDIO: Device opened: .*",
     r"INFO: LEVEL: started Data/Level 1\.tmj: \d+ pictures and 2 sounds loaded in \d+ ms",
@@ -136,7 +138,7 @@ def case_clean_play(binary, source_dir):
         e2e.back_to_menu(session)
         session.key("Escape")
         check(session.wait_exit() == 0, "Escape twice did not end the game with status 0")
-        errors = session.errors_text()
+        errors = session.errors_without_leak_report()
         check(errors == "", f"a clean play wrote on stderr:\n{errors}")
         said = session.log_text().splitlines()
         unknown = [line for line in said if not any(re.fullmatch(known, line) for known in CLEAN_PLAY_LINES)]
