@@ -112,9 +112,11 @@ std::vector<std::filesystem::path> watchedFiles(const std::string& mapFile, cons
 }
 
 // Where the game will show `map` otherwise than the editor, as the map checker warns of it.
-std::vector<tilemap::MapWarning> warningsOf(const tiled::Map* map, const std::string& mapFile) {
+std::vector<tilemap::MapWarning> warningsOf(const tiled::Map* map, const std::string& mapFile,
+                                            tilemap::WarningPictures& pictures) {
     if (!map) return {};
-    return tilemap::mapWarnings(*map, levelGameView(engine::screenWidth(), engine::screenHeight()), mapFile);
+    return tilemap::mapWarnings(*map, levelGameView(engine::screenWidth(), engine::screenHeight()), mapFile,
+                                &pictures);
 }
 
 void logWarnings(const std::string& mapFile, const std::vector<tilemap::MapWarning>& warnings) {
@@ -180,7 +182,7 @@ bool LevelWatch::reload(TileMap2DScene& level) {
         // The map is read once, for the files to watch and for the level alike.
         std::unique_ptr<tiled::Map> map = readLevel(mapFile_);
         files = filesOf(mapFile_, map.get());
-        warnings = warningsOf(map.get(), mapFile_);
+        warnings = warningsOf(map.get(), mapFile_, warningPictures_);
         // A map that loads can be drawn: loading refuses what drawing could not show (an object
         // layer). Only a loaded map replaces the old one, whose textures then go, but for those
         // of unchanged pictures, which the new one shares instead of decoding them again.
@@ -209,7 +211,7 @@ void LevelWatch::follow(TileMap2DScene& level) {
     const tiled::Map* map = level.tileMap ? &level.tileMap->tiledMap() : nullptr;
     files_.watch(watchedFiles(mapFile_, map), Clock::now());
     engine::logInfo("WATCH: watching %zu files of %s", files_.files().size(), mapFile_.c_str());
-    const std::vector<tilemap::MapWarning> warnings = warningsOf(map, mapFile_);
+    const std::vector<tilemap::MapWarning> warnings = warningsOf(map, mapFile_, warningPictures_);
     warnings_ = bannerWarnings(warnings);
     logWarnings(mapFile_, warnings);
 }

@@ -225,8 +225,9 @@ private:
             const std::string image =
                 tileset.imagePath().empty() ? tile.image().string() : tileset.imagePath().string();
             Sprite sprite;
-            sprite.picture = pictures_.find(image, tileset.transparentColor());
-            sprite.runs = pictures_.runsOf(sprite.picture);
+            const DecodedPicture* picture = pictures_.find(image, tileset.transparentColor());
+            sprite.picture = picture ? &picture->pixels : nullptr;
+            sprite.runs = picture ? &picture->runs : nullptr;
             sprite.sourceX = part.x;
             sprite.sourceY = part.y;
             sprite.width = part.width;
@@ -248,8 +249,9 @@ private:
 
     void addImage(const tiled::Layer& layer, double x, double y) {
         Sprite sprite;
-        sprite.picture = pictures_.find(layer.image(), layer.transparentColor());
-        sprite.runs = pictures_.runsOf(sprite.picture);
+        const DecodedPicture* picture = pictures_.find(layer.image(), layer.transparentColor());
+        sprite.picture = picture ? &picture->pixels : nullptr;
+        sprite.runs = picture ? &picture->runs : nullptr;
         sprite.width = sprite.picture ? sprite.picture->width : 0;
         sprite.height = sprite.picture ? sprite.picture->height : 0;
         if (!sprite.picture) return;  // its size is not known: nothing to count it by
@@ -287,22 +289,36 @@ PixelRect PixelRect::joined(const PixelRect& other) const {
             std::max(bottom, other.bottom)};
 }
 
-const engine::PicturePixels* MapPictures::find(const std::string& image, std::optional<tiled::Rgb> transparent) {
-    const auto [at, added] = pictures_.try_emplace(pictureKey(image, transparent));
-    if (added && decodedBytes_ <= kDecodedBytesBudget) {
-        std::string reason;
-        at->second =
-            engine::decodePicturePixels(TileMap2D::imageFile(mapPath_, image), engineColour(transparent), reason);
-        if (at->second) decodedBytes_ += at->second->rgba.size();
-        if (decodedBytes_ > kDecodedBytesBudget) at->second.reset();
-        if (at->second) runs_[&*at->second] = alphaRowsOf(*at->second);
-    }
-    return at->second ? &*at->second : nullptr;
+std::shared_ptr<const DecodedPicture> MapPictures::kept(const std::string& key, const std::string& file,
+                                                        const std::optional<files::FileStamp>& stamp) const {
+    if (!previous_ || !stamp) return nullptr;
+    const auto found = previous_->find(key);
+    if (found == previous_->end() || !found->second) return nullptr;
+    return found->second->file == file && found->second->stamp == stamp ? found->second : nullptr;
 }
 
-const AlphaRows* MapPictures::runsOf(const engine::PicturePixels* picture) const {
-    const auto found = runs_.find(picture);
-    return found == runs_.end() ? nullptr : &found->second;
+const DecodedPicture* MapPictures::find(const std::string& image, std::optional<tiled::Rgb> transparent) {
+    const std::string key = pictureKey(image, transparent);
+    const auto [at, added] = pictures_.try_emplace(key);
+    if (added && decodedBytes_ <= kDecodedBytesBudget) {
+        const std::string file = TileMap2D::imageFile(mapPath_, image);
+        // Taken before the file is read: a save while it is read then shows as a change next time.
+        const std::optional<files::FileStamp> stamp = files::stampOf(file);
+        at->second = kept(key, file, stamp);
+        if (!at->second) {
+            std::string reason;
+            std::optional<engine::PicturePixels> pixels =
+                engine::decodePicturePixels(file, engineColour(transparent), reason);
+            if (pixels) {
+                AlphaRows runs = alphaRowsOf(*pixels);
+                at->second = std::make_shared<const DecodedPicture>(
+                    DecodedPicture{std::move(*pixels), std::move(runs), file, stamp});
+            }
+        }
+        if (at->second) decodedBytes_ += at->second->pixels.rgba.size();
+        if (decodedBytes_ > kDecodedBytesBudget) at->second.reset();
+    }
+    return at->second.get();
 }
 
 PixelRect Sprite::bounds() const {

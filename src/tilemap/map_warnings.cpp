@@ -147,9 +147,10 @@ bool sameDrawing(const Sprite& a, const Sprite& b) {
 // at the level's start, through the game's view.
 class MapPicture {
 public:
-    MapPicture(const tiled::Map& map, const GameView& view, const std::string& mapPath)
+    MapPicture(const tiled::Map& map, const GameView& view, const std::string& mapPath,
+               const detail::DecodedPictures* previous)
         : map_(map),
-          pictures_(mapPath),
+          pictures_(mapPath, previous),
           area_(pictureArea(map)),
           whole_(detail::spritesOf(map, pictures_, {wholeMapFrame(map).viewMiddle, view.frameWidth, view.frameHeight})),
           viewArea_(wholePixels(view.world)),
@@ -167,6 +168,7 @@ public:
     const detail::MapSprites& start() const { return start_; }
     const detail::Coverage& inView() const { return inView_; }  ///< what the first frame shows of each layer
     const detail::Coverage& inMap() const { return inMap_; }    ///< what the whole picture shows of each layer
+    const detail::DecodedPictures& pictures() const { return pictures_.pictures(); }  ///< as read for these
 
     // How many pixels of the whole picture change when `change` is made to the sprites of `layer`
     // (and of every layer under it): the sprites it returns false for are left out.
@@ -383,9 +385,18 @@ std::size_t allCells(const std::vector<tiled::Layer>& layers) {
 
 }  // namespace
 
-std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view, const std::string& mapPath) {
+struct WarningPictures::Kept {
+    detail::DecodedPictures pictures;
+};
+
+WarningPictures::WarningPictures() : kept_(std::make_unique<Kept>()) {}
+
+WarningPictures::~WarningPictures() = default;
+
+std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view, const std::string& mapPath,
+                                    WarningPictures* keep) {
     std::vector<MapWarning> out;
-    const MapPicture picture(map, view, mapPath);
+    const MapPicture picture(map, view, mapPath, keep ? &keep->kept_->pictures : nullptr);
     viewDifferences(picture, view, out);
     backgroundDifference(picture, out);
     repeatDifferences(picture, view, out);
@@ -395,6 +406,7 @@ std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view,
     }
     layerDifferences(picture, map.layers(), out);
     anchorDifferences(picture, out);
+    if (keep) keep->kept_->pictures = picture.pictures();
     return out;
 }
 

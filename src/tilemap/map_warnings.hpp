@@ -9,6 +9,7 @@
 // The map checker prints them, and the game logs them for a level it watches.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,27 @@ struct MapWarning {
     std::string text;  ///< what the game does and what the designer can change, naming the layer or tile set
 };
 
+// The pictures that the last warnings of a level read, kept for the next ones: a watch's reload
+// then decodes only the pictures whose files changed, as the level's textures do.
+class WarningPictures {
+public:
+    WarningPictures();   ///< none yet
+    ~WarningPictures();  ///< lets them go
+    WarningPictures(const WarningPictures&) = delete;
+    WarningPictures& operator=(const WarningPictures&) = delete;
+
+private:
+    friend std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view, const std::string& mapPath,
+                                               WarningPictures* keep);
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
+};
+
 // One warning per difference, naming the layer or tile set, what it reaches and how many pixels it
 // changes. The pictures are read from beside `mapPath` as the game reads them (without a window);
-// one that cannot be read counts as an opaque picture of its size.
-std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view, const std::string& mapPath);
+// one that cannot be read counts as an opaque picture of its size. With `keep`, the pictures of
+// the last call whose files are as they were are not read again, and this call's are kept.
+std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view, const std::string& mapPath,
+                                    WarningPictures* keep = nullptr);
 
 }  // namespace tilemap

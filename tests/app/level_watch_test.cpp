@@ -2,6 +2,8 @@
 // in place (the player untouched, textures released, a broken save kept off screen).
 #include <sys/stat.h>
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -265,6 +267,31 @@ TEST_F(LevelWatchTest, TheBannerAddsTheCheckersWordsAndTheWarningsThatShowUntilM
         EXPECT_EQ(watch.banner().rfind(c.banner, 0), 0u) << watch.banner();
         EXPECT_EQ(watch.banner().empty(), c.banner.empty()) << watch.banner();
     }
+}
+
+// The warnings read each picture again only when its file changed: a tile set saved see-through
+// takes away the warning about the hidden layer its tiles showed in.
+TEST_F(LevelWatchTest, TheWarningsReadAPictureAgainOnceItIsSaved) {
+    PipwickScene level;
+    level.init();
+    LevelWatch watch(mapFile.string());
+    const std::string ground = "\"name\": \"Ground\",\n     \"type\": \"tilelayer\",\n     \"visible\": ";
+    std::string hidden = goodMap;
+    hidden.replace(hidden.find(ground + "true"), ground.size() + 4, ground + "false");
+    write(mapFile, hidden);
+    ASSERT_TRUE(watch.reload(level)) << watch.failure();
+    ASSERT_EQ(watch.banner().rfind("warning: layer 'Ground' is hidden in the editor", 0), 0u) << watch.banner();
+    ASSERT_TRUE(watch.reload(level)) << watch.failure();
+    EXPECT_EQ(watch.banner().rfind("warning: layer 'Ground' is hidden in the editor", 0), 0u)
+        << "the same pictures, kept: " << watch.banner();
+
+    // The tile set's picture, as large as it was, with every pixel clear.
+    const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> clear(
+        SDL_CreateRGBSurfaceWithFormat(0, 320, 280, 32, SDL_PIXELFORMAT_RGBA32), SDL_FreeSurface);
+    ASSERT_TRUE(clear);
+    ASSERT_EQ(IMG_SavePNG(clear.get(), (scratch.path() / "Data/tiles.png").c_str()), 0) << IMG_GetError();
+    ASSERT_TRUE(watch.reload(level)) << watch.failure();
+    EXPECT_EQ(watch.banner(), "") << "the hidden layer's tiles show nothing now";
 }
 
 // A level saved as TMX is watched and reloaded as a JSON one is; a broken save names its file and line.

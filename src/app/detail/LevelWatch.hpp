@@ -8,6 +8,7 @@
 
 #include "app/FrameLoop.hpp"
 #include "app/detail/FileWatch.hpp"
+#include "tilemap/map_warnings.hpp"
 
 class TileMap2DScene;
 
@@ -43,6 +44,7 @@ private:
     FileWatch files_;                  ///< the map's files, as of the last reload
     std::string failure_;              ///< shown on the banner while not empty
     std::string warnings_;             ///< the last good map's warnings for the banner, one a line
+    tilemap::WarningPictures warningPictures_;  ///< what the last warnings read, for the next reload
 
     void track(Scene& current);          ///< follows the current level, reloads its map when its files changed
     void follow(TileMap2DScene& level);  ///< takes up a level that has just begun

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/picture_pixels.hpp"
+#include "files/file_stamp.hpp"
 #include "engine/types.hpp"
 #include "tiled/tiled.hpp"
 
@@ -35,24 +37,40 @@ struct AlphaRun {
 };
 using AlphaRows = std::vector<std::vector<AlphaRun>>;  ///< a picture's runs, row by row
 
+// A picture as the model reads it: its pixels and runs, and the state of the file they came from.
+struct DecodedPicture {
+    engine::PicturePixels pixels;
+    AlphaRows runs;
+    std::string file;                       ///< as the game opens it
+    std::optional<files::FileStamp> stamp;  ///< the file's, taken before it was read
+};
+
+// Pictures by the image's name and the colour drawn clear in it, as the game keys its textures;
+// null for one that has no pixels.
+using DecodedPictures = std::map<std::string, std::shared_ptr<const DecodedPicture>>;
+
 // The pictures that a map's drawing uses, each decoded once when it is first asked for, as the
-// game would load it. A picture that is missing, refused or past the decoding budget has no
-// pixels: the model draws it as an opaque pattern, so that whatever covers, moves or flips it
-// still counts.
+// game would load it, or taken from `previous` when its file is as it was then. A picture that is
+// missing, refused or past the decoding budget has no pixels: the model draws it as an opaque
+// pattern, so that whatever covers, moves or flips it still counts.
 class MapPictures {
 public:
-    explicit MapPictures(std::string mapPath) : mapPath_(std::move(mapPath)) {}  ///< the map's pictures, beside it
+    /// the map's pictures, beside it; those of `previous` (may be null) whose files are unchanged are shared
+    MapPictures(std::string mapPath, const DecodedPictures* previous)
+        : mapPath_(std::move(mapPath)), previous_(previous) {}
     // The picture named `image` (as the map writes it) with `transparent` made clear, or null when
     // it has no pixels.
-    const engine::PicturePixels* find(const std::string& image, std::optional<tiled::Rgb> transparent);
-    const AlphaRows* runsOf(const engine::PicturePixels* picture) const;  ///< a found picture's runs, or null
+    const DecodedPicture* find(const std::string& image, std::optional<tiled::Rgb> transparent);
+    const DecodedPictures& pictures() const { return pictures_; }  ///< every picture asked for so far
 
 private:
+    std::shared_ptr<const DecodedPicture> kept(const std::string& key, const std::string& file,
+                                               const std::optional<files::FileStamp>& stamp) const;
+
     std::string mapPath_;
+    const DecodedPictures* previous_;
     std::size_t decodedBytes_ = 0;
-    // By the image's name and the colour drawn clear in it, as the game keys its textures.
-    std::map<std::string, std::optional<engine::PicturePixels>> pictures_;
-    std::map<const engine::PicturePixels*, AlphaRows> runs_;  ///< of each picture decoded
+    DecodedPictures pictures_;
 };
 
 // One draw of the map: a tile, an image layer's picture, or a repeating image layer's band.
