@@ -77,12 +77,7 @@ bool isGamepadButtonPressed(int gamepad, int button);  ///< went down since this
 Vector2 mousePosition();                          ///< pointer position in frame pixels, whatever the window's size
 bool isMouseLeftDown();                           ///< left button held now
 bool isMouseLeftReleased();                       ///< left button went up in this frame's events
-// A left-button click: where the button went down and where it came up again, in frame pixels.
-struct MouseClick {
-    Vector2 pressedAt;   ///< where the press was
-    Vector2 releasedAt;  ///< where the release was
-};
-std::span<const MouseClick> mouseClicks();  ///< the clicks whose release came in this frame's events, in order
+std::span<const Vector2> mouseReleases();  ///< where the left button came up in this frame's events, in order
 
 // ---- Drawing (draw.cpp) -----------------------------------------------------------------
 void clearBackground(Color color);                ///< fills the whole frame, whatever the camera

@@ -1,6 +1,7 @@
 // Drawing a push button and telling whether it was clicked this frame.
 #include "gui/button.hpp"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <utility>
@@ -46,12 +47,13 @@ bool contains(engine::Rectangle r, engine::Vector2 p) {
     return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
 
-// Judged where the press and the release were, not where the pointer is by the time the frame runs.
+// A release over the button is a click, wherever the press was. It is judged where the release
+// happened, not where the pointer is by the time the frame runs: a release and a move away can
+// come in one frame.
 bool clickedIn(engine::Rectangle bounds) {
-    for (const engine::MouseClick& click : engine::mouseClicks()) {
-        if (contains(bounds, click.pressedAt) && contains(bounds, click.releasedAt)) return true;
-    }
-    return false;
+    const auto releases = engine::mouseReleases();
+    return std::any_of(releases.begin(), releases.end(),
+                       [&](engine::Vector2 release) { return contains(bounds, release); });
 }
 
 float textX(engine::Rectangle bounds, float textWidth, int alignment) {

@@ -19,7 +19,7 @@ int getStyle(int control, int property);              ///< reads it (BUTTON fall
 void resetStyle();                                    ///< back to the built-in light look
 
 // Draws a button with `text` and reports true in the frame in which the left mouse button came
-// up over it, having gone down over it too. Shows a normal, a hovered and a pressed look; a
+// up over it, wherever it went down. Shows a normal, a hovered and a pressed look; a
 // `focused` button (the one the keys or a gamepad would press) looks hovered and has a ring
 // around it.
 bool button(engine::Rectangle bounds, const std::string& text, bool focused = false);

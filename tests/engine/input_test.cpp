@@ -141,27 +141,25 @@ TEST_F(InputTest, MouseReleaseIsReportedOnceWhereTheButtonWentUp) {
     EXPECT_FALSE(engine::isMouseLeftReleased());
 }
 
-// Every click of a frame keeps where its press and its release were, wherever the pointer went after.
-TEST_F(InputTest, ClicksKeepWhereTheyWerePressedAndReleasedWithinOneFrame) {
+// Every release of a frame keeps where it was, wherever the pointer went after.
+TEST_F(InputTest, ReleasesKeepWhereTheyWereWithinOneFrame) {
     pushMouseButton(10, 20, true);
     nextFrame();
-    EXPECT_TRUE(engine::mouseClicks().empty());
+    EXPECT_TRUE(engine::mouseReleases().empty());
 
     pushMouseButton(30, 40, false);
     pushMouseButton(50, 60, true);
     pushMouseButton(70, 80, false);
     pushMouseMotion(200, 200);
     nextFrame();
-    const auto clicks = engine::mouseClicks();
-    ASSERT_EQ(clicks.size(), 2u);
-    EXPECT_EQ(clicks[0].pressedAt, (engine::Vector2{10, 20}));
-    EXPECT_EQ(clicks[0].releasedAt, (engine::Vector2{30, 40}));
-    EXPECT_EQ(clicks[1].pressedAt, (engine::Vector2{50, 60}));
-    EXPECT_EQ(clicks[1].releasedAt, (engine::Vector2{70, 80}));
+    const auto releases = engine::mouseReleases();
+    ASSERT_EQ(releases.size(), 2u);
+    EXPECT_EQ(releases[0], (engine::Vector2{30, 40}));
+    EXPECT_EQ(releases[1], (engine::Vector2{70, 80}));
     EXPECT_EQ(engine::mousePosition(), (engine::Vector2{200, 200}));
 
     nextFrame();
-    EXPECT_TRUE(engine::mouseClicks().empty());
+    EXPECT_TRUE(engine::mouseReleases().empty());
 }
 
 void pushWindowClose() {

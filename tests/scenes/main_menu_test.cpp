@@ -163,9 +163,10 @@ struct ClickCase {
 
 class MenuClick : public MainMenuTest, public testing::WithParamInterface<ClickCase> {};
 
-// Start Game counts a click where its press and its release were, however the events fall
-// into frames and wherever the pointer is when the frame reads them.
-TEST_P(MenuClick, CountsWhereThePressAndTheReleaseWere) {
+// Start Game counts a release over it as a click, wherever the press was, judged where the
+// release happened however the events fall into frames and wherever the pointer is when the
+// frame reads them.
+TEST_P(MenuClick, CountsWhereTheReleaseWas) {
     pushMouseMotion(5, 5);
     nextFrame();
     drawFrame();
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{
             "PressOutsideReleaseOverIt",
             {{Step::Press, 100, 100}, {Step::Frame}, {Step::Move, 800, 485}, {Step::Release, 800, 485}, {Step::Frame}},
-            false},
+            true},
         ClickCase{
             "PressOverItReleaseOutside",
             {{Step::Press, 800, 485}, {Step::Frame}, {Step::Move, 100, 100}, {Step::Release, 100, 100}, {Step::Frame}},
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{
             "PressOnQuitReleaseOnStartGame",
             {{Step::Press, 800, 565}, {Step::Frame}, {Step::Move, 800, 485}, {Step::Release, 800, 485}, {Step::Frame}},
-            false}),
+            true}),
     [](const auto& info) { return info.param.name; });
 
 // FNV-1a over a frame's bytes: a fingerprint of a whole picture.

@@ -86,7 +86,7 @@ void Input::startFrame() {
     pressedInFrame_.fill(false);
     pressedWithControl_.fill(false);
     stepSawPresses_ = false;
-    clicks_.clear();
+    releases_.clear();
 }
 
 // A frame that runs several steps reads the keys before each: a press counts in the first step
@@ -176,8 +176,7 @@ void Input::handleMouseButton(const SDL_MouseButtonEvent& event, Vector2 framePo
     // Each release is kept with where its press was: a click is judged where it happened, even
     // when the pointer has moved on before the frame reads it.
     const bool goesDown = event.type == SDL_MOUSEBUTTONDOWN;
-    if (goesDown) leftPressedAt_ = framePoint;
-    if (!goesDown && leftDown_) clicks_.push_back({leftPressedAt_, framePoint});
+    if (!goesDown && leftDown_) releases_.push_back(framePoint);
     leftDown_ = goesDown;
 }
 
@@ -220,8 +219,8 @@ Vector2 mousePosition() { return input() ? input()->pointer() : Vector2{}; }
 bool isMouseLeftDown() { return input() && input()->leftDown(); }
 bool isMouseLeftReleased() { return input() && input()->leftReleased(); }
 
-std::span<const MouseClick> mouseClicks() {
-    return input() ? std::span<const MouseClick>(input()->clicks()) : std::span<const MouseClick>();
+std::span<const Vector2> mouseReleases() {
+    return input() ? std::span<const Vector2>(input()->releases()) : std::span<const Vector2>();
 }
 
 }  // namespace engine

@@ -37,8 +37,8 @@ public:
     bool isGamepadButtonPressed(int slot, SDL_GameControllerButton button) const;  ///< went down this step
     Vector2 pointer() const { return pointer_; }             ///< in frame pixels
     bool leftDown() const { return leftDown_; }              ///< left button held now
-    bool leftReleased() const { return !clicks_.empty(); }   ///< left button went up this frame
-    const std::vector<MouseClick>& clicks() const { return clicks_; }  ///< this frame's presses and releases, paired
+    bool leftReleased() const { return !releases_.empty(); }  ///< left button went up this frame
+    const std::vector<Vector2>& releases() const { return releases_; }  ///< where it went up, in this frame's events
     bool closeRequested() const { return closeRequested_; }  ///< windowShouldClose's answer
     int exitKey = KEY_ESCAPE;                                ///< the key that requests closing; 0 means none
 
@@ -60,8 +60,7 @@ private:
     bool stepSawPresses_ = false;  // a step has run since the presses in pressed_ and padPresses_ came
     Vector2 pointer_;
     bool leftDown_ = false;
-    Vector2 leftPressedAt_;           // where the left button last went down
-    std::vector<MouseClick> clicks_;  // each release in this frame's events, with its press
+    std::vector<Vector2> releases_;  // where each left-button release of this frame's events was
     bool closeRequested_ = false;
     // Slot N is the N-th controller connected; an unplugged controller leaves its slot empty, and
     // the next one to arrive takes the first empty slot.
