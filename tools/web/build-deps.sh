@@ -102,16 +102,6 @@ recipe_pugixml() {
   cmake_build pugixml "$1" -DPUGIXML_BUILD_TESTS=OFF
 }
 
-# The map reader asks stb_image only for image sizes; its implementation is one define away.
-recipe_stb() {
-  mkdir -p "$work/build/stb" "$prefix/include/stb"
-  printf '#define STB_IMAGE_IMPLEMENTATION\n#include "stb_image.h"\n' >"$work/build/stb/stb_image.c"
-  emcc $opt_flags -I"$1" -c "$work/build/stb/stb_image.c" -o "$work/build/stb/stb_image.o"
-  rm -f "$prefix/lib/libstb.a"
-  emar rcs "$prefix/lib/libstb.a" "$work/build/stb/stb_image.o"
-  cp "$1/stb_image.h" "$prefix/include/stb/"
-}
-
 recipe_freetype() {
   cmake_build freetype "$1" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
@@ -166,7 +156,7 @@ recipe_libdeflate() {
 
 # NAME:SOURCE_PACKAGE, in build order (a library comes after those it is built against).
 libraries=(zlib:zlib libpng:libpng1.6 giflib:giflib liblzma:xz-utils zstd:libzstd simdjson:simdjson
-  nlohmann_json:nlohmann-json3 pugixml:pugixml stb:libstb freetype:freetype sdl2:libsdl2
+  nlohmann_json:nlohmann-json3 pugixml:pugixml freetype:freetype sdl2:libsdl2
   sdl2_image:libsdl2-image sdl2_mixer:libsdl2-mixer sdl2_ttf:libsdl2-ttf libjpeg:libjpeg-turbo
   libdeflate:libdeflate)
 
