@@ -1,6 +1,7 @@
 // Small level folders for the Level Lab's tests, drawn with the game's own pictures: a TMX map in
 // a sub-folder whose external TSX tile set lies in a sub-folder of its own, with spaces in every
-// name; as variants, an object layer, an image that is not there, or everything in one folder.
+// name; as variants, an object layer, an image that is not there, everything in one folder, or
+// the map, its tile set and its pictures each in a folder of their own, side by side.
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, posix } from "node:path";
 
@@ -8,6 +9,13 @@ import { dirname, join, posix } from "node:path";
 export const NESTED = {
   map: "maps/cave level.tmx",
   tileset: "maps/tile sets/ground set.tsx",
+  tiles: "art/ground tiles.png",
+  sky: "art/evening sky.png",
+};
+// A Tiled project's own layout: the map's folder beside those of its tile sets and its pictures.
+export const SIBLINGS = {
+  map: "maps/cave level.tmx",
+  tileset: "tile sets/ground set.tsx",
   tiles: "art/ground tiles.png",
   sky: "art/evening sky.png",
 };

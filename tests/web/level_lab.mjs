@@ -2,7 +2,8 @@
 // level folder opened on the page gives exactly the JSON report `pipwick-mapcheck --json` prints
 // there, its first frame as `--view` draws it, and Start Game plays it so (or shows the error
 // screen for a map the game refuses); a dropped folder; a folder watched through a directory
-// handle of the page's own storage, reloaded after each save; and a level by address (?level=).
+// handle of the page's own storage, reloaded after each save; and a level by address (?level=),
+// on another site than the page's, laid out as a Tiled project (maps/ beside tile sets and art).
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -10,7 +11,7 @@ import { tmpdir } from "node:os";
 import { extname, join, resolve, sep } from "node:path";
 
 import { GamePage, START_BUTTON, centre, check, decodePng, isRed, sameColour } from "./harness.mjs";
-import { FLAT, NESTED, OBJECT_LAYER, levelFiles, writeLevel } from "./level_fixtures.mjs";
+import { FLAT, NESTED, OBJECT_LAYER, SIBLINGS, levelFiles, writeLevel } from "./level_fixtures.mjs";
 
 // The level's own lines in the log; the first frame drawn for the panel gives them too.
 const LAB_LEVEL_LOADED = /LEVEL: started /;
@@ -256,23 +257,25 @@ export async function caseWatchedFolder(context, url, { dataDir }) {
 // ---- a level by address ----------------------------------------------------------------------
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
 
-// Serves each folder of `routes` ({ "/game/": folder }) and notes every path asked for.
-function serveFolders(routes) {
+// Serves each folder of `routes` ({ "/game/": folder }) and notes every path asked for (decoded);
+// the folders whose prefix is in `shared` may be read by pages of any site (CORS).
+function serveFolders(routes, shared = []) {
   const asked = [];
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://here").pathname);
     asked.push(path);
     const [prefix, folder] = Object.entries(routes).find(([start]) => path.startsWith(start)) ?? [];
     const file = folder && resolve(folder, `.${sep}${path.slice(prefix.length)}`);
+    const headers = shared.includes(prefix) ? { "Access-Control-Allow-Origin": "*" } : {};
     if (!file || !file.startsWith(resolve(folder) + sep)) {
-      response.writeHead(404).end();
+      response.writeHead(404, headers).end();
       return;
     }
     try {
       const body = readFileSync(file);
-      response.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" }).end(body);
+      response.writeHead(200, { ...headers, "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" }).end(body);
     } catch {
-      response.writeHead(404).end();
+      response.writeHead(404, headers).end();
     }
   });
   return new Promise((done) => server.listen(0, "127.0.0.1", () => {
@@ -280,44 +283,89 @@ function serveFolders(routes) {
   }));
 }
 
+const escapeXml = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/"/g, "&quot;");
+const imageLayers = (names) => names.map((name, index) => `
+ <imagelayer id="${10 + index}" name="picture ${index}">
+  <image source="${escapeXml(name)}" width="64" height="900"/>
+ </imagelayer>`).join("");
+
+// Pictures a map on the designer's site names that the page must not fetch, or fetches only as a
+// file of that name in the map's folder; the game's name for each (its path made plain), and the
+// line the page lists for it. `pageSite` is the page's own site, which is not the map's.
+const unsafeNames = (pageSite, levelSite) => [
+  ["../../../../secret sky.png", `../../../../secret sky.png: not fetched, as it leads above the top of ${levelSite}`],
+  [`${pageSite}/secret/sky.png`, `${pageSite.replace("//", "/")}/secret/sky.png: not fetched, as it lies on another ` +
+    `site (${pageSite}) than the map's (${levelSite})`],
+  ["data:image/png;base64,iVBORw0KGgo=", "data:image/png;base64,iVBORw0KGgo=: not fetched, as it is a data: address"],
+  ["file:///secret/sky.png", "file:/secret/sky.png: not fetched, as it is a file: address"],
+  ["javascript:alert(1)", "javascript:alert(1): not fetched, as it is a javascript: address"],
+  ["/secret/sky.png", "/secret/sky.png: not fetched, as it is a path from the top of a disk"],
+  // A backslash or a %-escape is part of a file's name, as for the game on the desktop.
+  ["..\\..\\..\\..\\secret sky.png", "..\\..\\..\\..\\secret sky.png: the server answered 404 Not Found"],
+  ["%2e%2e/%2e%2e/%2e%2e/%2e%2e/secret sky.png", "%2e%2e/%2e%2e/%2e%2e/%2e%2e/secret sky.png: the server answered 404 Not Found"],
+];
+
+// A level on a designer's site (another origin than the page's), whose map in maps/ names its
+// tile set and pictures in sibling folders above it; the same site without CORS; and from the
+// page's own site, levels with a picture the server does not have or no map at all.
 export async function caseLevelByAddress(context, _pageUrl, { buildDir, mapcheck, dataDir }) {
   const scratch = mkdtempSync(join(tmpdir(), "pipwick-level-address-"));
   const levels = join(scratch, "levels");
-  const folder = writeLevel(join(levels, "cave"), dataDir, FLAT);
-  // A second map whose sky lies above its folder, where nothing may be fetched from, and a
-  // third whose sky the server does not have.
-  writeFileSync(join(folder, "escaping.tmx"), levelFiles(dataDir, FLAT, { sky: "../secret sky.png" })[0][1]);
-  writeFileSync(join(folder, "missing.tmx"), levelFiles(dataDir, FLAT, { sky: "no such sky.png" })[0][1]);
-  writeFileSync(join(levels, "secret sky.png"), readFileSync(join(dataDir, "sky.png")));
-  const said = checkerSays(mapcheck, folder, FLAT.map);
-  const served = await serveFolders({ "/game/": buildDir, "/levels/": levels });
+  const folder = writeLevel(join(levels, "cave"), dataDir, SIBLINGS);
+  const maps = join(folder, "maps");
+  writeFileSync(join(maps, "missing.tmx"), levelFiles(dataDir, SIBLINGS, { sky: "no such sky.png" })[0][1]);
+  const said = checkerSays(mapcheck, maps, "cave level.tmx");
+  const pageSite = await serveFolders({ "/game/": buildDir, "/levels/": levels });
+  const levelSite = await serveFolders({ "/levels/": levels, "/closed/": levels }, ["/levels/"]);
+  const unsafe = unsafeNames(pageSite.url, levelSite.url);
+  writeFileSync(join(maps, "unsafe.tmx"),
+    levelFiles(dataDir, SIBLINGS, { extra: imageLayers(unsafe.map(([name]) => name)) })[0][1]);
   try {
-    const page = (a) => `${served.url}/game/index.html?level=${encodeURIComponent(a)}`;
+    const page = (address) => `${pageSite.url}/game/index.html?level=${encodeURIComponent(address)}`;
     const game = new GamePage(context.pages()[0] || (await context.newPage()));
-    await game.load(page("/levels/cave/cave level.tmx"));
+    await game.load(page(`${levelSite.url}/levels/cave/maps/cave%20level.tmx`));
     const shown = await waitOpened(game, 1);
-    check(shown.report === said.json, `?level=: the report differs from the checker's:\n${shown.report}`);
+    check(shown.report === said.json, `?level=: the report differs from the checker's:\n${shown.report}\n${said.json}`);
     check(shown.problems === "", `?level=: the page says of its files: ${shown.problems}`);
-    await checkPlaysAsViewed(game, said.view, "?level=");
+    for (const file of ["/levels/cave/tile sets/ground set.tsx", "/levels/cave/art/ground tiles.png"]) {
+      check(levelSite.asked.includes(file), `?level=: the designer's site was not asked for ${file}: ${levelSite.asked}`);
+    }
+    await checkPlaysAsViewed(game, said.view, "?level= on another site");
 
-    await game.load(page("/levels/cave/escaping.tmx"));
-    const refused = await waitOpened(game, 1);
-    check(refused.problems.includes("../secret sky.png: not read, as it lies outside the level's folder"),
-      `?level=: a file above the level's folder is not refused: ${refused.problems}`);
-    check(!served.asked.some((path) => path.includes("secret")), `?level=: the page asked for ${served.asked}`);
+    // Names that lead elsewhere: listed, each with why, and nothing asked outside the level.
+    const before = { page: pageSite.asked.length, level: levelSite.asked.length };
+    await game.load(page(`${levelSite.url}/levels/cave/maps/unsafe.tmx`));
+    const listed = (await waitOpened(game, 1)).problems.split("\n");
+    for (const [name, line] of unsafe) {
+      check(listed.some((problem) => problem.startsWith(line)), `?level=: ${name} is not listed as "${line}":\n${listed.join("\n")}`);
+    }
+    const pageAsked = pageSite.asked.slice(before.page).filter((path) => !path.startsWith("/game/"));
+    check(!pageAsked.length, `?level=: the page's own site was asked for ${pageAsked}`);
+    const levelAsked = levelSite.asked.slice(before.level).filter((path) => !path.startsWith("/levels/cave/"));
+    check(!levelAsked.length, `?level=: the designer's site was asked for ${levelAsked}`);
 
-    await game.load(page("/levels/cave/missing.tmx"));
+    // A site that does not let the page read it: the map does not come, and the page says why.
+    await game.load(page(`${levelSite.url}/closed/cave/maps/cave%20level.tmx`));
+    await game.waitPage(() => /could not be opened/.test(document.getElementById("level-status").textContent),
+      "?level= to say that the map on a closed site did not come");
+    const closed = await game.page.locator("#level-status").textContent();
+    check(closed.includes(`cave level.tmx: the network request failed`) && closed.includes("Access-Control-Allow-Origin"),
+      `?level= of a site that does not allow the page says: ${closed}`);
+
+    // From the page's own site, by a path relative to the page.
+    await game.load(page("../levels/cave/maps/missing.tmx"));
     const missing = await waitOpened(game, 1);
     check(missing.problems.includes("no such sky.png: the server answered 404 Not Found"),
       `?level=: a file the server does not have is not listed with why: ${missing.problems}`);
 
-    await game.load(page("/levels/cave/no such map.tmx"));
+    await game.load(page("/levels/cave/maps/no such map.tmx"));
     await game.waitPage(() => /could not be opened/.test(document.getElementById("level-status").textContent),
       "?level= to say that the map did not come");
     const status = await game.page.locator("#level-status").textContent();
     check(status.includes("no such map.tmx: the server answered 404"), `?level= of a missing map says: ${status}`);
   } finally {
-    served.close();
+    pageSite.close();
+    levelSite.close();
     rmSync(scratch, { recursive: true, force: true });
   }
 }

@@ -1,11 +1,12 @@
 // Level folders for the Level Lab: a designer's folder (picked, dropped or watched) or a level on
 // the web, read into the page's file system. Only the files the map reads are read, as the game
-// names them, and each is kept only when its path stays inside the level's folder.
+// names them, and each is kept only when its path stays inside the level's files: the folder, or
+// for a level on the web, its site, whose paths are mirrored under the level's root.
 window.PipwickLevelFiles = (function () {
   "use strict";
 
   const MAP_FILE = /\.(tmx|tmj)$/i;
-  const LEVEL = "/level"; // the opened level's folder, the game's working directory
+  const LEVEL = "/level"; // the opened level's root; the map's folder in it is the working directory
   const STAGING = "/level-next"; // where the next one is put together
   const FS = () => Module.FS;
 
@@ -17,12 +18,19 @@ window.PipwickLevelFiles = (function () {
     return segments.every((segment) => segment !== "" && segment !== "." && segment !== "..") ? segments : null;
   }
 
+  // A folder's `locate`: a file the game names lies at that path in the folder, if inside it.
+  function insideFolder(path) {
+    return segmentsInside(path) ? { at: path } : { refused: "not read, as it lies outside the level's folder" };
+  }
+
   const isMap = (path) => MAP_FILE.test(path);
   const byName = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
 
   // ---- where a level comes from ---------------------------------------------------------------
-  // Each source has a `name`, `maps()` (the map files in it, as paths from its folder), and
-  // `read(path)`: { bytes }, { directory: true } or { missing: true, why? }, or it throws with the
+  // Each source has a `name`; `home`, the map's folder as a path from the source's top ("" for a
+  // folder); `maps()`, the map files, as paths from `home`; `locate(path)`, where a file the game
+  // names from `home` lies: { at: its path from the top } or { refused: why it is not read }; and
+  // `read(at)`: { bytes }, { directory: true } or { missing: true, why? }, or it throws with the
   // reason. A source that can be watched also has `stamp(path)`, which changes with every save.
 
   // Files already in the page (picked or dropped), by their paths inside the folder.
@@ -34,6 +42,8 @@ window.PipwickLevelFiles = (function () {
     }
     return {
       name,
+      home: "",
+      locate: insideFolder,
       maps: async () => [...files.keys()].filter(isMap).sort(byName),
       async read(path) {
         const file = files.get(path);
@@ -114,6 +124,8 @@ window.PipwickLevelFiles = (function () {
     }
     return {
       name: folder.name,
+      home: "",
+      locate: insideFolder,
       maps: async () => (await mapsIn(folder, "", [])).sort(byName),
       async read(path) {
         const handle = await find(path);
@@ -131,22 +143,90 @@ window.PipwickLevelFiles = (function () {
     };
   }
 
-  // A level on the web: the map at `mapUrl`, and every file it names fetched from beside it.
+  // ---- a level on the web -------------------------------------------------------------------
+  // Its files are laid out as its site's paths: the file at https://host/a/b.png lies at a/b.png
+  // under the level's root, and the game, in the map's folder, finds each file that the map names
+  // relative to itself where the site has it. Each name is read as the game reads it, as a path
+  // (a "\", "%", "?" or "#" is part of a file's name), and the file is fetched from the address
+  // that spells that path out, on the map's own site; so nothing is ever asked of another site,
+  // and nothing lands outside the level's root.
+
+  const ADDRESS = /^[a-z][a-z\d+.-]*:/i; // a name's segment that starts an address (https:, data:)
+  const DRIVE = /^[a-z]:$/i; // C:, the top of a Windows drive
+
+  // The folders and file of an address's path, as names; throws why they cannot be files.
+  function namesInPath(url) {
+    let names;
+    try {
+      names = url.pathname.split("/").slice(1).map(decodeURIComponent);
+    } catch {
+      throw new Error(`its path holds a broken %-escape: ${url.pathname}`);
+    }
+    if (names.some((name) => /[/\0]/.test(name)) || !segmentsInside(names.join("/"))) {
+      throw new Error(`its path holds a name that cannot be a file's or a folder's: ${url.pathname}`);
+    }
+    return names;
+  }
+
+  // Why the address that a name holds (from its segment `address` on) is not fetched.
+  function addressRefusal(address, origin) {
+    let url;
+    try {
+      url = new URL(address);
+    } catch {
+      return "not fetched, as it is an address the page cannot read";
+    }
+    if (!/^https?:$/.test(url.protocol)) return `not fetched, as it is a ${url.protocol} address, not a file beside the map`;
+    if (url.origin !== origin) return `not fetched, as it lies on another site (${url.origin}) than the map's (${origin})`;
+    return "not fetched, as it is an address, where the game reads a file's path from the map's folder";
+  }
+
+  // Where a name the game gives (from the map's folder, `home`) lies on the map's site. A name
+  // that a tile set in another folder holds comes with that folder before it, so an address may
+  // start at any segment.
+  function onSite(path, home, origin) {
+    const names = path.split("/");
+    const address = names.findIndex((name) => ADDRESS.test(name));
+    if (path.startsWith("/") || (address >= 0 && DRIVE.test(names[address]))) {
+      return { refused: "not fetched, as it is a path from the top of a disk, not from the map's folder" };
+    }
+    if (address >= 0) return { refused: addressRefusal(names.slice(address).join("/"), origin) };
+    if (["", ".", ".."].includes(names.at(-1))) return { refused: "not fetched, as it names a folder" };
+    const at = home ? home.split("/") : [];
+    for (const name of names) {
+      if (name === "..") {
+        if (!at.length) return { refused: `not fetched, as it leads above the top of ${origin}` };
+        at.pop();
+      } else if (name !== "." && name !== "") {
+        at.push(name);
+      }
+    }
+    return { at: at.join("/") };
+  }
+
+  // The map at `mapUrl` (http or https), and every file it names relative to it, fetched from
+  // its site; throws why such a map cannot be laid out as files.
   function fromWeb(mapUrl) {
-    const folder = new URL(".", mapUrl);
-    const mapName = decodeURIComponent(mapUrl.pathname.slice(folder.pathname.length));
+    const names = namesInPath(mapUrl);
+    const home = names.slice(0, -1).join("/");
+    const mapAt = names.join("/");
+    const { origin } = mapUrl;
+    // A server on another site than the page's answers the page only if it allows it (CORS).
+    const crossing = origin !== location.origin;
     return {
-      name: folder.href,
-      maps: async () => [mapName],
-      async read(path) {
-        const segments = segmentsInside(path);
-        const url = new URL(segments.map(encodeURIComponent).join("/"), folder);
-        if (path === mapName) url.search = mapUrl.search;
+      name: new URL(".", mapUrl).href,
+      home,
+      maps: async () => [names.at(-1)],
+      locate: (path) => onSite(path, home, origin),
+      async read(at) {
+        // Each name is escaped whole: none can become a "/", a ".." or another site on the way.
+        const url = at === mapAt ? mapUrl : new URL(`/${at.split("/").map(encodeURIComponent).join("/")}`, origin);
         let response;
         try {
           response = await fetch(url);
         } catch (error) {
-          throw new Error(`the network request failed (${error.message})`);
+          const allow = crossing ? `; ${origin} must allow this page to read it (Access-Control-Allow-Origin)` : "";
+          throw new Error(`the network request failed (${error.message})${allow}`);
         }
         if (response.ok) return { bytes: new Uint8Array(await response.arrayBuffer()) };
         const why = `the server answered ${response.status} ${response.statusText}`.trim();
@@ -189,19 +269,21 @@ window.PipwickLevelFiles = (function () {
     fs.rename(written, target);
   }
 
-  // Reads each of `paths` from `source`; what leads out of the folder or cannot be had goes into
-  // `problems` as "path: why". Resolves to [path, what it gave] for those it could read.
+  // Reads each of `paths` (as the game names them) from `source`; what lies outside its files or
+  // cannot be had goes into `problems` as "path: why". Resolves to [where it lies, what it gave]
+  // for those it could read.
   async function readAll(source, paths, problems) {
     const read = [];
     for (const path of paths) {
-      if (!segmentsInside(path)) {
-        problems.push(`${path}: not read, as it lies outside the level's folder`);
+      const { at, refused } = source.locate(path);
+      if (refused) {
+        problems.push(`${path}: ${refused}`);
         continue;
       }
       try {
-        const got = await source.read(path);
+        const got = await source.read(at);
         if (got.why) problems.push(`${path}: ${got.why}`);
-        read.push([path, got]);
+        read.push([at, got]);
       } catch (error) {
         problems.push(`${path}: ${error.message}`);
       }
@@ -221,32 +303,35 @@ window.PipwickLevelFiles = (function () {
     }
   }
 
+  // The map's folder of `source` in the level's root `root`.
+  const homeIn = (root, source) => (source.home ? `${root}/${source.home}` : root);
+
   // Reads `wanted` and then whatever the map is found to read besides, round by round (the map,
-  // then its tile set files, then their images), into `folder`. Each round is written at once,
+  // then its tile set files, then their images), into `root`. Each round is written at once,
   // between two frames, once all of it has been read. Resolves to every path asked for.
-  async function gather(source, game, folder, mapPath, wanted, problems) {
+  async function gather(source, game, root, mapPath, wanted, problems) {
     const asked = new Set();
     for (let round = 0; wanted.length && round < 8; ++round) {
       wanted.forEach((path) => asked.add(path));
-      for (const [path, got] of await readAll(source, wanted, problems)) place(folder, path, got);
-      wanted = filesMapReads(game, folder, mapPath).filter((path) => !asked.has(path));
+      for (const [at, got] of await readAll(source, wanted, problems)) place(root, at, got);
+      wanted = filesMapReads(game, homeIn(root, source), mapPath).filter((path) => !asked.has(path));
     }
     return [...asked];
   }
 
   // Puts the level of `source` whose map is `mapPath` into the page's file system in place of
-  // the last one, and makes its folder the working directory. Resolves to { files, problems }: the
-  // paths it read or looked for, and "path: why" for each that could not be had.
+  // the last one, and makes the map's folder the working directory. Resolves to { files,
+  // problems }: the paths it read or looked for, and "path: why" for each that could not be had.
   async function stage(source, game, mapPath) {
     const fs = FS();
     const problems = [];
     removeTree(STAGING);
-    fs.mkdirTree(STAGING);
+    fs.mkdirTree(homeIn(STAGING, source));
     const files = await gather(source, game, STAGING, mapPath, [mapPath], problems);
     fs.chdir("/");
     removeTree(LEVEL);
     fs.rename(STAGING, LEVEL);
-    fs.chdir(LEVEL);
+    fs.chdir(homeIn(LEVEL, source));
     return { files, problems };
   }
 
@@ -269,9 +354,9 @@ window.PipwickLevelFiles = (function () {
       if (!changed.length || !stillWanted()) continue;
       const problems = [];
       await stampAll(changed);
-      for (const [path, got] of await readAll(source, changed, problems)) place(LEVEL, path, got);
+      for (const [at, got] of await readAll(source, changed, problems)) place(LEVEL, at, got);
       // A save may name files that were not read before: they are read and watched too.
-      const more = filesMapReads(game, LEVEL, mapPath).filter((path) => !stamps.has(path));
+      const more = filesMapReads(game, homeIn(LEVEL, source), mapPath).filter((path) => !stamps.has(path));
       if (more.length) {
         const added = await gather(source, game, LEVEL, mapPath, more, problems);
         await stampAll(added.filter((path) => !stamps.has(path)));

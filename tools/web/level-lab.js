@@ -163,7 +163,9 @@
   async function fetchedMapSource(url) {
     const source = Files.fromWeb(url);
     const [map] = await source.maps();
-    const got = await source.read(map).catch((error) => ({ missing: true, why: error.message }));
+    const { at, refused } = source.locate(map);
+    const got = refused ? { missing: true, why: refused }
+      : await source.read(at).catch((error) => ({ missing: true, why: error.message }));
     if (got.missing) throw new Error(`${map}: ${got.why}`);
     return source;
   }
