@@ -1,5 +1,6 @@
 // How the map checker's time grows with the number of distinct images a map names. Maps with
-// one collection tile set of 10^4, 10^5 and 10^6 tiles, each tile with an image of its own (none
+// one collection tile set of 10^4, 10^5 and 4 x 10^5 tiles (the last near the largest map text the
+// reader takes, 32 MiB), each tile with an image of its own (none
 // of them on disk, so every one is also looked for and listed as missing), are generated in a
 // temporary folder; the checker is run on each as a designer runs it, in a child process, its
 // report thrown away. The peer is the map reader alone reading the same file in this process.
@@ -22,8 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSizes[] = {10'000, 100'000, 1'000'000};
-constexpr double kGoalSecondsAtMillion = 5.0;
+constexpr int kSizes[] = {10'000, 100'000, 400'000};
+// 5 s for a million images, when maps that large could still be read.
+constexpr double kGoalMicrosecondsPerImage = 5.0;
 constexpr int kRounds = 3;
 
 // A 2 x 1 map whose one tile set is a collection of `images` tiles, tile i showing "img/i.png".
@@ -83,19 +85,23 @@ int main() {
     std::printf("map checker on maps of distinct images (fastest of %d runs; every image missing)\n", kRounds);
     std::printf("  %9s  %10s  %10s  %14s  %14s\n", "images", "checker s", "reader s", "checker us/img",
                 "reader us/img");
-    double atMillion = -1.0;
+    double largestPerImage = -1.0;
     for (const int images : kSizes) {
         const std::filesystem::path map = folder / ("images" + std::to_string(images) + ".tmj");
         writeMap(map, images);
         const double checker = checkerSeconds(map);
         const double reader = readerSeconds(map);
-        std::printf("  %9d  %10.3f  %10.3f  %14.2f  %14.2f\n", images, checker, reader, 1e6 * checker / images,
-                    1e6 * reader / images);
-        if (images == 1'000'000) atMillion = checker;
+        if (reader < 0) {
+            std::printf("  %9d  refused by the reader (%ju bytes)\n", images, std::filesystem::file_size(map));
+        } else {
+            std::printf("  %9d  %10.3f  %10.3f  %14.2f  %14.2f\n", images, checker, reader, 1e6 * checker / images,
+                        1e6 * reader / images);
+            largestPerImage = 1e6 * checker / images;
+        }
         std::filesystem::remove(map);
     }
-    std::printf("  10^6 images: %.2f s (goal: under %.0f s); a flat time per image is linear growth\n", atMillion,
-                kGoalSecondsAtMillion);
+    std::printf("  largest map: %.2f us an image (goal: under %.0f); a flat time per image is linear growth\n",
+                largestPerImage, kGoalMicrosecondsPerImage);
     std::filesystem::remove_all(folder);
     return 0;
 }
