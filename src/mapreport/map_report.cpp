@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace mapreport {
@@ -28,14 +29,13 @@ void surveyLayers(MapReport& report, const std::vector<tiled::Layer>& layers) {
 
 // The images in the order the game loads them, each listed once; a set of those already listed
 // keeps this linear in the number of images.
-void surveyImages(MapReport& report) {
-    std::vector<TileMap2D::Image> images = TileMap2D::imagesOf(*report.map, report.file.string());
+void surveyImages(MapReport& report, const std::vector<TileMap2D::Image>& images) {
     std::unordered_map<std::string, std::size_t> listedAt;
     listedAt.reserve(images.size());
-    for (auto& image : images) {
+    for (const auto& image : images) {
         const auto [at, added] = listedAt.try_emplace(image.name, report.images.size());
         if (added) {
-            report.images.push_back({std::move(image.name), std::move(image.user)});
+            report.images.push_back({image.name, image.user});
         } else if (std::string& users = report.images[at->second].users; users != image.user) {
             users += ", " + image.user;
         }
@@ -44,18 +44,22 @@ void surveyImages(MapReport& report) {
 
 // Images are looked for where the game opens them, judged by the game's own rule for pictures
 // (a regular file, of a format the game reads, sized within its limit, whose pixels decode
-// whole), and listed without the game's "./".
-void judgeImages(MapReport& report) {
+// whole), and listed without the game's "./". Gives the names of those that are not there.
+std::unordered_set<std::string> judgeImages(MapReport& report) {
+    std::unordered_set<std::string> missingNames;
+    missingNames.reserve(report.images.size());
     for (const NamedImage& image : report.images) {
         const std::filesystem::path path = TileMap2D::imageFile(report.file.string(), image.name);
         files::InputFile in(path);
         if (!in.isOpen() && in.failure().missing()) {
             report.missing.push_back({path.lexically_normal(), image.users});
+            missingNames.insert(image.name);
             continue;
         }
         const std::string refusal = in.isOpen() ? TileMap2D::pictureRefusal(path.string()) : in.failure().reason;
         if (!refusal.empty()) report.refused.push_back({path.lexically_normal(), refusal, image.users});
     }
+    return missingNames;
 }
 
 // Each kind of layer, as the report names it, in the report's order.
@@ -118,14 +122,15 @@ std::string withoutTrailingNewlines(std::string text) {
 }
 
 // The game's refusal of the map. When the checker left layers out, the game reads the map again
-// without leaving anything out, and refuses the first layer it cannot draw.
-Refusal refusalOf(const MapReport& report) {
+// without leaving anything out, and refuses the first layer it cannot draw. `present` are the
+// images that are there to be loaded: a missing one costs nothing, and need not be looked for again.
+Refusal refusalOf(const MapReport& report, const std::vector<TileMap2D::Image>& present) {
     try {
         if (!report.map || !report.skipped.empty()) {
             TileMap2D::readMap(report.file.string());
         } else {
             TileMap2D::requireDrawable(*report.map);
-            TileMap2D::requirePicturesFit(*report.map, report.file.string());
+            TileMap2D::requirePicturesFit(present);
         }
     } catch (const MapRefusal& refusal) {
         return {withoutTrailingNewlines(refusal.what()), refusal.kind()};
@@ -344,14 +349,20 @@ MapReport checkMap(const std::filesystem::path& file) {
     } catch (const tiled::ReadError& error) {
         readFailure = error.kind();
     }
-    const Refusal refusal = refusalOf(report);
+    // The images are judged first, so that the game's refusal need not look for missing ones again.
+    std::vector<TileMap2D::Image> present;
+    if (report.map) {
+        surveyLayers(report, report.map->layers());
+        report.tilesets = report.map->tilesets().size();
+        present = TileMap2D::imagesOf(*report.map, report.file.string());
+        surveyImages(report, present);
+        const std::unordered_set<std::string> missing = judgeImages(report);
+        std::erase_if(present, [&](const TileMap2D::Image& image) { return missing.contains(image.name); });
+    }
+    const Refusal refusal = refusalOf(report, present);
     report.error = refusal.text;
     report.errorCode = errorCodeOf(report, readFailure, refusal);
     if (!report.map) return report;
-    surveyLayers(report, report.map->layers());
-    report.tilesets = report.map->tilesets().size();
-    surveyImages(report);
-    judgeImages(report);
     report.warnings = tilemap::mapWarnings(*report.map, gameView(), report.file.string());
     report.drawableLeavingOut = drawableLeavingOut(report);
     return report;

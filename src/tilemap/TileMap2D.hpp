@@ -81,6 +81,8 @@ public:
     // would take more than files::kLevelPictureBytes; an image whose header cannot be read counts
     // nothing, as its load fails anyway. Needs no window: nothing is decoded.
     static void requirePicturesFit(const tiled::Map& map, const std::string& mapPath);
+    // The same for these images, of imagesOf (the map checker passes those it found there).
+    static void requirePicturesFit(const std::vector<Image>& images);
     // Why loading a map would refuse the picture `file`: no picture of a format the game reads,
     // too large, or its pixels cut short or broken; empty when it decodes whole. Needs no window.
     static std::string pictureRefusal(const std::string& file);
