@@ -89,11 +89,13 @@ void requireDrawable(const std::vector<tiled::Layer>& layers, bool checkCells) {
     }
 }
 
-// The map's folder and an image the map names, joined with a slash ("./Data" and "sky.png"
-// give "./Data/sky.png"); an absolute image path is already the file.
+// The map's folder and an image the map names, joined with one slash ("./Data" and "sky.png"
+// give "./Data/sky.png"; "./", a map's folder when its path names none, gives "./sky.png"), so
+// that a message names the file as a designer would write it; an absolute image path is
+// already the file.
 std::string joinedImagePath(const std::string& directory, const std::string& image) {
     if (directory.empty() || std::filesystem::path(image).is_absolute()) return image;
-    return engine::textFormat("%s/%s", directory.c_str(), image.c_str());
+    return directory.ends_with('/') ? directory + image : directory + '/' + image;
 }
 
 void addImage(std::vector<TileMap2D::Image>& images, const std::string& mapPath, const std::string& name,

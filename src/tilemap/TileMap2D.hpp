@@ -61,7 +61,8 @@ public:
     // it cannot draw, a cell whose tile has no image); returns when the game can draw it all.
     static void requireDrawable(const tiled::Map& map);
     // The file the game opens for `image`, named by the map at `mapPath`: an absolute path as it
-    // stands, any other below the map's folder ("./Data" for "Data/Level 1.tmj").
+    // stands, any other joined to the map's folder with one slash ("./Data/sky.png" for
+    // "Data/Level 1.tmj", "./sky.png" for "level.tmj").
     static std::string imageFile(const std::string& mapPath, const std::string& image);
     // An image a map names, as the game loads it.
     struct Image {

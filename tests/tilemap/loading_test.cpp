@@ -140,9 +140,9 @@ TEST_F(TileMapLoading, ImagesAreListedInLoadOrderWithTheirFilesAndColours) {
     }
 }
 
-TEST_F(TileMapLoading, MapWithoutDirectoryLoadsImagesFromDotSlashSlash) {
+TEST_F(TileMapLoading, MapWithoutDirectoryLoadsImagesFromDotSlash) {
     const WorkingDirectory inFixtures(fixture(""));
-    EXPECT_EQ(loadFailure<engine::EngineError>("nodir.tmj"), "Failed to load Texture from file: .//absent.png");
+    EXPECT_EQ(loadFailure<engine::EngineError>("nodir.tmj"), "Failed to load Texture from file: ./absent.png");
 }
 
 // The game refuses what it cannot draw when it loads the map, before any image, with the texts
@@ -194,7 +194,8 @@ TEST_F(TileMapLoading, ImageFilesJoinTheMapsFolderUnlessAbsolute) {
         {"Data/Level 1.tmj", "/srv/art/tiles.png", "/srv/art/tiles.png"},
         {"/home/me/maps/a.tmj", "tiles.png", "/home/me/maps/tiles.png"},
         {"/home/me/maps/a.tmj", "/srv/art/tiles.png", "/srv/art/tiles.png"},
-        {"a.tmj", "tiles.png", ".//tiles.png"},
+        {"a.tmj", "tiles.png", "./tiles.png"},
+        {"/a.tmj", "tiles.png", "/tiles.png"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TileMap2D::imageFile(c.map, c.image), c.file) << c.map << " + " << c.image;
