@@ -43,9 +43,11 @@ std::optional<engine::Color> engineColour(std::optional<tiled::Rgb> colour) {
                      engine::textFormat("ERROR: Unsupported Tileson layer type %u", static_cast<unsigned>(layer.type())));
 }
 
+// The key's image name alone: a key's colour follows a NUL. Built whole, as a path may be
+// longer than a formatted text holds.
 [[noreturn]] void failOnMissingImage(const std::string& key) {
     throw MapRefusal(MapRefusal::Kind::TileWithoutImage,
-                     engine::textFormat("ERROR: Tile-map is missing image: %s\n", key.c_str()));
+                     "ERROR: Tile-map is missing image: " + key.substr(0, key.find('\0')) + "\n");
 }
 
 // Whether some collection tile has no image, so that a cell showing it could not be drawn.

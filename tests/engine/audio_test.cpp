@@ -73,6 +73,9 @@ TEST_F(SoundTest, UnloadableFileFailsWithItsNameAndTheReason) {
         std::ofstream{huge};
     }
     std::filesystem::resize_file(huge, 64u * 1024 * 1024 + 1);  // sparse: no disk space taken
+    // Longer than a formatted text's 1023 characters: named whole all the same.
+    std::string deep = "no-such-folder";
+    while (deep.size() < 1300) deep += "/a-folder-with-a-long-name";
     const struct {
         std::string file;
         std::string reason;
@@ -80,6 +83,7 @@ TEST_F(SoundTest, UnloadableFileFailsWithItsNameAndTheReason) {
         {"Data/no-such-sound.wav", "No such file or directory"},
         {kFixtures + "/format_test.cpp", "Unrecognized audio format"},
         {huge, "file is 67108865 bytes; at most 67108864 (64 MiB)"},
+        {deep + "/step.wav", "No such file or directory"},
     };
     for (const auto& c : cases) {
         const auto error = testing_support::thrownError<engine::EngineError>([&] { engine::Sound sound(c.file); });

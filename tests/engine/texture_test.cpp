@@ -31,6 +31,10 @@ class TextureLoading : public drawing_test::DrawingTest {};
 
 TEST_F(TextureLoading, MissingOrUnreadableFile) {
     expectLoadFailure("Data/no such picture.png", "No such file or directory");
+    // Longer than a formatted text's 1023 characters: named whole all the same.
+    std::string deep = "no-such-folder";
+    while (deep.size() < 1300) deep += "/a-folder-with-a-long-name";
+    expectLoadFailure(deep + "/picture.png", "No such file or directory");
     expectLoadFailure(std::string(PIPWICK_TEST_DATA) + "/CMakeLists.txt",
                       "not a picture the game reads (PNG, JPEG or BMP)");
 }

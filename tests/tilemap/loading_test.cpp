@@ -200,6 +200,10 @@ TEST_F(TileMapLoading, ImageFilesJoinTheMapsFolderUnlessAbsolute) {
     for (const Case& c : cases) {
         EXPECT_EQ(TileMap2D::imageFile(c.map, c.image), c.file) << c.map << " + " << c.image;
     }
+    // Longer than a formatted text's 1023 characters: joined whole all the same.
+    std::string deep = "art";
+    while (deep.size() < 1300) deep += "/a-folder-with-a-long-name";
+    EXPECT_EQ(TileMap2D::imageFile("Data/Level 1.tmj", deep + "/sky.png"), "./Data/" + deep + "/sky.png");
 }
 
 // A map names its images by absolute path: they load as they stand, and a missing one is named so.

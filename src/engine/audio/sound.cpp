@@ -85,7 +85,8 @@ Sound::Sound(const std::string& file) : file_(file) {
     chunk_ = decodedSound(file, reason);
     if (chunk_ == nullptr) {
         logWarning("SOUND: Could not load %s: %s", file.c_str(), reason.c_str());
-        throw EngineError(textFormat("Failed to load Sound from file: %s", file.c_str()), reason);
+        // Built whole: a path may be longer than a formatted text holds.
+        throw EngineError("Failed to load Sound from file: " + file, reason);
     }
     channel_ = takeChannel();
     ++livingSounds().count;

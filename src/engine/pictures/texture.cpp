@@ -150,7 +150,8 @@ Texture::Texture(const std::string& file) : Texture(file, std::nullopt) {}
 Texture::Texture(const std::string& file, std::optional<Color> transparent) : file_(file) {
     const auto fail = [&](const std::string& reason) {
         logWarning("TEXTURE: could not load %s: %s", file.c_str(), reason.c_str());
-        return EngineError(textFormat("Failed to load Texture from file: %s", file.c_str()), reason);
+        // Built whole: a path may be longer than a formatted text holds.
+        return EngineError("Failed to load Texture from file: " + file, reason);
     };
     detail::Video* video = detail::openVideo();
     if (video == nullptr) throw fail("no window is open");
