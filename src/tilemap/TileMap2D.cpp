@@ -178,9 +178,10 @@ TileMap2D::TileMap2D(std::unique_ptr<tiled::Map> read, const std::string& path)
 
 TileMap2D::TileMap2D(std::unique_ptr<tiled::Map> read, const std::string& path, const TileMap2D* previous)
     : map(drawableMap(std::move(read))) {
-    requirePicturesFit(*map, path);
+    const std::vector<Image> images = imagesOf(*map, path);
+    requirePicturesFit(images);
     try {
-        for (const Image& image : imagesOf(*map, path)) loadTexture(image, previous);
+        for (const Image& image : images) loadTexture(image, previous);
     } catch (const engine::EngineError& error) {
         // An image layer that names no image is opened as the map's folder, which fails here.
         std::vector<std::string> advice = tilemap::adviceFor(*map);

@@ -77,12 +77,10 @@ public:
     // tiles' own images. An image named twice is listed twice.
     static std::vector<Image> imagesOf(const tiled::Map& map, const std::string& mapPath);
     // Throws a MapRefusal "ERROR: the map's pictures take N MiB once loaded, more than the 256 MiB
-    // a level may hold: FILE (USER) W x H, N MiB; ..." when the images of `map` (read from
-    // `mapPath`) that the game would load, each texture once and sized from its header alone,
-    // would take more than files::kLevelPictureBytes; an image whose header cannot be read counts
-    // nothing, as its load fails anyway. Needs no window: nothing is decoded.
-    static void requirePicturesFit(const tiled::Map& map, const std::string& mapPath);
-    // The same for these images, of imagesOf (the map checker passes those it found there).
+    // a level may hold: FILE (USER) W x H, N MiB; ..." when `images` (of imagesOf; the map checker
+    // passes those it found there), each texture once and sized from its header alone, would take
+    // more than files::kLevelPictureBytes; an image whose header cannot be read counts nothing, as
+    // its load fails anyway. Needs no window: nothing is decoded.
     static void requirePicturesFit(const std::vector<Image>& images);
     // Why loading a map would refuse the picture `file`: no picture of a format the game reads,
     // too large, or its pixels cut short or broken; empty when it decodes whole. Needs no window.

@@ -56,10 +56,6 @@ std::string listed(const std::vector<PictureCost>& costs) {
 
 }  // namespace
 
-void TileMap2D::requirePicturesFit(const tiled::Map& map, const std::string& mapPath) {
-    requirePicturesFit(imagesOf(map, mapPath));
-}
-
 void TileMap2D::requirePicturesFit(const std::vector<Image>& images) {
     const std::vector<PictureCost> costs = costsOf(images);
     std::uint64_t total = 0;
