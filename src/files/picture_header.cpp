@@ -138,8 +138,8 @@ std::optional<PictureSize> jpegSize(std::FILE* in, HeaderError& error) {
     return size;
 }
 
-// A BMP's headers are fixed fields; they are read here rather than by stb_image's probe, which
-// takes neither top-down nor run-length coded nor OS/2 2.x BMPs, all of which SDL decodes.
+// A BMP's headers are fixed fields, read here as SDL's BMP reader reads them, so that every kind
+// it decodes (top-down, run-length coded, OS/2 2.x) passes, and no other.
 std::uint32_t littleEndian(Start start, std::size_t at, std::size_t bytes) {
     std::uint32_t value = 0;
     for (std::size_t i = bytes; i-- > 0;) value = value << 8 | static_cast<unsigned char>(start[at + i]);

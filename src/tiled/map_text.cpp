@@ -1,4 +1,5 @@
-// Reading a map's text from disk, unpacking LZMA, and placing a JSON syntax fault.
+// Reading a map's text from disk, held to a size, unpacking LZMA, and telling what a text holds
+// before it is parsed; a JSON syntax fault is placed in json_error.cpp.
 #include "tiled/detail/map_text.hpp"
 
 #include "files/input_file.hpp"

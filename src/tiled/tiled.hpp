@@ -156,7 +156,6 @@ private:
     std::vector<Tile> tiles_;
 };
 
-// A non-empty cell of a tile layer. Its position is (column * map tile width, row * map tile height).
 // The flags of a cell whose tile the editor draws flipped or rotated (the top bits of its gid).
 constexpr std::uint32_t kFlippedHorizontally = 0x80000000u;  ///< mirrored left to right
 constexpr std::uint32_t kFlippedVertically = 0x40000000u;    ///< mirrored top to bottom
@@ -164,6 +163,7 @@ constexpr std::uint32_t kFlippedDiagonally = 0x20000000u;    ///< mirrored acros
 constexpr std::uint32_t kRotatedHexagonal120 = 0x10000000u;  ///< turned by 120 degrees (hexagonal maps)
 constexpr std::uint32_t kCellFlags = 0xF0000000u;            ///< all four
 
+// A non-empty cell of a tile layer. Its position is (column * map tile width, row * map tile height).
 class TileObject {
 public:
     /// `tile` shown at a map-wide cell, with the flip flags of its gid

@@ -1,5 +1,6 @@
-// Getting a map's JSON text into memory (a plain file, or one compressed whole in the LZMA-alone
-// format) and explaining why a text is not valid JSON.
+// Getting a map's or a tile set's text into memory (a plain file, or one compressed whole in the
+// LZMA-alone format), held to a size; telling what a text holds before it is parsed (16 or 32 bits
+// a character, XML or JSON, XML's root); and explaining why a text is not valid JSON.
 #pragma once
 
 #include "files/input_file.hpp"
