@@ -126,8 +126,7 @@ bool holds(const PixelRect& outer, const PixelRect& inner) {
 }
 
 // The whole map's picture, as --render frames it, within the largest picture the game reads.
-PixelRect pictureArea(const tiled::Map& map) {
-    const MapFrame frame = wholeMapFrame(map);
+PixelRect pictureArea(const MapFrame& frame) {
     const long largest = long(files::kLargestPictureSide);
     return {frame.x, frame.y, frame.x + std::min(frame.width, largest), frame.y + std::min(frame.height, largest)};
 }
@@ -151,8 +150,9 @@ public:
                const detail::DecodedPictures* previous)
         : map_(map),
           pictures_(mapPath, previous),
-          area_(pictureArea(map)),
-          whole_(detail::spritesOf(map, pictures_, {wholeMapFrame(map).viewMiddle, view.frameWidth, view.frameHeight})),
+          frame_(wholeMapFrame(map)),
+          area_(pictureArea(frame_)),
+          whole_(detail::spritesOf(map, pictures_, {frame_.viewMiddle, view.frameWidth, view.frameHeight})),
           viewArea_(wholePixels(view.world)),
           start_(detail::spritesOf(map, pictures_,
                                    {{view.world.x + view.world.width / 2, view.world.y + view.world.height / 2},
@@ -198,6 +198,7 @@ public:
 private:
     const tiled::Map& map_;
     detail::MapPictures pictures_;
+    MapFrame frame_;  ///< framed once: for an infinite map that walks every cell
     PixelRect area_;
     detail::MapSprites whole_;
     PixelRect viewArea_;
