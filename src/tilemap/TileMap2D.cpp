@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/engine.hpp"
+#include "tilemap/detail/texture_key.hpp"
 
 namespace {
 
@@ -19,23 +20,13 @@ std::unique_ptr<tiled::Map> loadMap(const std::string& path) {
     return tiled::parse(file, tiled::isLzmaFileName(file));
 }
 
-// The cache key of an image: its path as written, and the colour drawn clear in it, if any; the
-// same picture may be keyed in one tile set and plain in another.
-std::string textureKey(const std::string& image, std::optional<tiled::Rgb> transparent) {
-    if (!transparent) return image;
-    // A NUL never occurs in a path, and error texts that print the key stop at it.
-    return image + '\0' + engine::textFormat("#%02x%02x%02x", transparent->r, transparent->g, transparent->b);
-}
+using tilemap::detail::engineColour;
+using tilemap::detail::textureKey;
 
 // The cache key of a tile: its set's grid image, or the tile's own image in a collection.
 std::string imageKeyOf(const tiled::Tile& tile) {
     const auto& setImage = tile.tileset().imagePath();
     return textureKey(setImage.empty() ? tile.image().string() : setImage.string(), tile.tileset().transparentColor());
-}
-
-std::optional<engine::Color> engineColour(std::optional<tiled::Rgb> colour) {
-    if (!colour) return std::nullopt;
-    return engine::Color{colour->r, colour->g, colour->b, 255};
 }
 
 [[noreturn]] void failOnUndrawableLayer(const tiled::Layer& layer) {

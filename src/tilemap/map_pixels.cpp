@@ -6,6 +6,7 @@
 
 #include "tilemap/TileAnimations.hpp"
 #include "tilemap/TileMap2D.hpp"
+#include "tilemap/detail/texture_key.hpp"
 
 namespace tilemap::detail {
 namespace {
@@ -17,16 +18,6 @@ constexpr std::size_t kDecodedBytesBudget = std::size_t(512) << 20;
 // enough that a strip's buffers stay in the cache and are taken from the heap, not mapped anew.
 constexpr std::size_t kStripPixels = std::size_t(1) << 15;
 constexpr int kBytesPerPixel = 4;
-
-std::string pictureKey(const std::string& image, std::optional<tiled::Rgb> transparent) {
-    if (!transparent) return image;
-    return image + '\0' + char(transparent->r) + char(transparent->g) + char(transparent->b);
-}
-
-std::optional<engine::Color> engineColour(std::optional<tiled::Rgb> colour) {
-    if (!colour) return std::nullopt;
-    return engine::Color{colour->r, colour->g, colour->b, 255};
-}
 
 long wholePixel(double position) { return long(std::lround(position)); }
 
@@ -298,7 +289,7 @@ std::shared_ptr<const DecodedPicture> MapPictures::kept(const std::string& key, 
 }
 
 const DecodedPicture* MapPictures::find(const std::string& image, std::optional<tiled::Rgb> transparent) {
-    const std::string key = pictureKey(image, transparent);
+    const std::string key = textureKey(image, transparent);
     const auto [at, added] = pictures_.try_emplace(key);
     if (added && decodedBytes_ <= kDecodedBytesBudget) {
         const std::string file = TileMap2D::imageFile(mapPath_, image);

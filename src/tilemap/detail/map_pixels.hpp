@@ -45,8 +45,8 @@ struct DecodedPicture {
     std::optional<files::FileStamp> stamp;  ///< the file's, taken before it was read
 };
 
-// Pictures by the image's name and the colour drawn clear in it, as the game keys its textures;
-// null for one that has no pixels.
+// Pictures by the image's name and the colour drawn clear in it, as the game keys its textures
+// (textureKey); null for one that has no pixels.
 using DecodedPictures = std::map<std::string, std::shared_ptr<const DecodedPicture>>;
 
 // The pictures that a map's drawing uses, each decoded once when it is first asked for, as the
