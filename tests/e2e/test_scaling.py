@@ -88,7 +88,7 @@ def fitted_window(session, renderer):
     its window fits the screen; the window must be WINDOW."""
     session.start_game(**({"SDL_RENDER_DRIVER": renderer} if renderer else {}))
     # Under Xvfb there is no GPU, and the game's own choice is the software renderer.
-    session.wait_log_count(rf"WINDOW: Renderer opened: driver {renderer or 'software'},", 1,
+    session.wait_log_count(rf"WINDOW: Opened, drawing with the {renderer or 'software'} renderer", 1,
                            f"the game to draw with the {renderer or 'software'} renderer")
     session.wait_log_count(r"WINDOW: Fitted to the display", 1, "the window to fit the display")
     e2e.wait_for(lambda: test_window.fitted(session, *SCREEN), e2e.EVENT_TIMEOUT, "the window to fit the screen")

@@ -89,18 +89,20 @@ constexpr const char* kGpuDevices[] = {"/dev/dri",   "/dev/nvidiactl", "/dev/dxg
                                        "/dev/mali0", "/dev/galcore",   "/dev/kgsl-3d0"};
 #endif
 
-bool mayHaveGpu() {
+// Why OpenGL can only rasterise on the CPU here, known without loading its driver; "" when a GPU
+// may draw.
+std::string noGpuReason() {
 #if defined(__EMSCRIPTEN__)
     const std::string driver = webGlDriverName();
-    if (rasterisesOnCpu(driver)) logInfo("WINDOW: WebGL runs on the CPU here (%s)", driver.c_str());
-    return !rasterisesOnCpu(driver);
+    return rasterisesOnCpu(driver) ? textFormat("WebGL runs on the CPU here (%s)", driver.c_str()) : "";
 #elif defined(__linux__)
     std::error_code error;
-    return std::any_of(std::begin(kGpuDevices), std::end(kGpuDevices), [&](const char* device) {
+    const bool device = std::any_of(std::begin(kGpuDevices), std::end(kGpuDevices), [&](const char* device) {
         return std::filesystem::exists(device, error) && !std::filesystem::is_empty(device, error);
     });
+    return device ? "" : "no GPU device here";
 #else
-    return true;
+    return "";
 #endif
 }
 
@@ -158,33 +160,30 @@ void setRendererHints() {
 // renderer then draws the same pixels on one thread for a fraction of the CPU time that the GL
 // rasteriser spends across all cores. With no GPU device at all, that is known without loading
 // the GL driver, which would take most of start-up. Never vsynced: endDrawing paces frames.
-SDL_Renderer* createRenderer(SDL_Window* window) {
+RendererChoice createRenderer(SDL_Window* window) {
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) {
-        if (SDL_Renderer* chosen = SDL_CreateRenderer(window, -1, 0)) return chosen;
+        if (SDL_Renderer* chosen = SDL_CreateRenderer(window, -1, 0)) return {chosen, ""};
     }
-    if (!mayHaveGpu()) {
-        logInfo("WINDOW: No GPU device here; drawing with the software renderer");
-        return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
+    const std::string noGpu = noGpuReason();
+    if (!noGpu.empty()) return {SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE), noGpu};
     SDL_Renderer* renderer = createAcceleratedRenderer(window);
-    if (renderer != nullptr) {
-        const std::string glDriver = glDriverName(renderer);
-        if (!rasterisesOnCpu(glDriver)) return renderer;
-        logInfo("WINDOW: OpenGL runs on the CPU here (%s); drawing with the software renderer", glDriver.c_str());
-        SDL_DestroyRenderer(renderer);
-    }
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) return {SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE), ""};
+    const std::string glDriver = glDriverName(renderer);
+    if (!rasterisesOnCpu(glDriver)) return {renderer, ""};
+    SDL_DestroyRenderer(renderer);
+    return {SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE),
+            textFormat("OpenGL runs on the CPU here (%s)", glDriver.c_str())};
 }
 
-void logRenderer(SDL_Renderer* renderer) {
+// What a player may want to know of how the game draws: which renderer, and why not a GPU's.
+void logOpened(const RendererChoice& choice) {
     SDL_RendererInfo info{};
-    int width = 0;
-    int height = 0;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
-        logInfo("WINDOW: Renderer opened; it does not say which: %s", SDL_GetError());
+    const std::string why = choice.why.empty() ? "" : ": " + choice.why;
+    if (SDL_GetRendererInfo(choice.renderer, &info) != 0) {
+        logInfo("WINDOW: Opened, drawing with a renderer that does not say which (%s)%s", SDL_GetError(), why.c_str());
         return;
     }
-    logInfo("WINDOW: Renderer opened: driver %s, size %d x %d", info.name, width, height);
+    logInfo("WINDOW: Opened, drawing with the %s renderer%s", info.name, why.c_str());
 }
 
 }  // namespace engine::detail

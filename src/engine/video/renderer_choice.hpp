@@ -13,7 +13,12 @@ bool isHeadlessDriver(std::string_view driver);           ///< one of SDL's driv
 void startVideo();        ///< starts SDL's video and controllers; refuses a headless fallback nobody asked for
 void stopVideo();         ///< stops what startVideo started
 void setRendererHints();  ///< unvsynced, batched, nearest texels; no GL just to show a software frame
-SDL_Renderer* createRenderer(SDL_Window* window);  ///< the renderer to draw with; null (SDL says why) on failure
-void logRenderer(SDL_Renderer* renderer);          ///< one line: driver and output size
+// The renderer chosen to draw with, and why it is SDL's software one where a GPU's was passed over.
+struct RendererChoice {
+    SDL_Renderer* renderer = nullptr;  ///< null (SDL says why) on failure
+    std::string why;                   ///< why not a GPU's ("no GPU device here"); "" when none was passed over
+};
+RendererChoice createRenderer(SDL_Window* window);  ///< the renderer to draw with
+void logOpened(const RendererChoice& choice);       ///< the opening's line: which renderer draws, and why not a GPU's
 
 }  // namespace engine::detail

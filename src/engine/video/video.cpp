@@ -12,7 +12,8 @@ Video::Video(int width, int height, const std::string& title) {
     startVideo();
     setRendererHints();
     window_ = createFittedWindow(title, {width, height});
-    renderer_ = window_ ? createRenderer(window_) : nullptr;
+    const RendererChoice choice = window_ ? createRenderer(window_) : RendererChoice{};
+    renderer_ = choice.renderer;
     if (renderer_ == nullptr) {
         const std::string reason = SDL_GetError();
         if (window_) SDL_DestroyWindow(window_);
@@ -20,6 +21,7 @@ Video::Video(int width, int height, const std::string& title) {
         failToOpen(reason);
     }
     software_ = isSoftwareRenderer(renderer_);
+    logOpened(choice);
 }
 
 Video::~Video() {

@@ -22,11 +22,6 @@ Engine::Registration::~Registration() { open_ = nullptr; }
 
 Engine::Engine(int width, int height, const std::string& title)
     : video(width, height, title), presentation(video.window(), {width, height}) {
-    int shownWidth = 0;
-    int shownHeight = 0;
-    SDL_GetWindowSize(video.window(), &shownWidth, &shownHeight);
-    logInfo("WINDOW: Opened \"%s\", %d x %d, drawing %d x %d", title.c_str(), shownWidth, shownHeight, width, height);
-    logRenderer(video.renderer());
     frame.chooseTarget();
     // Controllers attached before start-up announce themselves in the first batch of events.
     pollEvents();
