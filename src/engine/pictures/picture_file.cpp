@@ -1,4 +1,4 @@
-// Opening, checking and decoding a picture file, in that order.
+// Opening, checking and decoding a picture file, in that order, and the colour key of older tile sets.
 #include "engine/pictures/picture_file.hpp"
 
 #include <SDL.h>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "engine/pictures/picture_decoders.hpp"
 #include "engine/texture.hpp"
@@ -62,6 +63,28 @@ SurfacePtr decodedPicture(const std::string& file, files::PictureSize largest, s
         surface.reset();
     }
     return surface;
+}
+
+SurfacePtr inRgba(SurfacePtr picture) {
+    if (!picture || picture->format->format == SDL_PIXELFORMAT_RGBA32) return picture;
+    return SurfacePtr(SDL_ConvertSurfaceFormat(picture.get(), SDL_PIXELFORMAT_RGBA32, 0));
+}
+
+SurfacePtr withColourKey(SurfacePtr picture, Color key) {
+    constexpr int kBytesPerPixel = 4;  // RGBA32 holds R, G, B, A in that order in memory
+    SurfacePtr pixels = inRgba(std::move(picture));
+    if (!pixels || SDL_LockSurface(pixels.get()) != 0) return nullptr;
+    for (int y = 0; y < pixels->h; ++y) {
+        auto* row = static_cast<Uint8*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch;
+        for (int x = 0; x < pixels->w; ++x) {
+            Uint8* p = row + kBytesPerPixel * x;
+            if (p[0] == key.r && p[1] == key.g && p[2] == key.b && p[3] == SDL_ALPHA_OPAQUE) {
+                p[3] = SDL_ALPHA_TRANSPARENT;
+            }
+        }
+    }
+    SDL_UnlockSurface(pixels.get());
+    return pixels;
 }
 
 }  // namespace engine::detail

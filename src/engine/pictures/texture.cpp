@@ -109,29 +109,6 @@ SDL_Texture* uploaded(SDL_Renderer* renderer, SDL_Surface* surface, Uint32 forma
     return texture;
 }
 
-// The picture with the opaque pixels of the key's colour made clear, as RGBA: in place when it
-// already is RGBA (every PNG), else in a copy; null when it cannot be converted.
-SDL_Surface* withColourKey(SurfacePtr surface, Color key) {
-    constexpr int kBytesPerPixel = 4;
-    SDL_Surface* pixels = surface->format->format == SDL_PIXELFORMAT_RGBA32
-                              ? surface.release()
-                              : SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0);
-    if (pixels == nullptr || SDL_LockSurface(pixels) != 0) {
-        SDL_FreeSurface(pixels);
-        return nullptr;
-    }
-    for (int y = 0; y < pixels->h; ++y) {
-        auto* row = static_cast<Uint8*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch;
-        for (int x = 0; x < pixels->w; ++x) {
-            Uint8* p = row + kBytesPerPixel * x;
-            if (p[0] == key.r && p[1] == key.g && p[2] == key.b && p[3] == SDL_ALPHA_OPAQUE)
-                p[3] = SDL_ALPHA_TRANSPARENT;
-        }
-    }
-    SDL_UnlockSurface(pixels);
-    return pixels;
-}
-
 // The largest picture the renderer takes, within the game's own limit.
 files::PictureSize largestTexture(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
@@ -162,7 +139,7 @@ Texture::Texture(const std::string& file, std::optional<Color> transparent) : fi
     SurfacePtr surface = detail::decodedPicture(file, largestTexture(renderer), reason);
     if (!surface) throw fail(reason);
     if (transparent) {
-        surface.reset(withColourKey(std::move(surface), *transparent));
+        surface = detail::withColourKey(std::move(surface), *transparent);
         if (!surface) throw fail(SDL_GetError());
     }
     opaque_ = fullyOpaque(surface.get());
