@@ -76,7 +76,6 @@ bool isGamepadButtonDown(int gamepad, int button);  ///< false for a missing gam
 bool isGamepadButtonPressed(int gamepad, int button);  ///< went down since this step began, as isKeyPressed
 Vector2 mousePosition();                          ///< pointer position in frame pixels, whatever the window's size
 bool isMouseLeftDown();                           ///< left button held now
-bool isMouseLeftReleased();                       ///< left button went up in this frame's events
 std::span<const Vector2> mouseReleases();  ///< where the left button came up in this frame's events, in order
 
 // ---- Drawing (draw.cpp) -----------------------------------------------------------------

@@ -128,17 +128,17 @@ TEST_F(InputTest, MouseReleaseIsReportedOnceWhereTheButtonWentUp) {
     pushMouseButton(100, 50, true);
     nextFrame();
     EXPECT_TRUE(engine::isMouseLeftDown());
-    EXPECT_FALSE(engine::isMouseLeftReleased());
+    EXPECT_TRUE(engine::mouseReleases().empty());
     EXPECT_EQ(engine::mousePosition(), (engine::Vector2{100, 50}));
 
     pushMouseButton(120, 60, false);
     nextFrame();
     EXPECT_FALSE(engine::isMouseLeftDown());
-    EXPECT_TRUE(engine::isMouseLeftReleased());
+    EXPECT_EQ(engine::mouseReleases().size(), 1u);
     EXPECT_EQ(engine::mousePosition(), (engine::Vector2{120, 60}));
 
     nextFrame();
-    EXPECT_FALSE(engine::isMouseLeftReleased());
+    EXPECT_TRUE(engine::mouseReleases().empty());
 }
 
 // Every release of a frame keeps where it was, wherever the pointer went after.

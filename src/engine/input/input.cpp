@@ -217,7 +217,6 @@ bool isGamepadButtonPressed(int gamepad, int button) {
 
 Vector2 mousePosition() { return input() ? input()->pointer() : Vector2{}; }
 bool isMouseLeftDown() { return input() && input()->leftDown(); }
-bool isMouseLeftReleased() { return input() && input()->leftReleased(); }
 
 std::span<const Vector2> mouseReleases() {
     return input() ? std::span<const Vector2>(input()->releases()) : std::span<const Vector2>();

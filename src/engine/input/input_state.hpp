@@ -37,7 +37,6 @@ public:
     bool isGamepadButtonPressed(int slot, SDL_GameControllerButton button) const;  ///< went down this step
     Vector2 pointer() const { return pointer_; }             ///< in frame pixels
     bool leftDown() const { return leftDown_; }              ///< left button held now
-    bool leftReleased() const { return !releases_.empty(); }  ///< left button went up this frame
     const std::vector<Vector2>& releases() const { return releases_; }  ///< where it went up, in this frame's events
     bool closeRequested() const { return closeRequested_; }  ///< windowShouldClose's answer
     int exitKey = KEY_ESCAPE;                                ///< the key that requests closing; 0 means none
