@@ -17,9 +17,8 @@ using Clock = TimeSource::Clock;
 // microseconds; this last stretch is spun so frames land on the deadline (see bench_frame_pacing
 // for what each length of spin buys and costs).
 constexpr auto kSpinMargin = std::chrono::microseconds(100);
-constexpr unsigned long kTimerSlackNs = 1;
-constexpr std::int64_t kNanosecondsPerSecond =
-    1'000'000'000;  // the kernel's lowest: wake as close to a deadline as it can
+constexpr unsigned long kTimerSlackNs = 1;  // the kernel's lowest: wake as close to a deadline as it can
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 // In a browser the page calls each frame at the display's refresh and shows it when the call
 // returns: there is nothing to wait for there, and waiting would only hold the page up.
 #ifdef __EMSCRIPTEN__
