@@ -82,8 +82,8 @@ SDL_RWops* appendingTo(std::vector<std::uint8_t>& bytes) {
 void writeScreenshot(const std::string& name) {
     detail::RgbFrame frame;
     if (!readFrame(frame)) return;
-    const std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels.data(), frame.width, frame.height,
-                                                                        24, frame.width * 3, SDL_PIXELFORMAT_RGB24));
+    const std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        frame.pixels.data(), frame.width, frame.height, 24, frame.width * 3, SDL_PIXELFORMAT_RGB24));
     // Encoded in memory first, so that the file is written in one go and any failure to
     // write it is seen here, not lost in a library's buffered stream.
     std::vector<std::uint8_t> png;
@@ -314,7 +314,7 @@ Captures::~Captures() { finishRecording(); }
 // Control is read as F12 went down, from its own event, so a quick Control+F12 whose keys are
 // all up again by the end of the frame still records.
 void Captures::takeFrame() noexcept {
-    if (!engine::isWindowReady() || !engine::isWindowShown()) return;
+    if (!engine::isWindowShown()) return;
     try {
         if (engine::isKeyPressedInFrame(engine::KEY_F12)) {
             if (engine::isKeyPressedWithControl(engine::KEY_F12)) {
