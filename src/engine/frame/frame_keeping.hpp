@@ -62,10 +62,7 @@ public:
     bool copy(SDL_Renderer* renderer, const SDL_Rect& area) const;  ///< its pixels of the area, into the target
 
 private:
-    struct Destroy {
-        void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
-    };
-    std::unique_ptr<SDL_Texture, Destroy> texture_;  ///< frame-sized, drawn into like the frame
+    TexturePtr texture_;                             ///< frame-sized, drawn into like the frame
     SDL_Point size_{};                               ///< its size
     std::size_t length_ = 0;                         ///< how many of the frame's first commands it shows
 };

@@ -11,6 +11,7 @@
 
 #include "engine/frame/area_scaler.hpp"
 #include "engine/video/sdl_failures.hpp"
+#include "engine/video/video.hpp"
 
 namespace engine::detail {
 
@@ -32,9 +33,6 @@ public:
                  const std::vector<SDL_Rect>& drawn);
 
 private:
-    struct TextureDeleter {
-        void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }  ///< SDL_DestroyTexture
-    };
     SDL_Texture* halvedFor(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown);
     bool presentThroughSdl(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, SDL_Point output);
     bool prepare(SDL_Renderer* renderer, SDL_Texture* frame, const SDL_Rect& shown, bool& fresh);
@@ -44,9 +42,9 @@ private:
                     const std::vector<SDL_Rect>& drawn, bool fresh);
 
     SdlFailures& failures_;
-    std::vector<std::unique_ptr<SDL_Texture, TextureDeleter>> halves_;  ///< the frame halved, and halved again
+    std::vector<TexturePtr> halves_;                       ///< the frame halved, and halved again
     std::optional<AreaScaler> scaler_;                     ///< from the frame's size to the shown size
-    std::unique_ptr<SDL_Texture, TextureDeleter> scaled_;  ///< the scaled frame, the shown size
+    TexturePtr scaled_;                                    ///< the scaled frame, the shown size
     std::vector<std::uint32_t> source_;                    ///< the frame's pixels as the window shows them
     SDL_Rect shown_{};                                     ///< where the last frame was shown
     SDL_Point frameSize_{};                                ///< the frame's size

@@ -58,9 +58,6 @@ public:
     SDL_Rect redrawn() const;                    ///< around what the last frame drew; empty when it drew nothing
 
 private:
-    struct TextureDeleter {
-        void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
-    };
     SDL_Texture* frameTarget() const { return target_.get(); }
     bool drawingIntoFrame() const;
     void setTarget(SDL_Texture* target);
@@ -74,7 +71,7 @@ private:
     Video& video_;
     SDL_Renderer* renderer_;
     Presentation& presentation_;
-    std::unique_ptr<SDL_Texture, TextureDeleter> target_;  ///< the frame, while the window's size differs from it
+    TexturePtr target_;                      ///< the frame, while the window's size differs from it
     FrameKeeping keeping_;                   ///< this frame's drawing and the last one's
     FrameScaler scaler_;                     ///< the target into the window, where it was drawn
     std::vector<SDL_Rect> drawn_;            ///< what the frame drew, since it was finished

@@ -33,14 +33,11 @@ constexpr Uint32 kLineFeed = '\n';
 constexpr Uint32 kGlyphWhite = 0xFFFFFF;  // as ColouredPicture keeps its colour
 constexpr std::size_t kColoursPerGlyph = 8;
 
-struct TextureDeleter {
-    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
-};
 struct FontDeleter {
     void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
 };
 
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+using detail::TexturePtr;
 
 // A glyph's picture in one colour.
 struct ColouredPicture {

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/video/sdl_failures.hpp"
@@ -33,6 +34,11 @@ private:
     bool software_ = false;
     SdlFailures failures_;
 };
+
+struct TextureDeleter {
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }  ///< SDL_DestroyTexture
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;  ///< owns one of the renderer's textures
 
 bool isSoftwareRenderer(SDL_Renderer* renderer);  ///< this renderer is SDL's software one (false for null)
 
