@@ -59,6 +59,12 @@ SDL_JoystickID instanceOf(SDL_GameController* controller) {
 // The open window's input; null while no window is open, when nothing is held.
 const detail::Input* input() { return detail::openInput(); }
 
+// What the open window's input says of `key`'s scancode through `state`; false for a key without one.
+bool keyState(int key, bool (detail::Input::*state)(SDL_Scancode) const) {
+    const SDL_Scancode scancode = detail::scancodeOf(key);
+    return scancode != SDL_SCANCODE_UNKNOWN && input() && (input()->*state)(scancode);
+}
+
 }  // namespace
 
 namespace detail {
@@ -182,25 +188,10 @@ void Input::handleMouseButton(const SDL_MouseButtonEvent& event, Vector2 framePo
 
 }  // namespace detail
 
-bool isKeyDown(int key) {
-    const SDL_Scancode scancode = detail::scancodeOf(key);
-    return scancode != SDL_SCANCODE_UNKNOWN && input() && input()->isKeyDown(scancode);
-}
-
-bool isKeyPressed(int key) {
-    const SDL_Scancode scancode = detail::scancodeOf(key);
-    return scancode != SDL_SCANCODE_UNKNOWN && input() && input()->isKeyPressed(scancode);
-}
-
-bool isKeyPressedInFrame(int key) {
-    const SDL_Scancode scancode = detail::scancodeOf(key);
-    return scancode != SDL_SCANCODE_UNKNOWN && input() && input()->isKeyPressedInFrame(scancode);
-}
-
-bool isKeyPressedWithControl(int key) {
-    const SDL_Scancode scancode = detail::scancodeOf(key);
-    return scancode != SDL_SCANCODE_UNKNOWN && input() && input()->isKeyPressedWithControl(scancode);
-}
+bool isKeyDown(int key) { return keyState(key, &detail::Input::isKeyDown); }
+bool isKeyPressed(int key) { return keyState(key, &detail::Input::isKeyPressed); }
+bool isKeyPressedInFrame(int key) { return keyState(key, &detail::Input::isKeyPressedInFrame); }
+bool isKeyPressedWithControl(int key) { return keyState(key, &detail::Input::isKeyPressedWithControl); }
 
 bool isGamepadAvailable(int gamepad) { return input() && input()->gamepad(gamepad) != nullptr; }
 
