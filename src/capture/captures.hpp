@@ -16,7 +16,7 @@ class GifRecording;
 // directory (in a browser they are then offered as downloads) and never replace an earlier one.
 class Captures {
 public:
-    Captures();
+    Captures();   ///< nothing recorded yet
     ~Captures();  ///< a recording still running is finished from the frames already taken
     Captures(const Captures&) = delete;
     Captures& operator=(const Captures&) = delete;

@@ -14,7 +14,7 @@ namespace engine::detail {
 // large as the window holds with its shape kept, centred, with black bars.
 class Presentation {
 public:
-    Presentation(SDL_Window* window, SDL_Point frameSize);
+    Presentation(SDL_Window* window, SDL_Point frameSize);  ///< shows frames of `frameSize` pixels in `window`
 
     SDL_Point frameSize() const { return frameSize_; }  ///< what the game draws, whatever the window's size
     SDL_Point outputSize() const;                       ///< the window's drawing area, in pixels
