@@ -38,7 +38,7 @@ void endDrawing();             ///< draws what changed, scales it in, waits, pre
 // ---- Events (events.cpp) ---------------------------------------------------------------
 void pollEvents();             ///< reads SDL's event queue into the input state (endDrawing calls it)
 /// reads what has come since into the input state, before each step: a key press counts for one
-/// step, while the frame's clicks and capture keys stay for its drawing
+/// step, while the frame's clicks and isKeyPressedInFrame stay for its drawing
 void beginStep();
 
 // ---- Audio (audio.cpp) ------------------------------------------------------------------
