@@ -223,8 +223,10 @@ private:
             sprite.sourceY = part.y;
             sprite.width = part.width;
             sprite.height = part.height;
-            if (sprite.picture && (part.x < 0 || part.y < 0 || part.x + part.width > sprite.picture->width ||
-                                   part.y + part.height > sprite.picture->height)) {
+            // In 64 bits: a tile's part may start, and be as wide, as the largest int.
+            if (sprite.picture &&
+                (part.x < 0 || part.y < 0 || std::int64_t(part.x) + part.width > sprite.picture->width ||
+                 std::int64_t(part.y) + part.height > sprite.picture->height)) {
                 sprite.picture = nullptr;  // a cell the picture does not hold is drawn as the pattern
             }
             sprite.x = wholePixel(x + double(cell.column()) * grid.x + tileset.tileOffset().x);

@@ -237,6 +237,40 @@ TEST(Mapcheck, WarnsOfEachWayTheGamesPictureDiffersAndOfNothingElse) {
     }
 }
 
+// A tile whose part of its picture starts or reaches past the largest int, as a file may say, lies
+// outside the picture: it counts as drawn, in the pattern of a picture without pixels, instead of
+// as drawing nothing, and its warnings no longer read memory far past the picture (the collection
+// tile, shorter than the grid, crashed the checker).
+TEST(Mapcheck, ATileReachingPastTheLargestIntIsDrawnAsAPictureWithoutPixels) {
+    struct Case {
+        std::string what;
+        std::string tileset;
+        int drawn;  // the cell's pixels within the 64 x 64 map
+    };
+    const std::string image = R"("image":")" + std::string(PIPWICK_TEST_DATA) + R"(/fixtures/mapcheck/terrain.png")";
+    const Case cases[] = {
+        {"a collection tile whose part starts at the largest int",
+         R"("tilewidth":32,"tileheight":32,"tilecount":1,"columns":0,"tiles":[{"id":0,)" + image +
+             R"(,"imagewidth":73,"imageheight":37,"x":2147483647,"y":0,"width":4,"height":16}])",
+         4 * 16},
+        {"a grid tile as wide as the largest int, after a margin",
+         image + R"(,"imagewidth":73,"imageheight":37,"tilewidth":2147483647,"tileheight":32,"margin":1,)"
+                 R"("columns":1,"tilecount":1)",
+         64 * 32},
+    };
+    const testing_support::ScratchDirectory scratch("mapcheck-past-int");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = scratch.path() / "map.tmj";
+        std::ofstream(file) << R"({"width":2,"height":2,"tilewidth":32,"tileheight":32,"tilesets":[{"firstgid":1,)"
+                            << R"("name":"set",)" << c.tileset << R"(}],"layers":[{"name":"ground","type":"tilelayer",)"
+                            << R"("width":2,"height":2,"data":[1,0,0,0]}]})";
+        const CheckerRun run = mapcheck("'" + file.string() + "'");
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find(nothingInView(64, 64, c.drawn, "layer 'ground'")), std::string::npos) << run.output;
+    }
+}
+
 // The game's own level: its sky covers the level's first frame, so its background colour changes no
 // pixel the game shows; and each warning it gets changes pixels.
 TEST(Mapcheck, TheGamesLevelGetsNoBackgroundWarning) {
