@@ -12,7 +12,7 @@ namespace tiled::detail {
 
 // A layer as read, made whole once the tile sets are known and the document is gone.
 struct LayerDraft {
-    LayerParts parts;
+    LayerParts parts;                ///< its own values
     std::vector<LayerDraft> layers;  ///< a group's children, in order
     std::vector<CellBlock> blocks;   ///< a tile layer's data, or its chunks in file order
 };
@@ -25,7 +25,7 @@ struct MapDraft {
 
 // A tile set being read: its own values, and its tiles as described so far.
 struct TilesetDraft {
-    TilesetParts parts;
+    TilesetParts parts;            ///< its own values
     std::vector<TileParts> tiles;  ///< in id order once described
 };
 

@@ -32,15 +32,15 @@ struct PixelRect {
 // The pixels of one row of a picture that show (alpha above 0), as runs: [begin, end) in the
 // row, each either wholly opaque or wholly see-through in part.
 struct AlphaRun {
-    int begin = 0, end = 0;
-    bool opaque = false;
+    int begin = 0, end = 0;  ///< the columns it covers, [begin, end)
+    bool opaque = false;     ///< every pixel of it wholly opaque
 };
 using AlphaRows = std::vector<std::vector<AlphaRun>>;  ///< a picture's runs, row by row
 
 // A picture as the model reads it: its pixels and runs, and the state of the file they came from.
 struct DecodedPicture {
-    engine::PicturePixels pixels;
-    AlphaRows runs;
+    engine::PicturePixels pixels;           ///< as the game would load it, its clear colour made clear
+    AlphaRows runs;                         ///< its pixels that show, row by row
     std::string file;                       ///< as the game opens it
     std::optional<files::FileStamp> stamp;  ///< the file's, taken before it was read
 };
@@ -77,8 +77,8 @@ private:
 struct Sprite {
     const engine::PicturePixels* picture = nullptr;  ///< null: pixels unknown, drawn as an opaque pattern
     const AlphaRows* runs = nullptr;                 ///< the picture's runs of pixels that show
-    int sourceX = 0, sourceY = 0;                    ///< the part of the picture it draws
-    int width = 0, height = 0;
+    int sourceX = 0, sourceY = 0;                    ///< the part of the picture it draws: its top-left
+    int width = 0, height = 0;                       ///< and its size
     long x = 0, y = 0;                        ///< its top-left in world pixels; for a band, where a copy starts
     bool repeatX = false, repeatY = false;    ///< a band: the picture repeats along these
     PixelRect band;                           ///< for a band, the area it fills
@@ -96,8 +96,8 @@ struct Sprite {
 // How the map is drawn: where the view's middle is (for parallax), and the band a repeating image
 // layer fills (from world 0, one frame long).
 struct Drawing {
-    engine::Vector2 viewMiddle;
-    int bandWidth = 0, bandHeight = 0;
+    engine::Vector2 viewMiddle;         ///< in world pixels
+    int bandWidth = 0, bandHeight = 0;  ///< the frame's size
 };
 
 // The map as the game draws it, layer by layer.
