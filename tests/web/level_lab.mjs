@@ -251,7 +251,34 @@ export async function caseWatchedFolder(context, url, { dataDir }) {
   await saveAndWait(game, levelFiles(dataDir)[0][1], RELOADED, "the mended save to reload");
   const mended = await game.stillShot("the mended level did not settle");
   check(!bannerShown(mended) && !first.differenceBox(mended), "the mended save does not show the first level again");
+
+  // A save that names a new picture reads the map and that picture alone, not the files read before.
+  await countFileReads(game);
+  await saveInPage(game, "watched level", [[SECOND_SKY, readFileSync(join(dataDir, "sky.png"))]]);
+  await saveAndWait(game, levelFiles(dataDir, NESTED, { extra: SECOND_SKY_LAYER })[0][1], RELOADED,
+    "the save that adds a picture to reload");
+  const reads = await game.page.evaluate(() => window.pipwickFileReads);
+  check(JSON.stringify(reads) === JSON.stringify({ "cave level.tmx": 1, "second sky.png": 1 }),
+    `the save that adds a picture read ${JSON.stringify(reads)}, want the map and the new picture once each`);
   console.log(`level lab: a save through the directory handle reloaded the level ${latency} ms later`);
+}
+
+const SECOND_SKY = "art/second sky.png";
+const SECOND_SKY_LAYER = `
+ <imagelayer id="9" name="second sky">
+  <image source="../${SECOND_SKY}" width="64" height="900"/>
+ </imagelayer>`;
+
+// From now on the page counts each file whose bytes it reads, by name, in window.pipwickFileReads.
+function countFileReads(game) {
+  return game.page.evaluate(() => {
+    window.pipwickFileReads = {};
+    const read = Blob.prototype.arrayBuffer;
+    Blob.prototype.arrayBuffer = function () {
+      if (this.name) window.pipwickFileReads[this.name] = (window.pipwickFileReads[this.name] || 0) + 1;
+      return read.call(this);
+    };
+  });
 }
 
 // ---- a level by address ----------------------------------------------------------------------

@@ -307,16 +307,19 @@ window.PipwickLevelFiles = (function () {
   const homeIn = (root, source) => (source.home ? `${root}/${source.home}` : root);
 
   // Reads `wanted` and then whatever the map is found to read besides, round by round (the map,
-  // then its tile set files, then their images), into `root`. Each round is written at once,
-  // between two frames, once all of it has been read. Resolves to every path asked for.
-  async function gather(source, game, root, mapPath, wanted, problems) {
-    const asked = new Set();
+  // then its tile set files, then their images), into `root`, where the files `known` are already
+  // as they are in `source`. Each round is written at once, between two frames, once all of it has
+  // been read. Resolves to every path it asked for: `wanted` and those found besides.
+  async function gather(source, game, root, mapPath, wanted, problems, known = []) {
+    const seen = new Set(known);
+    const asked = [];
     for (let round = 0; wanted.length && round < 8; ++round) {
-      wanted.forEach((path) => asked.add(path));
+      wanted.forEach((path) => seen.add(path));
+      asked.push(...wanted);
       for (const [at, got] of await readAll(source, wanted, problems)) place(root, at, got);
-      wanted = filesMapReads(game, homeIn(root, source), mapPath).filter((path) => !asked.has(path));
+      wanted = filesMapReads(game, homeIn(root, source), mapPath).filter((path) => !seen.has(path));
     }
-    return [...asked];
+    return asked;
   }
 
   // Puts the level of `source` whose map is `mapPath` into the page's file system in place of
@@ -354,13 +357,11 @@ window.PipwickLevelFiles = (function () {
       if (!changed.length || !stillWanted()) continue;
       const problems = [];
       await stampAll(changed);
-      for (const [at, got] of await readAll(source, changed, problems)) place(LEVEL, at, got);
-      // A save may name files that were not read before: they are read and watched too.
-      const more = filesMapReads(game, homeIn(LEVEL, source), mapPath).filter((path) => !stamps.has(path));
-      if (more.length) {
-        const added = await gather(source, game, LEVEL, mapPath, more, problems);
-        await stampAll(added.filter((path) => !stamps.has(path)));
-      }
+      // A save may name files that were not read before: they are read and watched too, and the
+      // files it left alone are not read again.
+      const unchanged = [...stamps.keys()].filter((path) => !changed.includes(path));
+      const asked = await gather(source, game, LEVEL, mapPath, changed, problems, unchanged);
+      await stampAll(asked.filter((path) => !stamps.has(path)));
       saved(problems);
     }
   }
