@@ -357,6 +357,8 @@ export async function caseLevelByAddress(context, _pageUrl, { buildDir, mapcheck
     for (const file of ["/levels/cave/tile sets/ground set.tsx", "/levels/cave/art/ground tiles.png"]) {
       check(levelSite.asked.includes(file), `?level=: the designer's site was not asked for ${file}: ${levelSite.asked}`);
     }
+    const mapAsked = levelSite.asked.filter((path) => path === "/levels/cave/maps/cave level.tmx").length;
+    check(mapAsked === 1, `?level=: the designer's site was asked for the map ${mapAsked} times`);
     await checkPlaysAsViewed(game, said.view, "?level= on another site");
 
     // Names that lead elsewhere: listed, each with why, and nothing asked outside the level.

@@ -159,7 +159,8 @@
     openLevel(fetchedMapSource(url));
   }
 
-  // The web level, once its map is known to come: a map that cannot be had opens nothing.
+  // The web level, once its map is known to come: a map that cannot be had opens nothing. The map
+  // as it came is what the level reads, so that it is fetched once.
   async function fetchedMapSource(url) {
     const source = Files.fromWeb(url);
     const [map] = await source.maps();
@@ -167,7 +168,7 @@
     const got = refused ? { missing: true, why: refused }
       : await source.read(at).catch((error) => ({ missing: true, why: error.message }));
     if (got.missing) throw new Error(`${map}: ${got.why}`);
-    return source;
+    return { ...source, read: (path) => (path === at ? Promise.resolve(got) : source.read(path)) };
   }
 
   // ---- the panel and its ways in -----------------------------------------------------------------
