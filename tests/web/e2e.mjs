@@ -15,7 +15,9 @@ import {
   isRed, packData, sameColour, withBrowser,
 } from "./harness.mjs";
 import { caseLoadingFailures, caseLoadingProgress } from "./loading.mjs";
-import { caseDroppedFiles, caseLevelByAddress, caseLevelFolders, caseWatchedFolder } from "./level_lab.mjs";
+import {
+  caseDroppedFiles, caseLevelByAddress, caseLevelFolders, caseSupersededLevel, caseWatchedFolder,
+} from "./level_lab.mjs";
 import { caseRefreshRates } from "./refresh_rates.mjs";
 import { caseServedFiles } from "./served_files.mjs";
 import { PHONE_SIDEWAYS, TOUCH_SCREEN, caseTouchControls } from "./touch.mjs";
@@ -245,6 +247,7 @@ const CASES = {
   touch_controls: [caseTouchControls, PHONE_SIDEWAYS, TOUCH_SCREEN],
   level_folders: (context, url) => caseLevelFolders(context, url, lab),
   level_dropped: (context, url) => caseDroppedFiles(context, url, lab),
+  level_superseded: (context, url) => caseSupersededLevel(context, url, lab),
   level_watched: (context, url) => caseWatchedFolder(context, url, lab),
   level_by_address: (context, url) => caseLevelByAddress(context, url, lab),
   served_files: (context, url) => caseServedFiles(context, url, buildDir),

@@ -7,7 +7,7 @@ window.PipwickLevelFiles = (function () {
 
   const MAP_FILE = /\.(tmx|tmj)$/i;
   const LEVEL = "/level"; // the opened level's root; the map's folder in it is the working directory
-  const STAGING = "/level-next"; // where the next one is put together
+  const STAGING = "/level-next"; // where the next ones are put together, each in a folder of its own
   const FS = () => Module.FS;
 
   // The segments of a path from the level's folder, or null when it leads out of it (the game
@@ -309,31 +309,42 @@ window.PipwickLevelFiles = (function () {
   // Reads `wanted` and then whatever the map is found to read besides, round by round (the map,
   // then its tile set files, then their images), into `root`, where the files `known` are already
   // as they are in `source`. Each round is written at once, between two frames, once all of it has
-  // been read. Resolves to every path it asked for: `wanted` and those found besides.
-  async function gather(source, game, root, mapPath, wanted, problems, known = []) {
+  // been read, unless `stillWanted` then says no. Resolves to every path it asked for: `wanted`
+  // and those found besides; or to null when it stopped, as it was no longer wanted.
+  async function gather(source, game, root, mapPath, wanted, problems, stillWanted, known = []) {
     const seen = new Set(known);
     const asked = [];
     for (let round = 0; wanted.length && round < 8; ++round) {
       wanted.forEach((path) => seen.add(path));
       asked.push(...wanted);
-      for (const [at, got] of await readAll(source, wanted, problems)) place(root, at, got);
+      const read = await readAll(source, wanted, problems);
+      if (!stillWanted()) return null;
+      for (const [at, got] of read) place(root, at, got);
       wanted = filesMapReads(game, homeIn(root, source), mapPath).filter((path) => !seen.has(path));
     }
     return asked;
   }
 
+  let staged = 0; // each level put together has its own folder, so that two opened at once never mix
+
   // Puts the level of `source` whose map is `mapPath` into the page's file system in place of
   // the last one, and makes the map's folder the working directory. Resolves to { files,
-  // problems }: the paths it read or looked for, and "path: why" for each that could not be had.
-  async function stage(source, game, mapPath) {
+  // problems }: the paths it read or looked for, and "path: why" for each that could not be had;
+  // or to null, leaving the last one as it was, when `stillWanted` says no before it is all read
+  // (another level was opened meanwhile).
+  async function stage(source, game, mapPath, stillWanted) {
     const fs = FS();
     const problems = [];
-    removeTree(STAGING);
-    fs.mkdirTree(homeIn(STAGING, source));
-    const files = await gather(source, game, STAGING, mapPath, [mapPath], problems);
+    const staging = `${STAGING}/${++staged}`;
+    fs.mkdirTree(homeIn(staging, source));
+    const files = await gather(source, game, staging, mapPath, [mapPath], problems, stillWanted);
+    if (!files) {
+      removeTree(staging);
+      return null;
+    }
     fs.chdir("/");
     removeTree(LEVEL);
-    fs.rename(STAGING, LEVEL);
+    fs.rename(staging, LEVEL);
     fs.chdir(homeIn(LEVEL, source));
     return { files, problems };
   }
@@ -360,9 +371,10 @@ window.PipwickLevelFiles = (function () {
       // A save may name files that were not read before: they are read and watched too, and the
       // files it left alone are not read again.
       const unchanged = [...stamps.keys()].filter((path) => !changed.includes(path));
-      const asked = await gather(source, game, LEVEL, mapPath, changed, problems, unchanged);
+      const asked = await gather(source, game, LEVEL, mapPath, changed, problems, stillWanted, unchanged);
+      if (!asked) return;
       await stampAll(asked.filter((path) => !stamps.has(path)));
-      saved(problems);
+      if (stillWanted()) saved(problems);
     }
   }
 

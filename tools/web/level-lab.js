@@ -100,8 +100,9 @@
   async function showLevel(source, map, watch) {
     const mine = ++opening;
     say(`Reading ${map}…`);
-    const { files, problems } = await Files.stage(source, game, map);
-    if (mine !== opening) return;
+    const staged = await Files.stage(source, game, map, () => mine === opening);
+    if (!staged || mine !== opening) return;
+    const { files, problems } = staged;
     const refresh = (more) => {
       showReport(game.report(map));
       showFirstFrame(map);
