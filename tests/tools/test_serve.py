@@ -126,7 +126,9 @@ class ServeTest(unittest.TestCase):
             kept.sendall(b"GET /index.js HTTP/1.1\r\nHost: page\r\n\r\n")
             answer = b""
             while not answer.endswith(b"// the game"):
-                answer += kept.recv(4096)
+                piece = kept.recv(4096)
+                self.assertTrue(piece, f"the server closed the connection before its answer ended: {answer!r}")
+                answer += piece
             for what, connection in (("a connection that never asked", silent),
                                      ("a kept-alive connection after its answer", kept)):
                 with self.subTest(what):
