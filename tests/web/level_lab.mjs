@@ -430,6 +430,14 @@ export async function caseLevelByAddress(context, _pageUrl, { buildDir, mapcheck
     check(missing.problems.includes("no such sky.png: the server answered 404 Not Found"),
       `?level=: a file the server does not have is not listed with why: ${missing.problems}`);
 
+    // An address that is none, and one that names no map: the open panel says so.
+    for (const [address, says] of [["https://", "?level= is not an address"], ["/levels/cave/", "?level= names no map"]]) {
+      await game.load(page(address));
+      const status = game.page.locator("#level-status");
+      check((await status.isVisible()) && (await status.textContent()).startsWith(says),
+        `?level=${address}: the page shows ${JSON.stringify(await status.textContent())}, want "${says}…"`);
+    }
+
     await game.load(page("/levels/cave/maps/no such map.tmx"));
     await game.waitPage(() => /could not be opened/.test(document.getElementById("level-status").textContent),
       "?level= to say that the map did not come");

@@ -145,6 +145,7 @@
   function levelFromAddress() {
     const address = new URLSearchParams(location.search).get("level");
     if (address === null) return;
+    showPanel(true); // what becomes of the address is said there
     let url;
     try {
       url = new URL(address, location.href);
@@ -154,7 +155,6 @@
     }
     if (!/^https?:$/.test(url.protocol) || url.pathname.endsWith("/")) {
       say(`?level= names no map on the web: ${address}`);
-      showPanel(true);
       return;
     }
     openLevel(fetchedMapSource(url));
