@@ -1,4 +1,4 @@
-// Where the game reads its files: the data folder and the level's map, chosen once at start-up.
+// Where the game reads its files: the data folder and the level's map, chosen at start-up.
 #pragma once
 
 #include <string>
@@ -11,7 +11,9 @@ struct GameFiles {
     std::string levelFile = "Data/Level 1.tmj";  ///< the map that the level loads
 };
 
-// Replaces the files that gameFiles() reports; the top layer does this once, before the first scene.
+// Replaces the files that gameFiles() reports. The top layer does this before the first scene, and
+// again for a level opened while the game runs (the web page's Level Lab); a level already being
+// played keeps the map it loaded.
 void setGameFiles(GameFiles files);
 
 // The files set last, or the defaults.

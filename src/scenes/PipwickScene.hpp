@@ -2,6 +2,8 @@
 // with Pipwick on the ground line.
 #pragma once
 
+#include <string>
+
 #include "scenes/TileMap2DScene.hpp"
 
 class PipwickScene : public TileMap2DScene {
@@ -12,5 +14,7 @@ public:
     void init() override;  ///< sets the ground line and camera, loads the map, places the character
 
 private:
-    bool started_ = false;  // init finished: the log has said so, and says so again when the level goes
+    // The map init loaded, once it finished: the log names it when the level goes, whatever level
+    // the game's files name by then (a level opened while this one plays).
+    std::string levelFile_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actors/Pipwick.hpp"
+#include "core/GameFiles.hpp"
 #include "core/TrackingCamera2D.hpp"
 #include "engine/engine.hpp"
 #include "scenes/PipwickScene.hpp"
@@ -81,6 +82,23 @@ TEST(PipwickSceneTest, LeavingTheLevelReleasesEverythingItLoaded) {
     }
     EXPECT_EQ(engine::Texture::liveCount(), texturesBefore);
     EXPECT_EQ(engine::Sound::liveCount(), soundsBefore);
+}
+
+// The log's line for a level that goes names the map it played, even when another level was
+// opened meanwhile (the web page's Level Lab opens one while the game's own plays).
+TEST(PipwickSceneTest, TheLogNamesTheMapItPlayedWhenTheLevelGoes) {
+    engine::AudioDevice audio;
+    engine::Window window(1600, 900, "level");
+    const GameFiles played = gameFiles();
+    testing::internal::CaptureStdout();
+    {
+        PipwickScene scene;
+        scene.init();
+        setGameFiles({played.dataFolder, "another level.tmj"});
+    }
+    setGameFiles(played);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("INFO: LEVEL: left " + played.levelFile + "\n"), std::string::npos) << log;
 }
 
 }  // namespace
