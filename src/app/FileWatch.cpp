@@ -4,9 +4,6 @@
 
 #include "app/detail/FileAccess.hpp"
 
-#include <sys/stat.h>
-
-#include <system_error>
 #include <utility>
 
 void FileWatch::watch(std::vector<std::filesystem::path> files, Clock::time_point now) {
@@ -38,15 +35,10 @@ std::vector<FileWatch::Stamp> FileWatch::stampsNow() const {
     std::vector<Stamp> stamps;
     stamps.reserve(files_.size());
     for (const auto& file : files_) {
-        Stamp stamp;
-        std::error_code error;
-        stamp.modified = std::filesystem::last_write_time(file, error);
-        if (!error) stamp.size = std::filesystem::file_size(file, error);
-        struct stat status {};
-        if (!error && ::stat(file.c_str(), &status) == 0) stamp.inode = status.st_ino;
-        stamp.exists = !error;
-        if (!stamp.exists) stamp = Stamp{};
-        stamp.readable = stamp.exists && whyUnreadable(file).empty();
+        Stamp stamp{files::stampOf(file)};
+        // A change of mode alone counts only where it changes what the game can open (readable).
+        if (stamp.file) stamp.file->changedNs = 0;
+        stamp.readable = stamp.file && whyUnreadable(file).empty();
         stamps.push_back(stamp);
     }
     return stamps;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
+
+#include "files/file_stamp.hpp"
 
 // Watches a set of files. It looks at them at most once per poll interval, and reports a
 // change only once the files have held still for one more interval, so that a save still
@@ -23,15 +25,12 @@ public:
     const std::vector<std::filesystem::path>& files() const { return files_; }  ///< what is watched
 
 private:
-    // What a look at one file sees; a missing file is all zero.
+    // What a look at one file sees. Its stamp holds which file the name leads to, so a save that
+    // writes a new file and renames it over the old one is seen even when size and time agree (a
+    // file system that keeps whole seconds).
     struct Stamp {
-        bool exists = false;
-        bool readable = false;  ///< the game could open it now
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type modified;
-        // Which file the name leads to: a save that writes a new file and renames it over the old
-        // one is seen even when size and time agree (a file system that keeps whole seconds).
-        std::uintmax_t inode = 0;
+        std::optional<files::FileStamp> file;  ///< none while it is missing
+        bool readable = false;                 ///< the game could open it now
         bool operator==(const Stamp&) const = default;
     };
 
