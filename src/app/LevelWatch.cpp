@@ -43,12 +43,6 @@ void sortUnique(std::vector<std::filesystem::path>& files) {
     files.erase(std::unique(files.begin(), files.end()), files.end());
 }
 
-// `text` without the line breaks it may end with.
-std::string_view withoutTrailingBreaks(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
 // The failure text without the line breaks it may end with.
 std::string bannerText(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -158,14 +152,12 @@ void LevelWatch::drawOver(Scene& current) {
     if ((failure_.empty() && warnings_.empty()) || &current != watched_) return;
     const float width = static_cast<float>(engine::screenWidth());
     // At most a screenful of lines is wrapped and drawn, however long the failure's text: the
-    // failure without the line breaks it may end with, then the warnings from the next line on.
-    const std::string_view failure = withoutTrailingBreaks(failure_);
-    const std::string_view warnings = failure_.empty() ? withoutTrailingBreaks(warnings_) : std::string_view(warnings_);
+    // failure, then the warnings from the next line on, as banner() joins them.
     const float lineHeight = kBannerLineAdvance * kBannerTextSize;
     const auto room = static_cast<std::size_t>(
         std::max(1.0f, (static_cast<float>(engine::screenHeight()) - 2.0f * kBannerMargin) / lineHeight));
     const std::vector<std::string> lines =
-        wrapTextWithin(failure, warnings, kBannerTextSize, width - 2.0f * kBannerMargin, room).lines;
+        wrapTextWithin(failure_, warnings_, kBannerTextSize, width - 2.0f * kBannerMargin, room).lines;
     const float height = 2.0f * kBannerMargin + static_cast<float>(lines.size()) * lineHeight;
     engine::drawRectangle({0.0f, 0.0f, width, height}, engine::RED);
     for (std::size_t index = 0; index < lines.size(); ++index) {
@@ -216,9 +208,9 @@ void LevelWatch::follow(TileMap2DScene& level) {
     logWarnings(mapFile_, warnings);
 }
 
+// Neither part ends in a line break: the failure is trimmed as it is described, and warnings are joined without one.
 std::string LevelWatch::banner() const {
-    if (failure_.empty() || warnings_.empty()) return bannerText(failure_ + warnings_);
-    return bannerText(failure_) + "\n" + warnings_;
+    return failure_.empty() || warnings_.empty() ? failure_ + warnings_ : failure_ + "\n" + warnings_;
 }
 
 void LevelWatch::watchFiles(const std::vector<std::filesystem::path>& extra) {
