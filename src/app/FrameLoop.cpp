@@ -30,7 +30,7 @@ constexpr const char* kUnknownError = "An unknown error occurred.";
 // The box is as wide as its longest line: wrapped, it stays readable and on a small screen.
 [[maybe_unused]] constexpr std::size_t kStartupFailureColumns = 70;
 
-[[maybe_unused]] std::string joinedLines(const std::vector<std::string>& lines) {
+std::string joinedLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
     return text;
@@ -108,10 +108,7 @@ void FrameLoop::fail() noexcept {
     try {
         next_.reset();
         current_.reset();
-        // Below the game's text: its reason, then the map checker's words for it.
-        const std::string advice = describeAdvice(error_);
-        belowText_ = reasonText_;
-        if (!advice.empty()) belowText_ += (belowText_.empty() ? "" : "\n") + advice;
+        belowText_ = describeDetails(error_);
         engine::logError("ERROR SCREEN: %.*s", static_cast<int>(errorText_.size()), errorText_.data());
         std::istringstream below(belowText_);
         for (std::string line; std::getline(below, line);) engine::logError("ERROR SCREEN: %s", line.c_str());
@@ -171,16 +168,16 @@ const char* describeReason(const std::exception_ptr& error) {
     }
 }
 
-std::string describeAdvice(const std::exception_ptr& error) {
+std::string describeDetails(const std::exception_ptr& error) {
+    std::vector<std::string> lines;
+    if (const char* reason = describeReason(error); reason[0] != '\0') lines.emplace_back(reason);
     try {
         std::rethrow_exception(error);
     } catch (const tilemap::MapAdvice& advice) {
-        std::string text;
-        for (const std::string& line : advice.advice()) text += (text.empty() ? "" : "\n") + line;
-        return text;
+        lines.insert(lines.end(), advice.advice().begin(), advice.advice().end());
     } catch (...) {
-        return "";
     }
+    return joinedLines(lines);
 }
 
 void reportStartupError(const engine::EngineError& error) {

@@ -67,7 +67,7 @@ private:
     std::exception_ptr error_;          // what ended play, once something failed
     std::string_view errorText_;        // its lines on the error screen, valid while error_ lives
     std::string_view reasonText_;
-    std::string belowText_;             // the reason and the map checker's words, as the screen shows them
+    std::string belowText_;             // describeDetails, as the screen shows it
 };
 
 // Creates the first scene with `makeFirstScene`, then runs it (init, start) and every scene
@@ -85,9 +85,10 @@ const char* describeError(const std::exception_ptr& error);
 // error's reason(), or "" for anything else (a map's errors carry their cause in their text).
 const char* describeReason(const std::exception_ptr& error);
 
-// The map checker's words that a map's failure carries (tilemap::MapAdvice): one line for each
-// layer the game cannot draw, saying what to do about it; "" for any other failure.
-std::string describeAdvice(const std::exception_ptr& error);
+// What the error screen and the watch's banner show below an error's own text: its reason
+// (describeReason), then the map checker's words that a map's failure carries (tilemap::MapAdvice:
+// one line for each layer the game cannot draw, saying what to do about it); "" when it has neither.
+std::string describeDetails(const std::exception_ptr& error);
 
 // Reports why the game could not start (the window or the audio device was refused) as
 // reportStartupFailure does: "pipwick: what: reason", or "pipwick: what" when the reason is not known.

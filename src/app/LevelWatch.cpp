@@ -61,14 +61,11 @@ std::string messageOf(const std::exception_ptr& error) {
     }
 }
 
-// The banner's lines for what a reload threw: its message, then why, then the map checker's words
+// The banner's lines for what a reload threw: its message, then why and the map checker's words
 // for it, as the error screen shows them.
 std::string describe(const std::exception_ptr& error) {
-    std::string text = bannerText(messageOf(error));
-    for (const std::string& below : {bannerText(describeReason(error)), describeAdvice(error)}) {
-        if (!below.empty()) text += "\n" + below;
-    }
-    return text;
+    const std::string details = describeDetails(error);
+    return bannerText(details.empty() ? messageOf(error) : bannerText(messageOf(error)) + "\n" + details);
 }
 
 // The warnings the banner shows as well as the log: those about a view left empty, or a layer
