@@ -115,7 +115,6 @@ void Wrapping::placeWord(std::size_t end) {
     }
     if (!line_.empty()) {
         endLine();
-        lineStart_ = at_;
         if (full()) return;
     }
     lineStart_ = at_;
