@@ -23,8 +23,8 @@ public:
     std::uint32_t frameCounter;    ///< updates since the last animation step
     std::uint32_t currentFrame;    ///< index of the frame shown
     engine::Rectangle sourceRect;  ///< part of the sheet drawn; negative width faces left (mirrored)
-    float jumpSpeed;               ///< upward speed given at take-off, pixels per frame
-    float walkSpeed;               ///< horizontal walking speed, pixels per frame
+    float jumpSpeed;               ///< upward speed given at take-off, pixels per step
+    float walkSpeed;               ///< horizontal walking speed, pixels per step
     bool onGround;                 ///< the ground flag the latest update received
 
     Pipwick();  ///< loads the sheet and both sounds; throws engine::EngineError naming the file that failed

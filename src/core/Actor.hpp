@@ -1,4 +1,4 @@
-// Anything that lives in a scene's world: moved by the scene, updated and drawn each frame.
+// Anything that lives in a scene's world: moved by the scene and updated each step, drawn each frame.
 #pragma once
 
 #include "core/CommandListener.hpp"
@@ -7,7 +7,7 @@
 class Actor : public CommandListener {
 public:
     engine::Vector2 position;  ///< where the actor is, in world pixels
-    engine::Vector2 velocity;  ///< pixels per frame, added to position by the scene
+    engine::Vector2 velocity;  ///< pixels per step, added to position by the scene
 
     // Called after the scene has moved the actor; onGround: it rests on the ground line.
     // The result is not read by anyone; actors return true.

@@ -1,7 +1,7 @@
 // Receiver of the player's abstract commands; scenes and actors both listen.
 #pragma once
 
-// The seven commands a frame can deliver. Every one does nothing unless overridden.
+// The seven commands a step can deliver. Every one does nothing unless overridden.
 class CommandListener {
 public:
     virtual ~CommandListener() = default;
@@ -10,7 +10,7 @@ public:
     virtual void onLeft() {}    ///< left held
     virtual void onRight() {}   ///< right held
     virtual void onDown() {}    ///< down held
-    virtual void onIdle() {}    ///< no direction held this frame
+    virtual void onIdle() {}    ///< no direction held in this step
     virtual void onAction() {}  ///< Space, Enter, a shoulder button or the left stick held
-    virtual void onBack() {}    ///< Escape went down this frame
+    virtual void onBack() {}    ///< Escape went down since the last step
 };

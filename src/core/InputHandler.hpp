@@ -1,4 +1,4 @@
-// Turns this frame's keyboard and gamepad state into commands on a listener.
+// Turns the keyboard and gamepad state of one step into commands on a listener.
 #pragma once
 
 #include "core/CommandListener.hpp"
@@ -10,6 +10,6 @@ public:
     InputHandler() = default;
     ~InputHandler() = default;
 
-    // Calls the commands of this frame, in order: vertical, horizontal, idle, action, back.
+    // Calls the commands of this step, in order: vertical, horizontal, idle, action, back.
     void handleInput(CommandListener& listener);
 };

@@ -15,7 +15,7 @@ public:
     std::shared_ptr<Actor> player;             ///< receives the forwarded commands
     std::list<std::shared_ptr<Actor>> actors;  ///< stepped, updated and drawn in this order
     int groundLevel;                           ///< world y of the ground line
-    float gravity = 1.0f;                      ///< added to an airborne actor's velocity.y each frame
+    float gravity = 1.0f;                      ///< added to an airborne actor's velocity.y each step
     bool backRequested = false;                ///< set by onBack, consumed by the next update
 
     Scene();            ///< ground line three quarters down the window
