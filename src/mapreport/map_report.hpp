@@ -52,8 +52,8 @@ struct MapReport {
     std::vector<MissingImage> missing;          ///< named images that are not there
     std::vector<RefusedImage> refused;           ///< named images that are there, but that the game refuses
     std::vector<tilemap::MapWarning> warnings;   ///< where the game will draw the map otherwise than the editor
-    // Refused only for the layers in `skipped`: the map as read, without them, is one the game
-    // draws, so the checker's pictures show it without them.
+    /// refused only for the layers in `skipped`: the map as read, without them, is one the game
+    /// draws, so the checker's pictures show it without them
     bool drawableLeavingOut = false;
 
     bool ok() const { return error.empty() && missing.empty() && refused.empty(); }  ///< loaded, every image good

@@ -12,10 +12,10 @@
 // does nothing, and the game plays its own level.
 class OpenedLevel final : public FrameHooks {
 public:
-    // From the next frame on, the game's level is `mapFile`, with Pipwick's sprite and sounds
-    // from `dataFolder`: a level being played leaves for the menu, whose Start Game then plays the
-    // new one, as --level does. With `watch`, its files are watched while it is played, and the
-    // level is reloaded in place after each save, as with --watch.
+    /// From the next frame on, the game's level is `mapFile`, with Pipwick's sprite and sounds
+    /// from `dataFolder`: a level being played leaves for the menu, whose Start Game then plays the
+    /// new one, as --level does. With `watch`, its files are watched while it is played, and the
+    /// level is reloaded in place after each save, as with --watch.
     void open(const std::string& mapFile, const std::string& dataFolder, bool watch);
 
     void afterUpdate(Scene& current) override;  ///< leaves a level that another one replaced; else the watch's step
