@@ -22,7 +22,7 @@ class EngineError;
 class FrameHooks {
 public:
     virtual ~FrameHooks() = default;
-    virtual void afterUpdate(Scene& /*current*/) {}  ///< after the scene's update and any switch to the next one
+    virtual void afterUpdate(Scene& /*current*/) {}  ///< after each step's update and any switch to the next scene
     virtual void drawOver(Scene& /*current*/) {}     ///< after the scene's draw, before the frame is shown
     /// every frame shown, the error screen's too, once all of it is drawn and before it is shown;
     /// it must not throw, since the error screen calls it as well
