@@ -36,11 +36,14 @@ std::string joinedLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-// Makes `next` current: it is set up before the old scene is let go.
+// Makes `next` current: it is set up before the old scene is let go. Setting it up (its map
+// read, its pictures decoded) is no play, so the game's steps are due from then on: the scene
+// does not start with the steps that came due while it loaded.
 void switchTo(std::shared_ptr<Scene>& current, std::shared_ptr<Scene> next) {
     next->init();
     next->start();
     current = std::move(next);
+    engine::setTargetFps(kTargetFps);
 }
 
 }  // namespace
@@ -53,7 +56,6 @@ bool FrameLoop::runFrame() {
     try {
         if (!current_) {
             switchTo(current_, makeFirstScene_());
-            engine::setTargetFps(kTargetFps);
             engine::setExitKey(kNoExitKey);  // Escape is the game's back command, not a way out
         }
         return playFrame();

@@ -144,6 +144,31 @@ TEST_F(FrameLoopTest, AFrameAfterAStallRunsAHandfulOfStepsEachWithItsInput) {
     EXPECT_EQ(log, expected);
 }
 
+// A scene that takes as long to set up as a dozen steps, as a level reading its map does.
+struct SlowLoadingScene : RecordingScene {
+    using RecordingScene::RecordingScene;
+    void init() override {
+        RecordingScene::init();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+};
+
+// The time a new scene takes to load is not played: it starts with one step a frame, instead of
+// a handful at once in the frame after its load.
+TEST_F(FrameLoopTest, ANewSceneDoesNotCatchUpTheStepsOfItsLoading) {
+    Log log;
+    runFrameLoop([&log] {
+        auto first = std::make_shared<RecordingScene>("A", log);
+        auto second = std::make_shared<SlowLoadingScene>("B", log);
+        second->quitAfterUpdates = 5;
+        first->next = second;
+        first->quitAfterUpdates = 99;
+        return first;
+    });
+    // Caught up, all five of B's updates would come in the one frame after its load.
+    EXPECT_GE(std::count(log.begin(), log.end(), "B:draw"), 4);
+}
+
 struct ErrorCase {
     const char* name;
     void (*raise)();
