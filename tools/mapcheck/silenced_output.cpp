@@ -1,4 +1,4 @@
-// Pointing stdout and stderr at /dev/null for a while, and back.
+// Pointing stdout at /dev/null for a while, and back.
 #include "silenced_output.hpp"
 
 #include <fcntl.h>
@@ -12,27 +12,19 @@ namespace mapcheck {
 SilencedOutput::SilencedOutput() {
     std::cout.flush();
     std::fflush(stdout);
-    std::fflush(stderr);
     const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nowhere < 0) return;
     savedOut_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    savedError_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     if (savedOut_ >= 0) ::dup2(nowhere, STDOUT_FILENO);
-    if (savedError_ >= 0) ::dup2(nowhere, STDERR_FILENO);
     ::close(nowhere);
 }
 
 SilencedOutput::~SilencedOutput() {
     std::cout.flush();
     std::fflush(stdout);
-    std::fflush(stderr);
     if (savedOut_ >= 0) {
         ::dup2(savedOut_, STDOUT_FILENO);
         ::close(savedOut_);
-    }
-    if (savedError_ >= 0) {
-        ::dup2(savedError_, STDERR_FILENO);
-        ::close(savedError_);
     }
 }
 
