@@ -43,14 +43,15 @@ function(pipwick_web_page target)
     COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${page_dir}/icon.png
     DEPENDS ${icon}
     COMMENT "Putting the icon beside the page")
-  # The page itself, written once the program and the data are there: it holds their sizes.
+  # The page itself, written once the program and the data are there: it holds their sizes, and
+  # the scripts beside the shell that it names.
+  file(GLOB page_scripts CONFIGURE_DEPENDS ${page_sources}/*.js)
   add_custom_command(
     OUTPUT ${page_dir}/index.html
     COMMAND ${Python3_EXECUTABLE} ${page_sources}/make_page.py ${page_sources}/shell.html
             ${page_dir}/index.html ${page_dir}
     DEPENDS ${target} ${page_dir}/pipwick.data ${page_sources}/make_page.py ${page_sources}/shell.html
-            ${page_sources}/loading.js ${page_sources}/touch.js ${page_sources}/level-files.js
-            ${page_sources}/level-lab.js
+            ${page_scripts}
     COMMENT "Writing the page around the game")
   add_custom_target(${target}_data ALL
     DEPENDS ${page_dir}/pipwick.data ${page_dir}/pipwick-data.js ${page_dir}/icon.png)
