@@ -378,5 +378,5 @@ window.PipwickLevelFiles = (function () {
     }
   }
 
-  return { fromFileList, fromDrop, fromDirectoryHandle, fromWeb, stage, watch, segmentsInside };
+  return { fromFileList, fromDrop, fromDirectoryHandle, fromWeb, stage, watch };
 })();
