@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Layer check: the folder-level include graph of the sources has no cycle and follows the
-layer table in docs/architecture.md; no layer reaches into another one's detail/ folder; each
-layer's CMake targets link only layers the table allows; each test and benchmark includes and
-links only the layer it tests and the layers below it; and every folder inside a layer is a part
-that docs/architecture.md lists. Exits 1 on any breach, with one line
-per breach that names the rule and the way to mend it.
+layer table in docs/architecture.md; no layer reaches into another one's private headers (those
+in its sub-folders: detail/ and its parts'), nor into its inspection/ headers, which are for
+tests and benchmarks; each layer's CMake targets link only layers the table allows; each test
+and benchmark includes and links only the layer it tests and the layers below it; every folder
+inside a layer is a part that docs/architecture.md lists, and a part includes only the parts
+its row there lets it use. Exits 1 on any breach, with one line per breach that names the rule
+and the way to mend it.
 
 Usage: check-layers.py [ROOT]   (ROOT: the repository to check; this script's own by default)"""
 import pathlib
