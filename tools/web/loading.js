@@ -85,9 +85,13 @@
   showProgress();
   // The program compiles while it downloads, as a browser does with index.wasm itself.
   const program = fetchCounted("index.wasm")
-    .then((body) => WebAssembly.compileStreaming(new Response(body, { headers: { "Content-Type": "application/wasm" } })))
+    .then((body) => {
+      const wasm = new Response(body, { headers: { "Content-Type": "application/wasm" } });
+      return WebAssembly.compileStreaming(wasm);
+    })
     .catch((error) => {
-      throw error instanceof WebAssembly.CompileError ? new Error(`index.wasm: not a program this browser runs (${error.message})`) : error;
+      if (!(error instanceof WebAssembly.CompileError)) throw error;
+      throw new Error(`index.wasm: not a program this browser runs (${error.message})`);
     });
   const data = fetchCounted("pipwick.data").then((body) => new Response(body).arrayBuffer());
   program.catch(failWith);
