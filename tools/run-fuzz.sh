@@ -30,7 +30,7 @@ cp -n "$root"/tests/files/fixtures/*.{png,jpg,bmp} "$fixtures"/*.png "$root"/tes
 # fuzz TARGET CORPUS DICTIONARY
 fuzz() {
   # A map's or tile set's text is small; 64 KiB leaves room for chunks and long base64 data, and
-  # for nesting four times as deep as the reader allows (the nested seeds are 15 to 27 KiB).
+  # for nesting four times as deep as the reader allows (the nested seeds are 14 to 27 KiB).
   "$build/tools/fuzz/$1" "$build/$2" \
     -dict="$root/tools/fuzz/$3" \
     -max_total_time="$seconds" \
