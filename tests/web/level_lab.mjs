@@ -174,9 +174,9 @@ export async function caseDroppedFiles(context, url, { mapcheck, dataDir }) {
   }
 }
 
-// A folder opened while a level on the web is still coming takes its place: the web level, once
-// its tile set comes, is put away unseen, and leaves the folder's level, its files and its words
-// on the page as they were.
+// A folder opened while a level on the web is still coming takes its place, whether the web
+// level's map is still coming or its tile set: the web level, once it comes, is put away unseen,
+// and leaves the folder's level, its files and its words on the page as they were.
 export async function caseSupersededLevel(context, url, { mapcheck, dataDir }) {
   const scratch = mkdtempSync(join(tmpdir(), "pipwick-level-superseded-"));
   try {
@@ -184,34 +184,40 @@ export async function caseSupersededLevel(context, url, { mapcheck, dataDir }) {
     const folder = writeLevel(join(scratch, "folder", "Cave Level"), dataDir, NESTED);
     const said = checkerSays(mapcheck, folder, NESTED.map);
     const game = new GamePage(context.pages()[0] || (await context.newPage()));
-    // The web level's files, from its folder; its tile set held back until the test lets it go.
-    let tileSetAsked;
-    const asked = new Promise((done) => (tileSetAsked = done));
-    let release;
-    const released = new Promise((done) => (release = done));
-    let tileSetSent;
-    await game.page.route("**/levels/**", async (route) => {
-      const path = decodeURIComponent(new URL(route.request().url()).pathname).replace(/^.*?\/levels\//, "");
-      if (path === SIBLINGS.tileset) {
-        tileSetAsked();
-        await released;
-        tileSetSent = route.fulfill({ body: readFileSync(join(web, path)) });
-        return;
-      }
-      await route.fulfill({ body: readFileSync(join(web, path)) });
-    });
-    await game.load(`${url}index.html?level=${encodeURIComponent(`levels/${SIBLINGS.map}`)}`);
-    await asked;
-    await game.page.locator("#level-folder").setInputFiles(folder);
-    const shown = await waitOpened(game, 2);
-    release();
-    await released;
-    await tileSetSent;
-    check(shown.report === said.json, `a folder opened over a coming level: the report differs:\n${shown.report}`);
-    await checkPlaysAsViewed(game, said.view, "a folder opened over a coming level");
-    const after = await waitOpened(game, 2);
-    check(after.status === shown.status && after.problems === "" && after.report === said.json,
-      `once the web level came, the page says: ${after.status}; ${after.problems}`);
+    for (const held of [SIBLINGS.map, SIBLINGS.tileset]) {
+      const what = `a folder opened while the web level's ${held} is coming`;
+      // The web level's files, from its folder; `held` held back until the test lets it go.
+      let heldAsked;
+      const asked = new Promise((done) => (heldAsked = done));
+      let release;
+      const released = new Promise((done) => (release = done));
+      let heldSent;
+      await game.page.unrouteAll();
+      await game.page.route("**/levels/**", async (route) => {
+        const path = decodeURIComponent(new URL(route.request().url()).pathname).replace(/^.*?\/levels\//, "");
+        if (path === held) {
+          heldAsked();
+          await released;
+          heldSent = route.fulfill({ body: readFileSync(join(web, path)) });
+          return;
+        }
+        await route.fulfill({ body: readFileSync(join(web, path)) });
+      });
+      await game.load(`${url}index.html?level=${encodeURIComponent(`levels/${SIBLINGS.map}`)}`);
+      await asked;
+      await game.page.locator("#level-folder").setInputFiles(folder);
+      const shown = await waitOpened(game, 2);
+      release();
+      await released;
+      await heldSent;
+      check(shown.map === NESTED.map && shown.report === said.json,
+        `${what}: the page shows ${shown.map}:\n${shown.report}`);
+      await checkPlaysAsViewed(game, said.view, what);
+      const after = await waitOpened(game, 2);
+      check(after.map === NESTED.map && after.status === shown.status && after.problems === "" &&
+        after.report === said.json,
+        `${what}: once the web level came, the page says of ${after.map}: ${after.status}; ${after.problems}`);
+    }
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }

@@ -91,17 +91,19 @@
   }
 
   // ---- opening a level ---------------------------------------------------------------------
-  let opening = 0; // each open (and its watch) has its number; a later one ends the earlier
+  // Each open (of a source, or of another of its maps) has its number, taken when it is asked for:
+  // a later one ends the earlier, whose reading, watch and failure then come to nothing.
+  let opening = 0;
 
   function say(text) {
     status.textContent = text;
   }
 
-  async function showLevel(source, map, watch) {
-    const mine = ++opening;
+  async function showLevel(source, map, watch, mine) {
+    const stillWanted = () => mine === opening;
     say(`Reading ${map}…`);
-    const staged = await Files.stage(source, game, map, () => mine === opening);
-    if (!staged || mine !== opening) return;
+    const staged = await Files.stage(source, game, map, stillWanted);
+    if (!staged || !stillWanted()) return;
     const { files, problems } = staged;
     const refresh = (more) => {
       showReport(game.report(map));
@@ -113,33 +115,41 @@
     say(`Start Game plays ${map}${watch ? ", reloaded on every save" : ""}. From ${source.name}.`);
     panel.dataset.level = map;
     panel.dataset.opened = String(mine);
-    if (watch) Files.watch(source, game, map, files, () => mine === opening, refresh).catch(failed);
+    if (watch) Files.watch(source, game, map, files, stillWanted, refresh).catch(failedFor(mine));
   }
 
   // Opens `source` (a picked, dropped or watched folder, or a level on the web): its first map,
   // with the others to choose from.
   async function openLevel(sourcePromise, watch = false) {
+    const mine = ++opening;
     showPanel(true);
     try {
       await gameReady;
       const source = await sourcePromise;
       const maps = await source.maps();
+      if (mine !== opening) return;
       mapChoice.replaceChildren(...maps.map((map) => new Option(map, map)));
       $("level-map-choice").hidden = maps.length < 2;
       if (!maps.length) {
         say(`No map (.tmx or .tmj) in ${source.name}.`);
         return;
       }
-      mapChoice.onchange = () => showLevel(source, mapChoice.value, watch).catch(failed);
-      await showLevel(source, maps[0], watch);
+      mapChoice.onchange = () => {
+        const chosen = ++opening;
+        showLevel(source, mapChoice.value, watch, chosen).catch(failedFor(chosen));
+      };
+      await showLevel(source, maps[0], watch, mine);
     } catch (error) {
-      failed(error);
+      failedFor(mine)(error);
     }
   }
 
   function failed(error) {
     say(`The level could not be opened: ${error.message || error}`);
   }
+
+  // What a failure of the open numbered `mine` says: nothing, once a later open took its place.
+  const failedFor = (mine) => (error) => mine === opening && failed(error);
 
   // ?level=URL: a level on the web, for a designer who hosts one or a link in a bug report.
   function levelFromAddress() {
