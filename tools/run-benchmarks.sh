@@ -20,8 +20,9 @@ for bench in "$bench_dir"/bench_*; do
   [ -f "$bench" ] && [ -x "$bench" ] || continue
   found=1
   echo "=== $(basename "$bench")"
-  # The engine's information lines (stdout) would bury the figures; its warnings still show.
-  "$bench" > >(grep -v '^INFO: ') || failed+=("$(basename "$bench")")
+  # The engine's information lines (stdout) would bury the figures; its warnings still show, each
+  # once: a benchmark that reloads a level a thousand times would repeat its map's warnings as often.
+  "$bench" > >(grep -v '^INFO: ') 2> >(awk '!seen[$0]++' >&2) || failed+=("$(basename "$bench")")
   wait
   echo
 done
