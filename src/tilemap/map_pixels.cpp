@@ -1,10 +1,7 @@
-// The map's pixels as a model: sprites laid out as the game draws them, composited in strips.
+// The map's pixels as a model: sprites composited in strips, at every pixel or on a sample grid.
 #include "tilemap/detail/map_pixels.hpp"
 
 #include <algorithm>
-#include <cmath>
-
-#include "tilemap/TileAnimations.hpp"
 
 namespace tilemap::detail {
 namespace {
@@ -14,11 +11,14 @@ namespace {
 constexpr std::size_t kStripPixels = std::size_t(1) << 15;
 constexpr int kBytesPerPixel = 4;
 
-long wholePixel(double position) { return long(std::lround(position)); }
-
 struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
 };
+
+// The smallest whole number at or above a / b, for b above 0.
+long ceilDiv(long a, long b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+long wrapped(long offset, long length) { return ((offset % length) + length) % length; }
 
 // The colour a picture without pixels shows at (u, v): opaque, and different from its neighbours
 // and from its mirror images, so that covering, moving, tinting or flipping it changes pixels.
@@ -33,13 +33,19 @@ std::pair<int, int> sourceOf(const Sprite& sprite, long px, long py) {
     const bool diagonal = (sprite.flips & tiled::kFlippedDiagonally) != 0;
     const int shownWidth = diagonal ? sprite.height : sprite.width;
     const int shownHeight = diagonal ? sprite.width : sprite.height;
-    const auto wrapped = [](long offset, int length) { return int(((offset % length) + length) % length); };
-    int u = sprite.repeatX ? wrapped(px - sprite.x, shownWidth) : int(px - sprite.x);
-    int v = sprite.repeatY ? wrapped(py - sprite.y, shownHeight) : int(py - sprite.y);
+    int u = sprite.repeatX ? int(wrapped(px - sprite.x, shownWidth)) : int(px - sprite.x);
+    int v = sprite.repeatY ? int(wrapped(py - sprite.y, shownHeight)) : int(py - sprite.y);
     if (sprite.flips & tiled::kFlippedHorizontally) u = shownWidth - 1 - u;
     if (sprite.flips & tiled::kFlippedVertically) v = shownHeight - 1 - v;
     if (diagonal) std::swap(u, v);
     return {u, v};
+}
+
+void recolour(const Sprite& sprite, Rgba& colour) {
+    colour.r = multiplied(colour.r, sprite.tint.r);
+    colour.g = multiplied(colour.g, sprite.tint.g);
+    colour.b = multiplied(colour.b, sprite.tint.b);
+    colour.a = multiplied(multiplied(colour.a, sprite.tint.a), sprite.alpha);
 }
 
 // The colour the sprite gives the world pixel (px, py), which lies within its bounds.
@@ -53,47 +59,63 @@ Rgba colourAt(const Sprite& sprite, long px, long py) {
         const std::uint8_t* pixel = &sprite.picture->rgba[at];
         colour = {pixel[0], pixel[1], pixel[2], pixel[3]};
     }
-    colour.r = multiplied(colour.r, sprite.tint.r);
-    colour.g = multiplied(colour.g, sprite.tint.g);
-    colour.b = multiplied(colour.b, sprite.tint.b);
-    colour.a = multiplied(multiplied(colour.a, sprite.tint.a), sprite.alpha);
+    recolour(sprite, colour);
     return colour;
 }
 
 bool plain(const engine::Color& tint) { return tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255; }
 
-// Calls visit(px, py, colour) for each pixel of `reach` (within the sprite's bounds) with the
+// A sprite as the game draws it: a picture's pixels as they are, neither flipped nor recoloured.
+bool isPlain(const Sprite& sprite) {
+    return sprite.flips == 0 && sprite.picture && sprite.runs && sprite.width > 0 && sprite.height > 0 &&
+           plain(sprite.tint) && sprite.alpha == 255;
+}
+
+// The grid's pixels of a strip, by their place in it: row by row, left to right.
+struct StripSamples {
+    PixelRect samples;  ///< the grid's columns and rows that the strip holds
+    SampleGrid grid;
+
+    std::size_t width() const { return std::size_t(samples.right - samples.left); }
+    std::size_t placeOf(long column, long row) const {  ///< a grid pixel's place in the strip
+        return std::size_t(row - samples.top) * width() + std::size_t(column - samples.left);
+    }
+    long xOf(long column) const { return grid.originX + column * grid.step; }  ///< its world x
+    long yOf(long row) const { return grid.originY + row * grid.step; }        ///< its world y
+};
+
+// Calls visit(place, colour) for each grid pixel of the strip within the sprite's bounds, with the
 // colour the sprite gives it. Sprites drawn as the game draws them (a picture, unflipped) walk
 // their picture's rows; the rest are looked up pixel by pixel.
 template <class Visit>
-void forEachColour(const Sprite& sprite, const PixelRect& reach, Visit&& visit) {
-    if (sprite.flips != 0 || !sprite.picture || sprite.width <= 0 || sprite.height <= 0) {
-        for (long py = reach.top; py < reach.bottom; ++py) {
-            for (long px = reach.left; px < reach.right; ++px) visit(px, py, colourAt(sprite, px, py));
+void forEachColour(const Sprite& sprite, const StripSamples& strip, const PixelRect& reach, Visit&& visit) {
+    const PixelRect within = strip.grid.samplesOf(reach).cut(strip.samples);
+    if (within.empty()) return;
+    const long step = strip.grid.step;
+    if (!isPlain(sprite)) {
+        for (long row = within.top; row < within.bottom; ++row) {
+            for (long column = within.left; column < within.right; ++column) {
+                visit(strip.placeOf(column, row), colourAt(sprite, strip.xOf(column), strip.yOf(row)));
+            }
         }
         return;
     }
-    const auto wrapped = [](long offset, int length) { return int(((offset % length) + length) % length); };
-    const bool recoloured = !plain(sprite.tint) || sprite.alpha != 255;
     const std::size_t pictureWidth = std::size_t(sprite.picture->width);
-    const int firstU = sprite.repeatX ? wrapped(reach.left - sprite.x, sprite.width) : int(reach.left - sprite.x);
-    for (long py = reach.top; py < reach.bottom; ++py) {
-        const int v = sprite.repeatY ? wrapped(py - sprite.y, sprite.height) : int(py - sprite.y);
-        const std::uint8_t* row =
+    const long firstX = strip.xOf(within.left) - sprite.x;
+    const long firstU = sprite.repeatX ? wrapped(firstX, sprite.width) : firstX;
+    for (long row = within.top; row < within.bottom; ++row) {
+        const long offsetY = strip.yOf(row) - sprite.y;
+        const long v = sprite.repeatY ? wrapped(offsetY, sprite.height) : offsetY;
+        const std::uint8_t* pixels =
             &sprite.picture->rgba[(std::size_t(sprite.sourceY + v) * pictureWidth + std::size_t(sprite.sourceX)) *
                                   kBytesPerPixel];
-        int u = firstU;
-        for (long px = reach.left; px < reach.right; ++px) {
-            const std::uint8_t* pixel = row + std::size_t(u) * kBytesPerPixel;
-            Rgba colour{pixel[0], pixel[1], pixel[2], pixel[3]};
-            if (recoloured) {
-                colour.r = multiplied(colour.r, sprite.tint.r);
-                colour.g = multiplied(colour.g, sprite.tint.g);
-                colour.b = multiplied(colour.b, sprite.tint.b);
-                colour.a = multiplied(multiplied(colour.a, sprite.tint.a), sprite.alpha);
-            }
-            visit(px, py, colour);
-            if (++u == sprite.width && sprite.repeatX) u = 0;
+        std::size_t place = strip.placeOf(within.left, row);
+        long u = firstU;
+        for (long column = within.left; column < within.right; ++column, ++place) {
+            const std::uint8_t* pixel = pixels + std::size_t(u) * kBytesPerPixel;
+            visit(place, Rgba{pixel[0], pixel[1], pixel[2], pixel[3]});
+            u += step;
+            if (sprite.repeatX && u >= sprite.width) u %= sprite.width;
         }
     }
 }
@@ -101,7 +123,7 @@ void forEachColour(const Sprite& sprite, const PixelRect& reach, Visit&& visit) 
 // A strip of the frame, opaque, drawn into sprite by sprite.
 class Canvas {
 public:
-    Canvas(const PixelRect& area, engine::Color background) : area_(area), pixels_(area.area() * 3, 0) {
+    Canvas(const StripSamples& strip, engine::Color background) : strip_(strip), pixels_(strip.samples.area() * 3, 0) {
         for (std::size_t at = 0; at < pixels_.size(); at += 3) {
             pixels_[at] = background.r;
             pixels_[at + 1] = background.g;
@@ -109,19 +131,17 @@ public:
         }
     }
 
-    void draw(const Sprite& sprite) {
-        forEachColour(sprite, sprite.bounds().cut(area_),
-                      [&](long px, long py, Rgba colour) { blend(px, py, colour); });
+    void draw(const Sprite& sprite, const PixelRect& area) {
+        forEachColour(sprite, strip_, sprite.bounds().cut(area),
+                      [&](std::size_t place, Rgba colour) { blend(place, colour); });
     }
 
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
 private:
-    void blend(long px, long py, Rgba colour) {
+    void blend(std::size_t place, Rgba colour) {
         if (colour.a == 0) return;
-        std::uint8_t* pixel = &pixels_[(std::size_t(py - area_.top) * std::size_t(area_.right - area_.left) +
-                                        std::size_t(px - area_.left)) *
-                                       3];
+        std::uint8_t* pixel = &pixels_[place * 3];
         if (colour.a == 255) {
             pixel[0] = colour.r;
             pixel[1] = colour.g;
@@ -134,117 +154,87 @@ private:
         pixel[2] = std::uint8_t((colour.b * a + pixel[2] * rest + 127) / 255);
     }
 
-    PixelRect area_;
+    StripSamples strip_;
     std::vector<std::uint8_t> pixels_;
 };
 
-// Calls visit(strip) for strips of rows of `area`, each of at most kStripPixels pixels.
-template <class Visit>
-void forEachStrip(const PixelRect& area, Visit&& visit) {
-    if (area.empty()) return;
-    const long rows = std::max(1L, long(kStripPixels / std::size_t(area.right - area.left)));
-    for (long top = area.top; top < area.bottom; top += rows) {
-        visit(PixelRect{area.left, top, area.right, std::min(area.bottom, top + rows)});
-    }
-}
-
-Canvas drawn(const std::vector<Sprite>& sprites, engine::Color background, const PixelRect& strip) {
+Canvas drawn(const std::vector<Sprite>& sprites, engine::Color background, const StripSamples& strip,
+             const PixelRect& area) {
     Canvas canvas(strip, background);
     for (const Sprite& sprite : sprites) {
-        if (!sprite.bounds().cut(strip).empty()) canvas.draw(sprite);
+        if (!sprite.bounds().cut(area).empty()) canvas.draw(sprite, area);
     }
     return canvas;
 }
 
-// Lays out the sprites of one map with one drawing, layer by layer as the game draws them.
-class SpriteLayout {
-public:
-    SpriteLayout(const tiled::Map& map, MapPictures& pictures, const Drawing& drawing)
-        : map_(map), pictures_(pictures), drawing_(drawing), animations_(map) {}
-
-    MapSprites layOut() {
-        for (const auto& layer : map_.layers()) add(layer, 0.0, 0.0);
-        return std::move(out_);
+// Marks the grid pixels [left, right) of strip row `row` that a run shows in the strip's map of
+// drawn pixels (1 drawn, 2 covered), counting those that no sprite drew before.
+void markSpan(long left, long right, long row, bool opaque, const StripSamples& strip, const PixelRect& outside,
+              std::vector<std::uint8_t>& drawn, Coverage& coverage) {
+    const auto at = [&](long column) { return drawn.begin() + std::ptrdiff_t(strip.placeOf(column, row)); };
+    const auto fresh = [&](long from, long to) {
+        return from < to ? std::size_t(std::count(at(from), at(to), std::uint8_t(0))) : 0;
+    };
+    const std::size_t added = fresh(left, right);
+    coverage.drawn += added;
+    if (row < outside.top || row >= outside.bottom) {
+        coverage.drawnOutside += added;
+    } else {
+        coverage.drawnOutside +=
+            fresh(left, std::min(right, outside.left)) + fresh(std::max(left, outside.right), right);
     }
-
-private:
-    void add(const tiled::Layer& layer, double parentX, double parentY) {
-        // A layer moves back by (1 - its parallax factor) of the parallax origin's drift from the view's middle.
-        const tiled::Vec2f origin = map_.parallaxOrigin();
-        const double x = parentX + layer.offset().x + (1.0 - layer.parallax().x) * (drawing_.viewMiddle.x - origin.x);
-        const double y = parentY + layer.offset().y + (1.0 - layer.parallax().y) * (drawing_.viewMiddle.y - origin.y);
-        const std::size_t first = out_.leaves.size();
-        if (layer.type() == tiled::LayerType::Group) {
-            for (const auto& child : layer.layers()) add(child, x, y);
-        } else if (layer.type() == tiled::LayerType::TileLayer) {
-            out_.leaves.push_back(&layer);
-            addTiles(layer, x, y);
-        } else if (layer.type() == tiled::LayerType::ImageLayer) {
-            out_.leaves.push_back(&layer);
-            addImage(layer, x, y);
-        }
-        out_.reach[&layer] = {first, out_.leaves.size()};
+    if (opaque) {
+        std::fill(at(left), at(right), std::uint8_t(2));
+    } else {
+        std::replace(at(left), at(right), std::uint8_t(0), std::uint8_t(1));
     }
+}
 
-    void addTiles(const tiled::Layer& layer, double x, double y) {
-        const tiled::Vec2i grid = map_.tileSize();
-        for (const tiled::TileObject& cell : layer.tileObjects()) {
-            const tiled::Tile& tile = animations_.shown(cell.tile());
-            const tiled::IntRect part = tile.drawingRect();
-            const tiled::Tileset& tileset = tile.tileset();
-            const std::string image =
-                tileset.imagePath().empty() ? tile.image().string() : tileset.imagePath().string();
-            Sprite sprite;
-            const DecodedPicture* picture = pictures_.find(image, tileset.transparentColor());
-            sprite.picture = picture ? &picture->pixels : nullptr;
-            sprite.runs = picture ? &picture->runs : nullptr;
-            sprite.sourceX = part.x;
-            sprite.sourceY = part.y;
-            sprite.width = part.width;
-            sprite.height = part.height;
-            // In 64 bits: a tile's part may start, and be as wide, as the largest int.
-            if (sprite.picture &&
-                (part.x < 0 || part.y < 0 || std::int64_t(part.x) + part.width > sprite.picture->width ||
-                 std::int64_t(part.y) + part.height > sprite.picture->height)) {
-                sprite.picture = nullptr;  // a cell the picture does not hold is drawn as the pattern
+// Marks what a plain sprite shows of `reach` run by run: the loop that every drawn pixel of a map
+// goes through, at the cost of its runs, not of its pixels. `outside` is in grid columns and rows.
+bool markRuns(const Sprite& sprite, const PixelRect& reach, const StripSamples& strip, const PixelRect& outside,
+              std::vector<std::uint8_t>& drawn, Coverage& coverage) {
+    const PixelRect within = strip.grid.samplesOf(reach).cut(strip.samples);
+    const long originX = strip.grid.originX, step = strip.grid.step;
+    // The grid columns from the one at or right of world x on.
+    const auto columnFrom = [&](long x) { return ceilDiv(x - originX, step); };
+    bool drawsAny = false;
+    for (long row = within.top; row < within.bottom; ++row) {
+        const long offsetY = strip.yOf(row) - sprite.y;
+        const long v = sprite.repeatY ? wrapped(offsetY, sprite.height) : offsetY;
+        const std::vector<AlphaRun>& runs = (*sprite.runs)[std::size_t(sprite.sourceY + v)];
+        // The copies of the picture's columns [sourceX, sourceX + width) along the row: one, or
+        // for a layer repeating along x, as many as reach across.
+        long copy = sprite.repeatX ? reach.left - wrapped(reach.left - sprite.x, sprite.width) : sprite.x;
+        for (; copy < reach.right; copy += sprite.width) {
+            for (const AlphaRun& run : runs) {
+                const long left = std::max(reach.left, copy + std::max(run.begin - sprite.sourceX, 0));
+                const long right = std::min(reach.right, copy + std::min(run.end - sprite.sourceX, sprite.width));
+                if (left >= right) continue;
+                const long first = std::max(columnFrom(left), within.left);
+                const long end = std::min(columnFrom(right), within.right);
+                if (first >= end) continue;
+                drawsAny = true;
+                markSpan(first, end, row, run.opaque, strip, outside, drawn, coverage);
             }
-            sprite.x = wholePixel(x + double(cell.column()) * grid.x + tileset.tileOffset().x);
-            sprite.y = wholePixel(y + double(cell.row()) * grid.y + tileset.tileOffset().y);
-            sprite.editorFlips =
-                cell.flips() & (tiled::kFlippedHorizontally | tiled::kFlippedVertically | tiled::kFlippedDiagonally);
-            sprite.editorDrop = grid.y - part.height;
-            sprite.layer = out_.leaves.size() - 1;
-            sprite.tileset = &tileset;
-            out_.sprites.push_back(sprite);
+            if (!sprite.repeatX) break;
         }
     }
+    return drawsAny;
+}
 
-    void addImage(const tiled::Layer& layer, double x, double y) {
-        Sprite sprite;
-        const DecodedPicture* picture = pictures_.find(layer.image(), layer.transparentColor());
-        sprite.picture = picture ? &picture->pixels : nullptr;
-        sprite.runs = picture ? &picture->runs : nullptr;
-        sprite.width = sprite.picture ? sprite.picture->width : 0;
-        sprite.height = sprite.picture ? sprite.picture->height : 0;
-        if (!sprite.picture) return;  // its size is not known: nothing to count it by
-        sprite.x = wholePixel(x);
-        sprite.y = wholePixel(y);
-        sprite.repeatX = layer.hasRepeatX();
-        sprite.repeatY = layer.hasRepeatY();
-        // A repeating layer fills a band one frame long from world 0, across its own rows or columns.
-        sprite.band = {sprite.repeatX ? 0 : sprite.x, sprite.repeatY ? 0 : sprite.y,
-                       sprite.repeatX ? drawing_.bandWidth : sprite.x + sprite.width,
-                       sprite.repeatY ? drawing_.bandHeight : sprite.y + sprite.height};
-        sprite.layer = out_.leaves.size() - 1;
-        out_.sprites.push_back(sprite);
-    }
-
-    const tiled::Map& map_;
-    MapPictures& pictures_;
-    Drawing drawing_;
-    TileAnimations animations_;
-    MapSprites out_;
-};
+// Whether any pixel of a plain sprite's picture shows within the columns [u, u + length) of its
+// part, those past its width wrapping round for a band along x.
+bool rowShows(const std::vector<AlphaRun>& runs, const Sprite& sprite, long u, long length) {
+    const auto shows = [&](long from, long to) {
+        return std::any_of(runs.begin(), runs.end(), [&](const AlphaRun& run) {
+            return run.end - sprite.sourceX > from && run.begin - sprite.sourceX < to;
+        });
+    };
+    if (length >= sprite.width) return shows(0, sprite.width);
+    if (u + length <= sprite.width) return shows(u, u + length);
+    return shows(u, sprite.width) || shows(0, u + length - sprite.width);
+}
 
 }  // namespace
 
@@ -267,16 +257,32 @@ PixelRect Sprite::bounds() const {
     return {x, y, x + (diagonal ? height : width), y + (diagonal ? width : height)};
 }
 
-MapSprites spritesOf(const tiled::Map& map, MapPictures& pictures, const Drawing& drawing) {
-    return SpriteLayout(map, pictures, drawing).layOut();
+PixelRect SampleGrid::samplesOf(const PixelRect& area) const {
+    if (area.empty()) return {};
+    return {ceilDiv(area.left - originX, step), ceilDiv(area.top - originY, step), ceilDiv(area.right - originX, step),
+            ceilDiv(area.bottom - originY, step)};
+}
+
+void forEachStrip(const PixelRect& area, const SampleGrid& grid, const std::function<void(const PixelRect&)>& visit) {
+    const PixelRect samples = grid.samplesOf(area);
+    if (samples.empty()) return;
+    const StripSamples columns{samples, grid};
+    const long rows = std::max(1L, long(kStripPixels / std::size_t(samples.right - samples.left)));
+    const long left = columns.xOf(samples.left), right = columns.xOf(samples.right - 1) + 1;
+    for (long top = samples.top; top < samples.bottom; top += rows) {
+        const long bottom = std::min(samples.bottom, top + rows);
+        visit(PixelRect{left, columns.yOf(top), right, columns.yOf(bottom - 1) + 1});
+    }
 }
 
 std::size_t changedPixels(const std::vector<Sprite>& before, engine::Color beforeBackground,
-                          const std::vector<Sprite>& after, engine::Color afterBackground, const PixelRect& area) {
+                          const std::vector<Sprite>& after, engine::Color afterBackground, const PixelRect& area,
+                          const SampleGrid& grid) {
     std::size_t changed = 0;
-    forEachStrip(area, [&](const PixelRect& strip) {
-        const Canvas first = drawn(before, beforeBackground, strip);
-        const Canvas second = drawn(after, afterBackground, strip);
+    forEachStrip(area, grid, [&](const PixelRect& part) {
+        const StripSamples strip{grid.samplesOf(part), grid};
+        const Canvas first = drawn(before, beforeBackground, strip, part);
+        const Canvas second = drawn(after, afterBackground, strip, part);
         const std::vector<std::uint8_t>& a = first.pixels();
         const std::vector<std::uint8_t>& b = second.pixels();
         for (std::size_t at = 0; at < a.size(); at += 3) {
@@ -286,108 +292,80 @@ std::size_t changedPixels(const std::vector<Sprite>& before, engine::Color befor
     return changed;
 }
 
-namespace {
-
-// A sprite as the game draws it: a picture's pixels as they are, neither flipped nor recoloured.
-bool isPlain(const Sprite& sprite) {
-    return sprite.flips == 0 && sprite.picture && sprite.runs && sprite.width > 0 && sprite.height > 0 &&
-           plain(sprite.tint) && sprite.alpha == 255;
-}
-
-// Marks the world pixels [left, right) of row `py` that a run shows in the strip's map of drawn
-// pixels (1 drawn, 2 covered), counting those that no sprite drew before.
-void markSpan(long left, long right, long py, bool opaque, const PixelRect& strip, const PixelRect& outside,
-              std::vector<std::uint8_t>& drawn, Coverage& coverage) {
-    const auto row = drawn.begin() + std::ptrdiff_t(std::size_t(py - strip.top) * std::size_t(strip.right - strip.left));
-    const auto at = [&](long px) { return row + std::ptrdiff_t(px - strip.left); };
-    const auto fresh = [&](long from, long to) {
-        return from < to ? std::size_t(std::count(at(from), at(to), std::uint8_t(0))) : 0;
-    };
-    const std::size_t added = fresh(left, right);
-    coverage.drawn += added;
-    if (py < outside.top || py >= outside.bottom) {
-        coverage.drawnOutside += added;
-    } else {
-        coverage.drawnOutside += fresh(left, std::min(right, outside.left)) + fresh(std::max(left, outside.right), right);
-    }
-    if (opaque) {
-        std::fill(at(left), at(right), std::uint8_t(2));
-    } else {
-        std::replace(at(left), at(right), std::uint8_t(0), std::uint8_t(1));
-    }
-}
-
-// Marks what a plain sprite shows of `reach` run by run: the loop that every drawn pixel of a map
-// goes through, at the cost of its runs, not of its pixels.
-bool markRuns(const Sprite& sprite, const PixelRect& reach, const PixelRect& strip, const PixelRect& outside,
-              std::vector<std::uint8_t>& drawn, Coverage& coverage) {
-    const auto wrapped = [](long offset, int length) { return long(((offset % length) + length) % length); };
-    bool drawsAny = false;
-    for (long py = reach.top; py < reach.bottom; ++py) {
-        const long v = sprite.repeatY ? wrapped(py - sprite.y, sprite.height) : py - sprite.y;
-        const std::vector<AlphaRun>& runs = (*sprite.runs)[std::size_t(sprite.sourceY + v)];
-        // The copies of the picture's columns [sourceX, sourceX + width) along the row: one, or
-        // for a layer repeating along x, as many as reach across.
-        long copy = sprite.repeatX ? reach.left - wrapped(reach.left - sprite.x, sprite.width) : sprite.x;
-        for (; copy < reach.right; copy += sprite.width) {
-            for (const AlphaRun& run : runs) {
-                const long left = std::max(reach.left, copy + std::max(run.begin - sprite.sourceX, 0));
-                const long right =
-                    std::min(reach.right, copy + std::min(run.end - sprite.sourceX, sprite.width));
-                if (left >= right) continue;
-                drawsAny = true;
-                markSpan(left, right, py, run.opaque, strip, outside, drawn, coverage);
-            }
-            if (!sprite.repeatX) break;
-        }
-    }
-    return drawsAny;
-}
-
-}  // namespace
-
-Coverage coverageOf(const std::vector<Sprite>& sprites, std::size_t layers, const PixelRect& area,
-                    const PixelRect& outside, bool findSeeThrough) {
-    Coverage coverage;
-    coverage.drawsAny.assign(layers, false);
+void addCoverage(const std::vector<Sprite>& sprites, const PixelRect& area, const PixelRect& outside,
+                 const SampleGrid& grid, bool findSeeThrough, Coverage& coverage) {
+    const PixelRect outsideSamples = grid.samplesOf(outside);
     std::vector<std::uint8_t> drawn;  // 1 where any sprite draws, 2 where one covers it
-    forEachStrip(area, [&](const PixelRect& strip) {
-        const std::size_t width = std::size_t(strip.right - strip.left);
-        drawn.assign(strip.area(), 0);
+    forEachStrip(area, grid, [&](const PixelRect& part) {
+        const StripSamples strip{grid.samplesOf(part), grid};
+        const std::size_t width = strip.width();
+        drawn.assign(strip.samples.area(), 0);
         for (const Sprite& sprite : sprites) {
+            const PixelRect reach = sprite.bounds().cut(part);
+            if (reach.empty()) continue;
             if (isPlain(sprite)) {
-                if (markRuns(sprite, sprite.bounds().cut(strip), strip, outside, drawn, coverage)) {
+                if (markRuns(sprite, reach, strip, outsideSamples, drawn, coverage)) {
                     coverage.drawsAny[sprite.layer] = true;
                 }
                 continue;
             }
             bool drawsAny = false;
-            const auto mark = [&](long px, long py, std::uint8_t alpha) {
-                if (alpha == 0) return;
+            forEachColour(sprite, strip, reach, [&](std::size_t place, Rgba colour) {
+                if (colour.a == 0) return;
                 drawsAny = true;
-                std::uint8_t& pixel = drawn[std::size_t(py - strip.top) * width + std::size_t(px - strip.left)];
+                std::uint8_t& pixel = drawn[place];
                 if (pixel == 0) {
                     ++coverage.drawn;
-                    coverage.drawnOutside += !outside.holds(px, py);
+                    const long column = strip.samples.left + long(place % width);
+                    const long row = strip.samples.top + long(place / width);
+                    coverage.drawnOutside += !outsideSamples.holds(column, row);
                 }
-                pixel = std::max<std::uint8_t>(pixel, alpha == 255 ? 2 : 1);
-            };
-            forEachColour(sprite, sprite.bounds().cut(strip),
-                          [&](long px, long py, Rgba colour) { mark(px, py, colour.a); });
+                pixel = std::max<std::uint8_t>(pixel, colour.a == 255 ? 2 : 1);
+            });
             if (drawsAny) coverage.drawsAny[sprite.layer] = true;
         }
-        for (long py = strip.top; py < strip.bottom && findSeeThrough; ++py) {
-            const auto row = drawn.begin() + std::ptrdiff_t(std::size_t(py - strip.top) * width);
+        for (long row = strip.samples.top; row < strip.samples.bottom && findSeeThrough; ++row) {
+            const auto begin = drawn.begin() + std::ptrdiff_t(strip.placeOf(strip.samples.left, row));
+            const auto end = begin + std::ptrdiff_t(width);
             const auto open = [](std::uint8_t pixel) { return pixel != 2; };
-            const auto first = std::find_if(row, row + std::ptrdiff_t(width), open);
-            if (first == row + std::ptrdiff_t(width)) continue;
-            const auto last = std::find_if(std::make_reverse_iterator(row + std::ptrdiff_t(width)),
-                                           std::make_reverse_iterator(first), open);
-            const long left = strip.left + long(first - row), right = strip.left + long(last.base() - row);
-            coverage.seeThrough = coverage.seeThrough.joined({left, py, right, py + 1});
+            const auto first = std::find_if(begin, end, open);
+            if (first == end) continue;
+            const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first), open);
+            const long left = strip.xOf(strip.samples.left + long(first - begin));
+            const long right = strip.xOf(strip.samples.left + long(last.base() - begin) - 1) + 1;
+            coverage.seeThrough = coverage.seeThrough.joined({left, strip.yOf(row), right, strip.yOf(row) + 1});
         }
     });
-    return coverage;
+}
+
+bool showsIn(const Sprite& sprite, const PixelRect& area) {
+    const PixelRect reach = sprite.bounds().cut(area);
+    if (reach.empty()) return false;
+    if (!sprite.picture || !sprite.runs) return true;  // the pattern is opaque
+    if (!isPlain(sprite)) {
+        bool shows = false;
+        const SampleGrid every;
+        const StripSamples strip{every.samplesOf(reach), every};
+        forEachColour(sprite, strip, reach, [&](std::size_t, Rgba colour) { shows = shows || colour.a > 0; });
+        return shows;
+    }
+    const long length = reach.right - reach.left;
+    const long u = sprite.repeatX ? wrapped(reach.left - sprite.x, sprite.width) : reach.left - sprite.x;
+    const auto rowAt = [&](long v) -> const std::vector<AlphaRun>& {
+        return (*sprite.runs)[std::size_t(sprite.sourceY + v)];
+    };
+    // A band along y shows every row of its picture once it is as tall as the picture.
+    if (sprite.repeatY && reach.bottom - reach.top >= sprite.height) {
+        for (long v = 0; v < sprite.height; ++v) {
+            if (rowShows(rowAt(v), sprite, u, length)) return true;
+        }
+        return false;
+    }
+    for (long py = reach.top; py < reach.bottom; ++py) {
+        const long v = sprite.repeatY ? wrapped(py - sprite.y, sprite.height) : py - sprite.y;
+        if (rowShows(rowAt(v), sprite, u, length)) return true;
+    }
+    return false;
 }
 
 }  // namespace tilemap::detail

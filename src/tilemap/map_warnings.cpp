@@ -6,12 +6,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
 
-#include "files/picture_header.hpp"
+#include "tilemap/detail/map_layout.hpp"
 #include "tilemap/detail/map_pixels.hpp"
+#include "tilemap/detail/pixel_count.hpp"
 #include "tilemap/map_frame.hpp"
 
 namespace tilemap {
@@ -34,6 +36,39 @@ std::size_t cellsUnder(const tiled::Layer& layer) {
 std::string cellCount(std::size_t cells) { return std::to_string(cells) + (cells == 1 ? " cell" : " cells"); }
 
 std::string pixelCount(std::size_t pixels) { return std::to_string(pixels) + (pixels == 1 ? " pixel" : " pixels"); }
+
+// A figure of a count as it was reached: "about" one scaled up from a grid of samples (to two
+// figures: the grid's rows and columns may miss an edge of what it counts by up to a step), "at
+// least" one that looked at only part.
+std::string amount(std::size_t pixels, const detail::PixelCount& count) {
+    switch (count.method) {
+        case detail::PixelCount::Method::Sampled: {
+            std::size_t unit = 1;
+            while (pixels / unit >= 100) unit *= 10;
+            return "about " + std::to_string((pixels + unit / 2) / unit * unit);
+        }
+        case detail::PixelCount::Method::Partly:
+            return "at least " + std::to_string(pixels);
+        default:
+            return std::to_string(pixels);
+    }
+}
+
+// How the count was made, when it did not count every pixel.
+std::string howCounted(const detail::PixelCount& count) {
+    switch (count.method) {
+        case detail::PixelCount::Method::Sampled:
+            return ", counted at 1 pixel in " + std::to_string(count.step) + " x " + std::to_string(count.step);
+        case detail::PixelCount::Method::Partly:
+            return ", in the first " + std::to_string(count.lookedAt) + " pixels counted";
+        default:
+            return "";
+    }
+}
+
+std::string pixelCount(const detail::PixelCount& count) {
+    return amount(count.found, count) + (count.found == 1 ? " pixel" : " pixels") + howCounted(count);
+}
 
 std::size_t imagesUnder(const tiled::Layer& layer) {
     std::size_t images = layer.type() == tiled::LayerType::ImageLayer ? 1 : 0;
@@ -125,25 +160,29 @@ bool holds(const PixelRect& outer, const PixelRect& inner) {
            inner.bottom <= outer.bottom;
 }
 
-// The whole map's picture, as --render frames it, within the largest picture the game reads.
+// The whole map's picture, as --render frames it.
 PixelRect pictureArea(const MapFrame& frame) {
-    const long largest = long(files::kLargestPictureSide);
-    return {frame.x, frame.y, frame.x + std::min(frame.width, largest), frame.y + std::min(frame.height, largest)};
+    return {frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
+}
+
+bool sameColour(engine::Color x, engine::Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+
+// Whether two sprites draw the same pixels wherever both reach: all but their bands alike.
+bool sameButBands(const Sprite& a, const Sprite& b) {
+    return a.repeatX == b.repeatX && a.repeatY == b.repeatY && a.x == b.x && a.y == b.y && a.flips == b.flips &&
+           a.alpha == b.alpha && sameColour(a.tint, b.tint);
 }
 
 // Whether two sprites draw the same pixels within the whole map's picture.
 bool sameDrawing(const Sprite& a, const Sprite& b) {
-    const auto sameColour = [](engine::Color x, engine::Color y) {
-        return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
-    };
     const PixelRect first = a.bounds(), second = b.bounds();
     return first.left == second.left && first.top == second.top && first.right == second.right &&
-           first.bottom == second.bottom && a.x == b.x && a.y == b.y && a.flips == b.flips && a.alpha == b.alpha &&
-           sameColour(a.tint, b.tint);
+           first.bottom == second.bottom && sameButBands(a, b);
 }
 
 // The map drawn twice, as the game draws it: whole, as the map checker's --render draws it, and
-// at the level's start, through the game's view.
+// at the level's start, through the game's view. Each count looks only at the part of the world
+// that what it counts can reach, and only at the sprites there.
 class MapPicture {
 public:
     MapPicture(const tiled::Map& map, const GameView& view, const std::string& mapPath,
@@ -152,59 +191,108 @@ public:
           pictures_(mapPath, previous),
           frame_(wholeMapFrame(map)),
           area_(pictureArea(frame_)),
-          whole_(detail::spritesOf(map, pictures_, {frame_.viewMiddle, view.frameWidth, view.frameHeight})),
+          whole_(map, pictures_, {frame_.viewMiddle, view.frameWidth, view.frameHeight}),
           viewArea_(wholePixels(view.world)),
-          start_(detail::spritesOf(map, pictures_,
-                                   {{view.world.x + view.world.width / 2, view.world.y + view.world.height / 2},
-                                    view.frameWidth,
-                                    view.frameHeight})),
-          inView_(detail::coverageOf(start_.sprites, start_.leaves.size(), viewArea_, viewArea_, true)),
-          inMap_(detail::coverageOf(whole_.sprites, whole_.leaves.size(), area_, viewArea_)) {}
+          start_(map, pictures_,
+                 {{view.world.x + view.world.width / 2, view.world.y + view.world.height / 2},
+                  view.frameWidth,
+                  view.frameHeight}),
+          inView_(coverageOfView()) {
+        for (std::size_t leaf = 0; leaf < whole_.leaves().size(); ++leaf) {
+            drawsInMap_.push_back(whole_.drawsIn(leaf, area_));
+        }
+    }
 
     const tiled::Map& map() const { return map_; }
     const PixelRect& area() const { return area_; }          ///< the whole map's picture
     const PixelRect& viewArea() const { return viewArea_; }  ///< the level's first frame
-    const detail::MapSprites& whole() const { return whole_; }
-    const detail::MapSprites& start() const { return start_; }
+    detail::MapLayout& whole() { return whole_; }
+    detail::MapLayout& start() { return start_; }
     const detail::Coverage& inView() const { return inView_; }  ///< what the first frame shows of each layer
-    const detail::Coverage& inMap() const { return inMap_; }    ///< what the whole picture shows of each layer
+    const std::vector<bool>& drawsInMap() const { return drawsInMap_; }  ///< by leaf: whether it shows in the picture
     const detail::DecodedPictures& pictures() const { return pictures_.pictures(); }  ///< as read for these
 
-    // How many pixels of the whole picture change when `change` is made to the sprites of `layer`
-    // (and of every layer under it): the sprites it returns false for are left out.
-    std::size_t pixelsChangedBy(const tiled::Layer& layer, const std::function<bool(Sprite&)>& change) const {
-        const std::pair<std::size_t, std::size_t> leaves = whole_.reach.at(&layer);
-        return pixelsChangedWhere(
-            [&](const Sprite& sprite) { return sprite.layer >= leaves.first && sprite.layer < leaves.second; }, change);
+    // The pixels that any layer draws on in the whole picture, and how many of them lie outside the
+    // view: counted where the sprites lie, so that a map of a few tiles far apart costs what they hold.
+    detail::PixelCount drawnInMap() {
+        detail::Footprint footprint(area_);
+        whole_.forEachSprite(0, whole_.leaves().size(), [&](const Sprite& sprite) { footprint.add(sprite.bounds()); });
+        std::vector<Sprite> sprites;
+        const auto count = [&](const PixelRect& strip, const detail::SampleGrid& grid) {
+            sprites.clear();
+            whole_.spritesIn(strip, sprites);
+            detail::Coverage coverage;
+            coverage.drawsAny.assign(whole_.leaves().size(), false);
+            detail::addCoverage(sprites, strip, viewArea_, grid, false, coverage);
+            return detail::StripTally{coverage.drawn, coverage.drawnOutside};
+        };
+        return detail::countPixels(footprint.parts(), map_.tileSize(), count);
     }
 
-    // The same for the sprites that `chosen` picks, wherever they are.
-    std::size_t pixelsChangedWhere(const std::function<bool(const Sprite&)>& chosen,
-                                   const std::function<bool(Sprite&)>& change) const {
-        std::vector<Sprite> changed;
-        changed.reserve(whole_.sprites.size());
-        PixelRect touched;
-        for (const Sprite& sprite : whole_.sprites) {
+    // How many pixels of the whole picture change when `change` is made to the sprites of `layer`
+    // (and of every layer under it), moving none of their pixels farther than `moves`: the sprites
+    // it returns false for are left out.
+    detail::PixelCount pixelsChangedBy(const tiled::Layer& layer, const std::function<bool(Sprite&)>& change,
+                                       long moves = 0) {
+        const std::pair<std::size_t, std::size_t> leaves = whole_.leavesUnder(layer);
+        return pixelsChangedWhere(
+            leaves, [&](const Sprite& sprite) { return sprite.layer >= leaves.first && sprite.layer < leaves.second; },
+            change, moves);
+    }
+
+    // The same for the sprites of the leaves [first, end) that `chosen` picks, wherever they are.
+    detail::PixelCount pixelsChangedWhere(std::pair<std::size_t, std::size_t> leaves,
+                                          const std::function<bool(const Sprite&)>& chosen,
+                                          const std::function<bool(Sprite&)>& change, long moves) {
+        detail::Footprint footprint(area_);
+        whole_.forEachSprite(leaves.first, leaves.second, [&](const Sprite& sprite) {
+            if (!chosen(sprite)) return;
             Sprite other = sprite;
-            const bool kept = !chosen(sprite) || change(other);
-            if (kept) changed.push_back(other);
-            if (kept && sameDrawing(sprite, other)) continue;
-            touched = touched.joined(sprite.bounds().cut(area_));
-            if (kept) touched = touched.joined(other.bounds().cut(area_));
-        }
-        return detail::changedPixels(whole_.sprites, kGameBackground, changed, kGameBackground, touched);
+            const bool kept = change(other);
+            if (kept && sameDrawing(sprite, other)) return;
+            if (kept && sameButBands(sprite, other)) return footprint.addEitherNotBoth(sprite.bounds(), other.bounds());
+            footprint.add(sprite.bounds());
+            if (kept) footprint.add(other.bounds());
+        });
+        std::vector<Sprite> before, after;
+        const auto count = [&](const PixelRect& strip, const detail::SampleGrid& grid) {
+            before.clear();
+            after.clear();
+            // A changed sprite may reach the strip from as far as the change moves it.
+            whole_.spritesIn(strip.grown(moves), before);
+            for (const Sprite& sprite : before) {
+                Sprite other = sprite;
+                if (!chosen(sprite) || change(other)) after.push_back(other);
+            }
+            return detail::StripTally{
+                detail::changedPixels(before, kGameBackground, after, kGameBackground, strip, grid), 0};
+        };
+        return detail::countPixels(footprint.parts(), map_.tileSize(), count);
     }
 
 private:
+    detail::Coverage coverageOfView() {
+        detail::Coverage coverage;
+        coverage.drawsAny.assign(start_.leaves().size(), false);
+        std::vector<Sprite> sprites;
+        const detail::SampleGrid every;
+        detail::forEachStrip(viewArea_, every, [&](const PixelRect& strip) {
+            sprites.clear();
+            start_.spritesIn(strip, sprites);
+            detail::addCoverage(sprites, strip, viewArea_, every, true, coverage);
+        });
+        return coverage;
+    }
+
     const tiled::Map& map_;
     detail::MapPictures pictures_;
     MapFrame frame_;  ///< framed once: for an infinite map that walks every cell
     PixelRect area_;
-    detail::MapSprites whole_;
+    detail::MapLayout whole_;
     PixelRect viewArea_;
-    detail::MapSprites start_;
+    detail::MapLayout start_;
     detail::Coverage inView_;
-    detail::Coverage inMap_;
+    std::vector<bool> drawsInMap_;
 };
 
 std::string layerNames(const std::vector<const tiled::Layer*>& layers) {
@@ -215,21 +303,22 @@ std::string layerNames(const std::vector<const tiled::Layer*>& layers) {
 }
 
 // The editor shows the whole map; the game only its fixed view of the world, from the level's start.
-void viewDifferences(const MapPicture& picture, const GameView& view, std::vector<MapWarning>& out) {
+void viewDifferences(MapPicture& picture, const GameView& view, std::vector<MapWarning>& out) {
     const std::optional<PixelRect> extent = mapExtent(picture.map());
-    const std::size_t leaves = picture.whole().leaves.size();
+    const std::vector<const tiled::Layer*>& leaves = picture.whole().leaves();
     const detail::Coverage& inView = picture.inView();
-    const detail::Coverage& inMap = picture.inMap();
-    if (!extent || inMap.drawn == 0) return;
+    const std::vector<bool>& drawsInMap = picture.drawsInMap();
+    if (!extent || std::find(drawsInMap.begin(), drawsInMap.end(), true) == drawsInMap.end()) return;
     std::vector<const tiled::Layer*> outside;
-    for (std::size_t i = 0; i < leaves; ++i) {
-        if (inMap.drawsAny[i] && !inView.drawsAny[i]) outside.push_back(picture.whole().leaves[i]);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        if (drawsInMap[i] && !inView.drawsAny[i]) outside.push_back(leaves[i]);
     }
     const PixelRect& seen = picture.viewArea();
     const std::string where = "the game's view shows " + rectText(seen) + " (world pixels), the map lies at " +
                               rectText(*extent) + ", and Pipwick stands on the line y " +
                               std::to_string(view.groundLevel);
-    const std::string drawn = std::to_string(inMap.drawn) + " drawn pixels";
+    const detail::PixelCount inMap = picture.drawnInMap();
+    const std::string drawn = amount(inMap.found, inMap) + " drawn pixels" + howCounted(inMap);
     if (inView.drawn == 0) {
         out.push_back({"view-shows-nothing", "nothing of the map is in the game's view: " + where +
                                                  "; the game shows only its background there, none of the map's " +
@@ -238,7 +327,7 @@ void viewDifferences(const MapPicture& picture, const GameView& view, std::vecto
                                                  " px tall, with its ground at that line"});
         return;
     }
-    if (inMap.drawnOutside == 0 && outside.empty()) return;
+    if (inMap.foundOutside == 0 && outside.empty()) return;
     const std::string named = outside.empty() ? "" : "; wholly outside it: " + layerNames(outside);
     const std::size_t background = seen.area() - inView.drawn;
     const std::string pastTheMap =
@@ -247,21 +336,26 @@ void viewDifferences(const MapPicture& picture, const GameView& view, std::vecto
             : ", and shows its background where the view reaches past the map (" + pixelCount(background) + ")";
     out.push_back({"view-shows-part", "only part of the map is in the game's view: " + where +
                                           "; the game never shows what lies outside the view (" +
-                                          std::to_string(inMap.drawnOutside) + " of the map's " + drawn + named + ")" +
+                                          amount(inMap.foundOutside, inMap) + " of the map's " + drawn + named + ")" +
                                           pastTheMap + ". Keep what the player should see inside the view"});
 }
 
 // The game clears the frame to its own colour, whatever the map asks for: that shows wherever no
 // layer covers the level's first frame.
-void backgroundDifference(const MapPicture& picture, std::vector<MapWarning>& out) {
+void backgroundDifference(MapPicture& picture, std::vector<MapWarning>& out) {
     const std::string colour = lowered(picture.map().backgroundColor());
     const std::optional<engine::Color> asked = colourOf(colour);
     const bool gamesOwn = colour == "#f5f5f5" || colour == "#fff5f5f5";
     if (!asked || asked->a == 0 || gamesOwn) return;
-    const std::vector<Sprite>& sprites = picture.start().sprites;
     // Only where no opaque pixel covers the frame can the background make a difference.
-    const std::size_t pixels = detail::changedPixels(sprites, kGameBackground, sprites,
-                                                     {asked->r, asked->g, asked->b, 255}, picture.inView().seeThrough);
+    const PixelRect& open = picture.inView().seeThrough;
+    std::vector<Sprite> sprites;
+    std::size_t pixels = 0;
+    detail::forEachStrip(open, {}, [&](const PixelRect& strip) {
+        sprites.clear();
+        picture.start().spritesIn(strip, sprites);
+        pixels += detail::changedPixels(sprites, kGameBackground, sprites, {asked->r, asked->g, asked->b, 255}, strip);
+    });
     if (pixels == 0) return;
     out.push_back({"background-colour",
                    "the map's background colour " + picture.map().backgroundColor() +
@@ -272,17 +366,17 @@ void backgroundDifference(const MapPicture& picture, std::vector<MapWarning>& ou
 
 // A repeating image layer fills, in the game, only a band one frame long from world 0; the
 // editor repeats it without end, over the whole map's picture.
-void repeatDifferences(const MapPicture& picture, const GameView& view, std::vector<MapWarning>& out) {
+void repeatDifferences(MapPicture& picture, const GameView& view, std::vector<MapWarning>& out) {
     const PixelRect& area = picture.area();
-    for (const tiled::Layer* layer : picture.whole().leaves) {
+    for (const tiled::Layer* layer : picture.whole().leaves()) {
         if (layer->type() != tiled::LayerType::ImageLayer || !(layer->hasRepeatX() || layer->hasRepeatY())) continue;
         const auto band = [&](const char* axis, long from, long to, long length, bool alongX) {
-            const std::size_t pixels = picture.pixelsChangedBy(*layer, [&](Sprite& sprite) {
+            const detail::PixelCount pixels = picture.pixelsChangedBy(*layer, [&](Sprite& sprite) {
                 if (alongX) sprite.band.left = area.left, sprite.band.right = area.right;
                 if (!alongX) sprite.band.top = area.top, sprite.band.bottom = area.bottom;
                 return true;
             });
-            if (pixels == 0) return;
+            if (pixels.found == 0) return;
             out.push_back({"repeat-band", "image layer " + quoted(layer->name()) + " repeats along " + axis +
                                               ", but the game repeats it only over " + axis + " " +
                                               spanText(0, length) + " (one frame long), and the map reaches " + axis +
@@ -296,16 +390,15 @@ void repeatDifferences(const MapPicture& picture, const GameView& view, std::vec
     }
 }
 
-void layerDifferences(const MapPicture& picture, const std::vector<tiled::Layer>& layers,
-                      std::vector<MapWarning>& out) {
+void layerDifferences(MapPicture& picture, const std::vector<tiled::Layer>& layers, std::vector<MapWarning>& out) {
     for (const auto& layer : layers) {
         const std::string named = kindOf(layer) + quoted(layer.name());
         const std::string reached = reach(layer);
-        const auto changes = [&](const std::function<bool(Sprite&)>& change) {
-            return reached.empty() ? 0 : picture.pixelsChangedBy(layer, change);
+        const auto changes = [&](const std::function<bool(Sprite&)>& change, long moves = 0) {
+            return reached.empty() ? detail::PixelCount{} : picture.pixelsChangedBy(layer, change, moves);
         };
         if (!layer.isVisible()) {
-            if (const std::size_t pixels = changes([](Sprite&) { return false; })) {
+            if (const detail::PixelCount pixels = changes([](Sprite&) { return false; }); pixels.found > 0) {
                 out.push_back(
                     {"hidden-layer", named + " is hidden in the editor, but the game draws it (" + reached + ", " +
                                          pixelCount(pixels) +
@@ -314,10 +407,11 @@ void layerDifferences(const MapPicture& picture, const std::vector<tiled::Layer>
         }
         if (layer.opacity() < 1.0f) {
             const auto alpha = std::uint8_t(std::lround(std::clamp(layer.opacity(), 0.0f, 1.0f) * 255.0f));
-            if (const std::size_t pixels = changes([&](Sprite& sprite) {
+            if (const detail::PixelCount pixels = changes([&](Sprite& sprite) {
                     sprite.alpha = std::uint8_t((sprite.alpha * alpha + 127) / 255);
                     return true;
-                })) {
+                });
+                pixels.found > 0) {
                 out.push_back({"layer-opacity", named + " has opacity " + opacityText(layer.opacity()) +
                                                     ", but the game draws it opaque (" + reached + ", " +
                                                     pixelCount(pixels) +
@@ -326,12 +420,13 @@ void layerDifferences(const MapPicture& picture, const std::vector<tiled::Layer>
             }
         }
         if (const std::optional<engine::Color> tint = colourOf(layer.tintColor())) {
-            if (const std::size_t pixels = changes([&](Sprite& sprite) {
+            if (const detail::PixelCount pixels = changes([&](Sprite& sprite) {
                     const auto times = [](std::uint8_t a, std::uint8_t b) { return std::uint8_t((a * b + 127) / 255); };
                     sprite.tint = {times(sprite.tint.r, tint->r), times(sprite.tint.g, tint->g),
                                    times(sprite.tint.b, tint->b), times(sprite.tint.a, tint->a)};
                     return true;
-                })) {
+                });
+                pixels.found > 0) {
                 out.push_back({"layer-tint", named + " has tint colour " + layer.tintColor() +
                                                  ", which the game does not apply (" + reached + ", " +
                                                  pixelCount(pixels) +
@@ -339,10 +434,13 @@ void layerDifferences(const MapPicture& picture, const std::vector<tiled::Layer>
             }
         }
         if (layer.flippedCells() > 0) {
-            if (const std::size_t pixels = changes([](Sprite& sprite) {
-                    sprite.flips = sprite.editorFlips;
-                    return true;
-                })) {
+            if (const detail::PixelCount pixels = changes(
+                    [](Sprite& sprite) {
+                        sprite.flips = sprite.editorFlips;
+                        return true;
+                    },
+                    picture.whole().largestTileSide());
+                pixels.found > 0) {
                 out.push_back({"flipped-cells", named + " has " + cellCount(layer.flippedCells()) +
                                                     " flipped or rotated, which the game draws unflipped (" +
                                                     pixelCount(pixels) + "); use tiles drawn the other way round"});
@@ -354,22 +452,27 @@ void layerDifferences(const MapPicture& picture, const std::vector<tiled::Layer>
 
 // Cells per tile set whose tile is not as tall as the grid: the editor lines up a tile's bottom
 // edge with its cell's, the game its top edge.
-void anchorDifferences(const MapPicture& picture, std::vector<MapWarning>& out) {
+void anchorDifferences(MapPicture& picture, std::vector<MapWarning>& out) {
+    const std::pair<std::size_t, std::size_t> allLeaves{0, picture.whole().leaves().size()};
     std::map<const tiled::Tileset*, std::size_t> cells;
-    for (const Sprite& sprite : picture.whole().sprites) {
-        if (sprite.tileset && sprite.editorDrop != 0) ++cells[sprite.tileset];
-    }
+    long farthest = 0;  // the largest drop, up or down
+    picture.whole().forEachSprite(allLeaves.first, allLeaves.second, [&](const Sprite& sprite) {
+        if (!sprite.tileset || sprite.editorDrop == 0) return;
+        ++cells[sprite.tileset];
+        farthest = std::max(farthest, long(std::abs(sprite.editorDrop)));
+    });
     const int grid = picture.map().tileSize().y;
     for (const auto& tileset : picture.map().tilesets()) {
         const auto found = cells.find(tileset.get());
         if (found == cells.end()) continue;
-        const std::size_t pixels = picture.pixelsChangedWhere(
-            [&](const Sprite& sprite) { return sprite.tileset == tileset.get() && sprite.editorDrop != 0; },
+        const detail::PixelCount pixels = picture.pixelsChangedWhere(
+            allLeaves, [&](const Sprite& sprite) { return sprite.tileset == tileset.get() && sprite.editorDrop != 0; },
             [](Sprite& sprite) {
                 sprite.y += sprite.editorDrop;
                 return true;
-            });
-        if (pixels == 0) continue;
+            },
+            farthest);
+        if (pixels.found == 0) continue;
         out.push_back({"tile-anchor", "tile set " + quoted(tileset->name()) + " has tiles of another height than the " +
                                           std::to_string(grid) + " px grid in " + cellCount(found->second) + " (" +
                                           pixelCount(pixels) +
@@ -397,7 +500,7 @@ WarningPictures::~WarningPictures() = default;
 std::vector<MapWarning> mapWarnings(const tiled::Map& map, const GameView& view, const std::string& mapPath,
                                     WarningPictures* keep) {
     std::vector<MapWarning> out;
-    const MapPicture picture(map, view, mapPath, keep ? &keep->kept_->pictures : nullptr);
+    MapPicture picture(map, view, mapPath, keep ? &keep->kept_->pictures : nullptr);
     viewDifferences(picture, view, out);
     backgroundDifference(picture, out);
     repeatDifferences(picture, view, out);

@@ -5,7 +5,8 @@
 // them at the bottom-left, and draws every map as orthogonal. Each warning is given only where
 // it changes at least one pixel of what the game shows, and says how many: the view and the
 // background in the level's first frame, the rest in the whole map's picture (as the map
-// checker's --render draws it). It says what the game does and what the designer can change.
+// checker's --render draws it), however large: past a budget, counted at one pixel in a grid and
+// given as "about" so many. It says what the game does and what the designer can change.
 // The map checker prints them, and the game logs them for a level it watches.
 #pragma once
 

@@ -213,6 +213,28 @@ TEST(Mapcheck, WarnsOfEachWayTheGamesPictureDiffersAndOfNothingElse) {
          viewFillingMap("",
                         R"(,{"name":"g","type":"group","visible":false,"layers":[)" + sky + R"(,"offsety":1800}]})"),
          {"group 'g' is hidden in the editor, but the game draws it (1 image, 2701 pixels)"}},
+        // Maps larger than the largest picture: each warning names the map as far as it reaches, and
+        // counts where its differences lie, every pixel while they are few.
+        {"tiles far apart in a map far wider than the largest picture",
+         viewFillingMap("", R"(,{"name":"far","type":"tilelayer","chunks":[)"
+                            R"({"x":16000,"y":0,"width":1,"height":1,"data":[1]}]})"),
+         {"only part of the map is in the game's view: " + where +
+          "x 0\u201380005, y 0\u20132665, and Pipwick stands on the line y 2440; the game never shows what lies "
+          "outside the view (25 of the map's 75 drawn pixels; wholly outside it: layer 'far'). Keep"}},
+        // A tile and bands of hundreds of millions of pixels, which every pixel of the band changes,
+        // counted on a grid: about as many as there are, to two figures, saying so.
+        {"a few tiles of 20000 px with bands across them",
+         mapText(4, 6, 20000, "", cell + "}," + sky + R"(,"repeatx":true,"repeaty":true})"),
+         {"only part of the map is in the game's view: " + where +
+              "x 0\u201380000, y 0\u2013120000, and Pipwick stands on the line y 2440; the game never shows what lies "
+              "outside the view (about 400000000 of the map's about 400000000 drawn pixels, counted at 1 pixel in 7 "
+              "x 7; wholly outside it: image layer 'sky')",
+          "image layer 'sky' repeats along x, but the game repeats it only over x 0\u20131600 (one frame long), "
+          "and the map reaches x 0\u201380000: beyond the band the game shows no 'sky' (about 71000000 pixels, "
+          "counted at 1 pixel in 7 x 7)",
+          "image layer 'sky' repeats along y, but the game repeats it only over y 0\u2013900 (one frame long), "
+          "and the map reaches y 0\u2013120000: beyond the band the game shows no 'sky' (about 190000000 pixels, "
+          "counted at 1 pixel in 7 x 7)"}},
         {"hidden, faded and tinted tiles that tiles above them cover",
          viewFillingMap("", "",
                         R"({"name":"under","type":"tilelayer","visible":false,"opacity":0.5,"tintcolor":"#ff0000",)"

@@ -4,8 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <utility>
+#include <functional>
 #include <vector>
 
 #include "engine/picture_pixels.hpp"
@@ -23,6 +22,7 @@ struct PixelRect {
     std::size_t area() const { return empty() ? 0 : std::size_t(right - left) * std::size_t(bottom - top); }
     PixelRect cut(const PixelRect& other) const;     ///< the part that `other` holds too
     PixelRect joined(const PixelRect& other) const;  ///< the smallest that holds both (an empty one adds nothing)
+    PixelRect grown(long by) const { return {left - by, top - by, right + by, bottom + by}; }  ///< wider on each side
     bool holds(long x, long y) const { return x >= left && x < right && y >= top && y < bottom; }  ///< one pixel
 };
 
@@ -46,39 +46,41 @@ struct Sprite {
     PixelRect bounds() const;  ///< the pixels it may touch
 };
 
-// How the map is drawn: where the view's middle is (for parallax), and the band a repeating image
-// layer fills (from world 0, one frame long).
-struct Drawing {
-    engine::Vector2 viewMiddle;         ///< in world pixels
-    int bandWidth = 0, bandHeight = 0;  ///< the frame's size
+// The pixels a count looks at: those at (originX + i * step, originY + j * step) for whole i and
+// j. A step of 1 from the origin looks at every pixel; a larger one at one pixel in step x step.
+struct SampleGrid {
+    long originX = 0, originY = 0;  ///< a pixel the grid looks at
+    long step = 1;                  ///< from one pixel looked at to the next, across and down
+
+    // The grid's columns [left, right) and rows [top, bottom) that lie in `area`.
+    PixelRect samplesOf(const PixelRect& area) const;
 };
 
-// The map as the game draws it, layer by layer.
-struct MapSprites {
-    std::vector<Sprite> sprites;              ///< in drawing order
-    std::vector<const tiled::Layer*> leaves;  ///< the tile and image layers, in drawing order
-    // The leaves under each layer or group (all its own when it is one): [first, end) in `leaves`.
-    std::map<const tiled::Layer*, std::pair<std::size_t, std::size_t>> reach;
-};
+// Calls visit(strip) for strips of rows of `area`, each holding at most a few thousand of the
+// grid's pixels, so that a strip's buffers stay in the cache; each strip is as small as the grid's
+// pixels in it allow.
+void forEachStrip(const PixelRect& area, const SampleGrid& grid, const std::function<void(const PixelRect&)>& visit);
 
-// Every tile and image the game draws of `map` with `drawing`, at the map's time 0.
-MapSprites spritesOf(const tiled::Map& map, MapPictures& pictures, const Drawing& drawing);
-
-// How many pixels of `area` differ between `before` drawn over `beforeBackground` and `after`
-// drawn over `afterBackground`.
+// How many of the grid's pixels in `area` differ between `before` drawn over `beforeBackground`
+// and `after` drawn over `afterBackground`.
 std::size_t changedPixels(const std::vector<Sprite>& before, engine::Color beforeBackground,
-                          const std::vector<Sprite>& after, engine::Color afterBackground, const PixelRect& area);
+                          const std::vector<Sprite>& after, engine::Color afterBackground, const PixelRect& area,
+                          const SampleGrid& grid = {});
 
-// Which pixels of `area` the sprites draw on (alpha above 0): whether each leaf layer draws on
-// any, and how many all together; of those, how many lie outside `outside`; and, when asked,
-// where the background can show through.
+// Which of the grid's pixels the sprites draw on (alpha above 0): whether each leaf layer draws on
+// any, and how many all together; of those, how many lie outside a given rectangle; and, when
+// asked, where the background can show through.
 struct Coverage {
-    std::vector<bool> drawsAny;         ///< by leaf layer
-    std::size_t drawn = 0;              ///< pixels any layer draws on
-    std::size_t drawnOutside = 0;       ///< of those, outside `outside`
-    PixelRect seeThrough;               ///< the smallest rectangle holding every pixel no opaque pixel covers
+    std::vector<bool> drawsAny;    ///< by leaf layer
+    std::size_t drawn = 0;         ///< pixels any layer draws on
+    std::size_t drawnOutside = 0;  ///< of those, outside `outside`
+    PixelRect seeThrough;          ///< the smallest rectangle holding every pixel no opaque pixel covers
 };
-Coverage coverageOf(const std::vector<Sprite>& sprites, std::size_t layers, const PixelRect& area,
-                    const PixelRect& outside, bool findSeeThrough = false);
+// Adds what `sprites` draw in `area` to `coverage`, whose drawsAny holds every sprite's layer.
+void addCoverage(const std::vector<Sprite>& sprites, const PixelRect& area, const PixelRect& outside,
+                 const SampleGrid& grid, bool findSeeThrough, Coverage& coverage);
+
+// Whether the sprite draws on any pixel of `area`.
+bool showsIn(const Sprite& sprite, const PixelRect& area);
 
 }  // namespace tilemap::detail
